@@ -1,0 +1,8 @@
+// Destruction: the engine owns its experiment list and its image list.
+#include "afx/imagelist.h"
+#include "engine/MSnData.h"
+
+CMSnData::~CMSnData() {
+    delete m_pExperiments;
+    delete m_pImageList;
+}

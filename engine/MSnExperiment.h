@@ -1,0 +1,62 @@
+// The MSn data model: scans, scan lists, experiments and the experiment list with its matching rule.
+#pragma once
+
+#include "afx/array.h"
+
+// One scan of the raw file.
+struct MSnSpectraInfo {
+    double dRetentionTime; // start time in minutes
+    int nScanNumber;
+};
+
+// An ordered scan list that owns its records. Everything is inline: hosts create, fill and delete
+// these lists themselves, and the library exports nothing but CMSnData.
+class CMSnSpectra : public CArray<MSnSpectraInfo*, MSnSpectraInfo*> {
+public:
+    ~CMSnSpectra() override {
+        for (int i = 0; i < GetSize(); ++i)
+            delete GetAt(i);
+        RemoveAll();
+    }
+    // Takes ownership of the record, appending it at the end.
+    void Append(MSnSpectraInfo* scan) { SetAtGrow(GetSize(), scan); }
+    BOOL HasScan(const MSnSpectraInfo* scan) const {
+        for (int i = 0; i < GetSize(); ++i) {
+            const MSnSpectraInfo* held = GetAt(i);
+            if (held->dRetentionTime == scan->dRetentionTime && held->nScanNumber == scan->nScanNumber)
+                return TRUE;
+        }
+        return FALSE;
+    }
+};
+
+// Twelve precursor slots: an experiment holds at most twelve reactions, MS order 13.
+constexpr int kMaxPrecursors = 12;
+
+// One MSn experiment: the scans sharing one MS order and one precursor chain.
+struct MSnExperimentInfo {
+    CMSnSpectra Spectra;
+    double dPrecursorMass[kMaxPrecursors] = {};
+    short nMSOrder = 0;
+};
+
+// The experiments of one raw file, in the order in which their first scans were met.
+class CMSnExperiment : public CArray<MSnExperimentInfo*, MSnExperimentInfo*> {
+public:
+    ~CMSnExperiment() override;
+
+    void SetTolerance(float tolerance) { m_fTolerance = tolerance; }
+    double GetTolerance() const { return m_fTolerance; }
+
+    BOOL FindExperiment(MSnExperimentInfo* record) const;
+    // Appends the scan to the first matching experiment unless it holds it already; the index of that
+    // experiment, or -1 when none matches (the scan is then not taken).
+    int AddToExperiment(MSnExperimentInfo* record, MSnSpectraInfo* scan);
+    // Appends the record as a new experiment, with the scan as its first; the record's new index.
+    int AddExperiment(MSnExperimentInfo* record, MSnSpectraInfo* scan);
+
+private:
+    int FirstMatch(const MSnExperimentInfo* record) const;
+
+    float m_fTolerance = 0.0f;
+};

@@ -1,0 +1,12 @@
+// The class-library stand-in in one include.
+#pragma once
+
+#include "afx/array.h"
+#include "afx/exception.h"
+#include "afx/imagelist.h"
+#include "afx/module.h"
+#include "afx/object.h"
+#include "afx/string.h"
+#include "afx/treectrl.h"
+#include "afx/types.h"
+#include "afx/window.h"

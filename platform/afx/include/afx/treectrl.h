@@ -1,0 +1,103 @@
+// CTreeCtrl: an in-memory model of the tree-view control.
+//
+// Items live in a doubly linked sibling list under their parent, so insertion at either end,
+// deletion and every navigation step take constant time. A handle stays valid until its item is
+// deleted; handles of deleted or foreign items are refused. Without a window, insertions fail and
+// look-ups find nothing, as with the real control.
+#pragma once
+
+#include <memory>
+#include <unordered_set>
+
+#include "afx/string.h"
+#include "afx/types.h"
+#include "afx/window.h"
+
+class CImageList;
+
+#define TVI_ROOT ((HTREEITEM)(std::intptr_t)-0x10000)
+#define TVI_FIRST ((HTREEITEM)(std::intptr_t)-0x0FFFF)
+#define TVI_LAST ((HTREEITEM)(std::intptr_t)-0x0FFFE)
+#define TVI_SORT ((HTREEITEM)(std::intptr_t)-0x0FFFD)
+
+// Tree-view styles.
+#define TVS_HASBUTTONS 0x0001u
+#define TVS_HASLINES 0x0002u
+#define TVS_LINESATROOT 0x0004u
+
+// Expand codes, state bits, GetNextItem codes and image-list kinds.
+#define TVE_COLLAPSE 0x0001u
+#define TVE_EXPAND 0x0002u
+#define TVE_TOGGLE 0x0003u
+#define TVIS_SELECTED 0x0002u
+#define TVIS_EXPANDED 0x0020u
+#define TVGN_ROOT 0x0000u
+#define TVGN_NEXT 0x0001u
+#define TVGN_PREVIOUS 0x0002u
+#define TVGN_PARENT 0x0003u
+#define TVGN_CHILD 0x0004u
+#define TVSIL_NORMAL 0
+#define TVSIL_STATE 2
+
+typedef int (*PFNTVCOMPARE)(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+
+struct TVSORTCB {
+    HTREEITEM hParent;
+    PFNTVCOMPARE lpfnCompare;
+    LPARAM lParam;
+};
+typedef TVSORTCB* LPTVSORTCB;
+
+class CTreeCtrl : public CWnd {
+public:
+    CTreeCtrl();
+    ~CTreeCtrl() override;
+
+    // Creates the control's window as a child of pParentWnd.
+    BOOL Create(DWORD style, const RECT& rect, CWnd* pParentWnd, UINT id);
+    BOOL DestroyWindow() override;
+
+    HTREEITEM InsertItem(const wchar_t* text, int image, int selectedImage, HTREEITEM hParent = TVI_ROOT,
+                         HTREEITEM hInsertAfter = TVI_LAST);
+    HTREEITEM InsertItem(const wchar_t* text, HTREEITEM hParent = TVI_ROOT, HTREEITEM hInsertAfter = TVI_LAST);
+    BOOL DeleteItem(HTREEITEM hItem);
+    BOOL DeleteAllItems();
+    UINT GetCount() const;
+
+    CString GetItemText(HTREEITEM hItem) const;
+    BOOL SetItemText(HTREEITEM hItem, const wchar_t* text);
+    BOOL GetItemImage(HTREEITEM hItem, int& image, int& selectedImage) const;
+    BOOL SetItemImage(HTREEITEM hItem, int image, int selectedImage);
+    DWORD_PTR GetItemData(HTREEITEM hItem) const;
+    BOOL SetItemData(HTREEITEM hItem, DWORD_PTR data);
+    UINT GetItemState(HTREEITEM hItem, UINT stateMask) const;
+    BOOL SetItemState(HTREEITEM hItem, UINT state, UINT stateMask);
+
+    BOOL ItemHasChildren(HTREEITEM hItem) const;
+    HTREEITEM GetRootItem() const;
+    HTREEITEM GetChildItem(HTREEITEM hItem) const;
+    HTREEITEM GetNextSiblingItem(HTREEITEM hItem) const;
+    HTREEITEM GetPrevSiblingItem(HTREEITEM hItem) const;
+    HTREEITEM GetParentItem(HTREEITEM hItem) const;
+    HTREEITEM GetNextItem(HTREEITEM hItem, UINT code) const;
+
+    BOOL Expand(HTREEITEM hItem, UINT code);
+    // Sorts the direct children of hParent (TVI_ROOT or null: the top level). Stable: items that
+    // compare equal keep their order.
+    BOOL SortChildrenCB(LPTVSORTCB pSort);
+
+    CImageList* SetImageList(CImageList* pImageList, int imageListType);
+    CImageList* GetImageList(int imageListType) const;
+
+private:
+    struct Item;
+    Item* Find(HTREEITEM hItem) const;
+    Item* ParentFor(HTREEITEM hParent) const;
+    void Unlink(Item* item);
+    void DeleteSubtree(Item* item);
+
+    std::unique_ptr<Item> m_root;
+    std::unordered_set<const Item*> m_live;
+    CImageList* m_pNormalImages = nullptr;
+    CImageList* m_pStateImages = nullptr;
+};

@@ -1,0 +1,6 @@
+#include "res/resources.h"
+
+const AFX_MODULE_RESOURCES& MsnavResources() {
+    static const AFX_MODULE_RESOURCES module{"libmsnav", nullptr, 0};
+    return module;
+}

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cwchar>
+
+#include "afx/afx.h"
+
+TEST(CStringFormat, SystemTextsFormatAsTheClassLibraryDoes) {
+    CString text;
+    text.Format(L"MS%d precursor %.2f", 2, 499.999);
+    EXPECT_EQ(text, L"MS2 precursor 500.00");
+
+    CString name(L"Prism");
+    text.Format(L"%s at %-8s|%c", (LPCTSTR)name, L"x", L'y');
+    EXPECT_EQ(text, L"Prism at x       |y");
+
+    text.Format(L"%hs and %ls", "narrow", L"wide");
+    EXPECT_EQ(text, L"narrow and wide");
+
+    text.Format(L"%d%%", 5);
+    EXPECT_EQ(text, L"5%");
+}
+
+TEST(CStringFormat, AppendFormatKeepsWhatIsThereAndLongTextsGrow) {
+    CString text(L"a");
+    text.AppendFormat(L"%s", std::wstring(1000, L'b').c_str());
+    EXPECT_EQ(text.GetLength(), 1001);
+    EXPECT_EQ(text[0], L'a');
+}
+
+TEST(CStringFormat, TranslatesOnlyStringAndCharacterConversions) {
+    EXPECT_EQ(AfxTranslateWideFormat(L"%s %5.2f %-20s %c %%s %S"), L"%ls %5.2f %-20ls %lc %%s %s");
+}
+
+TEST(CString, SearchAndSlicing) {
+    CString text(L"Average spectrum MS3 445.12,300.10 (5-9)");
+    EXPECT_EQ(text.Find(L'('), 35);
+    EXPECT_EQ(text.Find(L"MS"), 17);
+    EXPECT_EQ(text.Find(L"zz"), -1);
+    EXPECT_EQ(text.Left(7), L"Average");
+    EXPECT_EQ(text.Mid(35), L"(5-9)");
+    EXPECT_EQ(text.Mid(100), L"");
+    EXPECT_EQ(text.Right(3), L"-9)");
+    EXPECT_THROW(text.GetAt(100), CInvalidArgException*);
+    try {
+        text.GetAt(-1);
+    } catch (CException* e) {
+        e->Delete();
+    }
+}
+
+TEST(CString, Utf8RoundTrip) {
+    CString text("d\xC3\xA9j\xC3\xA0 vu \xE2\x82\xAC");
+    EXPECT_EQ(text, L"d\u00e9j\u00e0 vu \u20ac");
+    EXPECT_EQ(text.ToUtf8(), "d\xC3\xA9j\xC3\xA0 vu \xE2\x82\xAC");
+    EXPECT_EQ(CString("\xFF"), L"\xFFFD");
+}
+
+TEST(CArray, GrowsAtTheEndAndRefusesIndexesOutOfRange) {
+    CArray<int, int> values;
+    values.SetAtGrow(values.GetSize(), 4);
+    values.Add(5);
+    EXPECT_EQ(values.GetSize(), 2);
+    EXPECT_EQ(values[1], 5);
+    values.ElementAt(0) = 7;
+    EXPECT_EQ(values.GetAt(0), 7);
+    for (int bad : {-1, 2}) {
+        try {
+            values.GetAt(bad);
+            ADD_FAILURE() << "index " << bad << " was accepted";
+        } catch (CInvalidArgException* e) {
+            e->Delete();
+        }
+    }
+    values.RemoveAll();
+    EXPECT_TRUE(values.IsEmpty());
+}
+
+TEST(CStringArray, CopyReplacesTheContent) {
+    CStringArray a, b;
+    a.Add(L"one");
+    a.Add(L"two");
+    b.Add(L"old");
+    b.Copy(a);
+    ASSERT_EQ(b.GetSize(), 2);
+    EXPECT_EQ(b[1], L"two");
+}
