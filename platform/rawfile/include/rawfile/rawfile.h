@@ -1,0 +1,267 @@
+// The raw-file library: runs read from mzML (mzXML too), and one-scan files written as mzML.
+//
+// Reading: CRawfile(path, 0) opens a run; a missing, unreadable or malformed file sets the open-error
+// indicator and never throws. GetVirtualMS() gives the mass-spectrometer stream (null without one).
+// The scan index is built once at open from the spectrum headers; peaks are decoded when a scan is read.
+//
+// Writing: CRawfile(path, 1) and a CVirtualMS(FileName(), -1, 0) on it collect one scan, its index
+// entry, event and status log in memory; OnFinish(0) writes an indexed mzML file to a temporary file
+// beside the target and renames it into place. Every write call reports failure.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "afx/array.h"
+#include "afx/string.h"
+#include "rawfile/records.h"
+
+class CVirtualMS;
+class CRawfile;
+
+namespace rawfile {
+struct RunData;   // what a reader produced for an open run (implementation only)
+struct WriteData; // what the write calls collected (implementation only)
+} // namespace rawfile
+
+// A scan's filter text, as the instrument wrote it or written in the same shape.
+class CFilter {
+public:
+    CFilter() = default;
+    explicit CFilter(const CString& text) : m_text(text) {}
+    // The arguments select parts and precision in the original library; every form gives the whole text.
+    CString GetFilterString(int first, int last, int precision) const;
+
+private:
+    CString m_text;
+};
+
+// One stage of an MSn scan: its precursor mass and activation.
+class CMSReaction {
+public:
+    double GetPrecursorMass() const { return m_dPrecursorMass; }
+    void SetPrecursorMass(double mass) { m_dPrecursorMass = mass; }
+    double GetEnergy() const { return m_dEnergy; }
+    void SetEnergy(double energy) { m_dEnergy = energy; }
+
+    double m_dPrecursorMass = 0.0;
+    double m_dEnergy = 0.0;
+    CString m_strActivation = L"cid"; // as in "445.12@cid35.00"
+};
+
+class CMassRange {
+public:
+    void Set(double low, double high) {
+        m_dLow = low;
+        m_dHigh = high;
+    }
+    double m_dLow = 0.0;
+    double m_dHigh = 0.0;
+};
+
+// How a scan was acquired. Polarity, data type and MS order are single bytes of the event's record.
+class CScanEvent {
+public:
+    signed char MSOrder() const { return m_cMSOrder; }
+    int NumReactions() const { return (int)m_reactions.size(); }
+    void NumReactions(int count);
+    // Stage i, 0 <= i < NumReactions(); another index raises the invalid-argument exception.
+    CMSReaction& Reaction(int i);
+    const CMSReaction& Reaction(int i) const;
+    int NumMassRanges() const { return (int)m_ranges.size(); }
+    void NumMassRanges(int count);
+    CMassRange& Range(int i);
+    const CMassRange& Range(int i) const;
+
+    signed char m_cMSOrder = 1;
+    unsigned char m_cPolarity = 1; // 1 positive, 0 negative
+    unsigned char m_cDataType = 0; // 1 profile, 0 centroid
+
+private:
+    std::vector<CMSReaction> m_reactions;
+    std::vector<CMassRange> m_ranges;
+};
+
+// A spectrum: its peaks (ascending mass), its index entry (a computed scan may have none) and filter.
+class CRawScan {
+public:
+    explicit CRawScan(const CVirtualMS* pStream);
+    CRawScan(const CRawScan& other);
+    virtual ~CRawScan();
+
+    CRawScan& operator=(const CRawScan& other); // copies peaks, index entry and filter
+    // Sums the other spectrum into this one; keeps this one's index entry and filter (taking the
+    // other's when this one has none).
+    CRawScan& operator+=(const CRawScan& other);
+    CRawScan operator/(double divisor) const; // a copy with every intensity divided
+
+    // Replaces the peaks. The scan takes ownership of the array, which must come from new[].
+    void SetReadings(DataPeak* pPeaks, int count, int reserved);
+    int GetNumPeaks() const { return m_nPeaks; }
+    DataPeak* GetPeaks() { return m_pPeaks; }
+    const DataPeak* GetPeaks() const { return m_pPeaks; }
+
+    // Null when the scan has no index entry; changes through the pointer stay with the scan.
+    ScanIndexEntry* GetScanIndexEntry() { return m_hasIndex ? &m_index : nullptr; }
+    const ScanIndexEntry* GetScanIndexEntry() const { return m_hasIndex ? &m_index : nullptr; }
+    void SetScanIndexEntry(const ScanIndexEntry& entry);
+
+    // Mass resolution of the scan's analyzer in m/z (0.5 when the run gives none).
+    double GetMassResolution() const { return m_dMassResolution; }
+    void SetMassResolution(double resolution) { m_dMassResolution = resolution; }
+    CFilter GetFilter(const void* reserved1, const void* reserved2) const;
+    void SetFilterText(const CString& text) { m_strFilter = text; }
+    bool IsProfile() const;
+
+private:
+    void CopyFrom(const CRawScan& other);
+
+    const CVirtualMS* m_pStream;
+    DataPeak* m_pPeaks = nullptr;
+    int m_nPeaks = 0;
+    bool m_hasIndex = false;
+    ScanIndexEntry m_index{};
+    CString m_strFilter;
+    double m_dMassResolution = 0.5;
+};
+
+// Centroid peaks closer than max(absolute, ppm x m/z) are merged by +=. Zero for either value means the
+// default of the scan's analyzer (about 0.01 m/z or 10 ppm for high-resolution analyzers, 0.25 m/z for
+// ion traps and quadrupoles).
+void RawfileSetCentroidMergeTolerance(double absolute, double ppm);
+
+// Progress of the walk that builds the scan index at open: called with spectra read and the total.
+typedef void (*RawfileProgress)(long done, long total, void* context);
+void RawfileSetOpenProgress(RawfileProgress callback, void* context);
+
+// One item of a status-log header.
+class CGenericDataItem {
+public:
+    CString Label() const { return m_strLabel; }
+    eGenericDataTypes DataType() const { return m_eType; }
+    int StringLengthOrPrecision() const { return m_nLength; }
+
+    CString m_strLabel;
+    eGenericDataTypes m_eType = GDT_EMPTY;
+    int m_nLength = 0;
+};
+
+// A status-log header: the items of every record, in order.
+class CGenericDataHeader {
+public:
+    CGenericDataHeader() = default;
+    CGenericDataHeader(const CGenericDataHeader& other) = default;
+    CGenericDataHeader& operator=(const CGenericDataHeader& other) = default;
+
+    int NumFields() const { return (int)m_items.size(); }
+    void NumFields(int count);
+    // Sets item index; an index outside 0 to NumFields() - 1 raises the invalid-argument exception.
+    void ItemData(int index, const wchar_t* label, int type, int length, int reserved);
+    CGenericDataItem& operator[](int index);
+    const CGenericDataItem& operator[](int index) const;
+    // Bytes of the packed values of one record (without its time); types outside 0 to 13 count 0.
+    std::size_t RecordSize() const;
+
+private:
+    std::vector<CGenericDataItem> m_items;
+};
+
+// One status-log record: its time and the item values packed in header order.
+struct CStatusLogRecord {
+    bool bValid = false;
+    float fTime = 0.0f;
+    std::vector<unsigned char> values;
+};
+
+class CRunHeader {
+public:
+    runheader& RunHeader() { return m_header; }
+    const runheader& RunHeader() const { return m_header; }
+
+private:
+    runheader m_header{};
+};
+
+class CVirtualData {
+public:
+    virtual ~CVirtualData() = default;
+    CRunHeader& GetRunHeader() { return m_runHeader; }
+    const CRunHeader& GetRunHeader() const { return m_runHeader; }
+
+protected:
+    CRunHeader m_runHeader;
+};
+
+// The mass-spectrometer stream of a run; or, made with a path of a file opened for writing, the
+// stream that collects the one scan of a new file.
+class CVirtualMS : public CVirtualData {
+public:
+    // Writing: the stream of the file being written at path (the CRawfile's FileName()).
+    CVirtualMS(const wchar_t* path, int reserved1, int reserved2);
+    ~CVirtualMS() override;
+    CVirtualMS(const CVirtualMS&) = delete;
+    CVirtualMS& operator=(const CVirtualMS&) = delete;
+
+    // Reading. A scan number outside the run gives a zero entry, an event of order 0 and an empty scan.
+    ScanIndexEntry GetScanIndex(int scan) const;
+    CScanEvent GetScanEvent(const ScanIndexEntry& entry) const;
+    virtual int GetNextScanIndex(int scan, const CFilter* pFilter) const; // -1 after the last
+    virtual CRawScan* GetScan(int scan) const;                             // the caller deletes it
+    const CGenericDataHeader& GetStatusLogHeader() const;
+    CStatusLogRecord GetStatusLog(int record) const;
+
+    // Writing; each reports false on failure (including a stream not opened for writing).
+    bool WriteInstMassResolution(double resolution, int reserved);
+    bool InitializeScanIndex(int scans, int reserved);
+    bool WriteInstData(const DataPeak* pPeaks, int count);
+    bool WriteInstScanIndex(const ScanIndexEntry& entry, const CScanEvent& event);
+    bool WriteStatusLogHeader(const CGenericDataHeader* pHeader);
+    bool WriteStatusLog(float time, const unsigned char* pRecord);
+    bool IsWriting() const { return m_write != nullptr; }
+
+private:
+    friend class CRawfile;
+    CVirtualMS(); // reading, made by CRawfile
+
+    std::shared_ptr<rawfile::RunData> m_run;
+    std::shared_ptr<rawfile::WriteData> m_write;
+};
+
+class CBaseIO {
+public:
+    virtual ~CBaseIO() = default;
+    const wchar_t* FileName() const { return m_strPath; }
+    // OnFinish(1) prepares a file for writing; OnFinish(0) with the state words (1, 0) writes it.
+    // Both report false on failure.
+    virtual BOOL OnFinish(int mode) = 0;
+    virtual BOOL ReMapViewOfFile() = 0;
+
+    int m_nFinishState = 0; // the two state words around the finishing call
+    int m_nFinishMode = 0;
+
+protected:
+    CString m_strPath;
+};
+
+class CRawfile : public CBaseIO {
+public:
+    // mode 0 opens an existing run for reading, mode 1 creates a file to write.
+    CRawfile(const wchar_t* path, int mode);
+    ~CRawfile() override;
+    CRawfile(const CRawfile&) = delete;
+    CRawfile& operator=(const CRawfile&) = delete;
+
+    int GetOpenError() const { return m_nOpenError; } // non-zero when opening failed
+    CString GetOpenErrorText() const { return m_strOpenError; }
+    CVirtualMS* GetVirtualMS();
+    BOOL OnFinish(int mode) override;
+    BOOL ReMapViewOfFile() override;
+
+    int m_nOpenError = 0;
+
+private:
+    CString m_strOpenError;
+    std::unique_ptr<CVirtualMS> m_pStream;
+    std::shared_ptr<rawfile::WriteData> m_write;
+    int m_nMode;
+};
