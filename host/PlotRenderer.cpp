@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fontconfig/fontconfig.h>
 
 #include "host/HostError.h"
 #include "host/OutputFile.h"
@@ -289,6 +290,11 @@ PlotData PlotDataFromReport(const SpectrumReport& report, const std::string& run
 
 void RenderPlot(const PlotData& plot, const std::string& path, PlotFormat format) {
     WriteFileAtomically(path, [&](const std::string& temp) { return RenderTo(plot, temp, format); });
+}
+
+void ReleaseRendererCaches() {
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 } // namespace msnav::host

@@ -27,4 +27,8 @@ PlotData PlotDataFromReport(const SpectrumReport& report, const std::string& run
 // Renders the plot into path; throws HostError naming the file when it cannot be written.
 void RenderPlot(const PlotData& plot, const std::string& path, PlotFormat format);
 
+// Frees the font caches that cairo and fontconfig keep for the life of the process, so that leak
+// checkers see a clean exit. Call once, when no more drawing follows.
+void ReleaseRendererCaches();
+
 } // namespace msnav::host

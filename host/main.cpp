@@ -8,6 +8,7 @@
 #include "afx/string.h"
 #include "host/Commands.h"
 #include "host/HostError.h"
+#include "host/PlotRenderer.h"
 
 #ifndef MSNAV_VERSION
 #error "MSNAV_VERSION must give the program's version"
@@ -22,7 +23,7 @@ int Fail(const std::string& message, int status) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     // Weekday and month names of the tree summary follow the user's locale. Numbers must not: tree
     // labels and filter texts are written and read with "%.2f" and "%lf" in the C locale's form.
     std::setlocale(LC_TIME, "");
@@ -58,4 +59,11 @@ int main(int argc, char** argv) {
         return Fail(std::string("unexpected failure: ") + e.what(), 1);
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    int status = Run(argc, argv);
+    // Plots and printed pages load fonts; their caches go before the process ends.
+    msnav::host::ReleaseRendererCaches();
+    return status;
 }

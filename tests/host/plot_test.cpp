@@ -71,6 +71,13 @@ std::string Slurp(const fs::path& path) {
     return s.str();
 }
 
+// Frees cairo's and fontconfig's caches after the last test, for the leak checker.
+class RendererCaches : public ::testing::Environment {
+public:
+    void TearDown() override { ReleaseRendererCaches(); }
+};
+const auto* const kRendererCaches = ::testing::AddGlobalTestEnvironment(new RendererCaches);
+
 } // namespace
 
 TEST(HostPlot, PngShowsSticksAxesAndLabels) {
