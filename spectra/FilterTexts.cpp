@@ -55,10 +55,21 @@ CString TotalCompositeFilterText(const CString& rawFilter, double dMass, const S
     return text;
 }
 
+namespace {
+
+// A mark is a one-letter field between blanks. Filters begin with their polarity field ("- c NSI ..."),
+// which has no blank before it, so a mark at the very start counts as well: else every negative
+// spectrum would be read as positive.
+bool HasMark(const CString& text, const wchar_t* mark) {
+    return text.Find(mark) >= 0 || std::wcsncmp(text, mark + 1, std::wcslen(mark) - 1) == 0;
+}
+
+} // namespace
+
 FilterTextInfo ReadFilterText(const CString& text) {
     FilterTextInfo info;
-    info.bNegative = text.Find(L" - ") >= 0;
-    info.bProfile = text.Find(L" p ") >= 0;
+    info.bNegative = HasMark(text, L" - ");
+    info.bProfile = HasMark(text, L" p ");
     const int start = text.Find(L"CMP");
     if (start < 0)
         return info;

@@ -26,8 +26,8 @@ CString TotalCompositeFilterText(const CString& rawFilter, double dMass, const S
 
 // What a filter text says about the spectrum it describes.
 struct FilterTextInfo {
-    bool bNegative = false; // " - " occurs in the text
-    bool bProfile = false;  // " p " occurs in the text
+    bool bNegative = false; // " - " occurs in the text, or it begins with "- "
+    bool bProfile = false;  // " p " occurs in the text, or it begins with "p "
     int nMSOrder = 0;       // as read after "CMP ms"; 0 when nothing was read
     int nMasses = 0;        // precursor masses read, at most nine
     double dPrecursorMass[9] = {};
