@@ -1,6 +1,7 @@
 #include "tree/MSnLevel.h"
 
 #include <algorithm>
+#include <cmath>
 
 CMSnLevel::~CMSnLevel() {
     for (int i = 0; i < GetSize(); ++i)
@@ -26,16 +27,32 @@ bool MatchesAt(const MSnLevelInfo* held, const MSnLevelInfo* level, int position
 
 } // namespace
 
+bool CMSnLevel::Qualifies(int index, const MSnLevelInfo* pLevel, int positions, bool bAnyOrder,
+                          double dTolerance) const {
+    const MSnLevelInfo* held = GetAt(index);
+    if (held == nullptr || (!bAnyOrder && held->nMSOrder != pLevel->nMSOrder))
+        return false;
+    return MatchesAt(held, pLevel, positions, dTolerance);
+}
+
 int CMSnLevel::FirstMatch(const MSnLevelInfo* pLevel, int nPositions, bool bAnyOrder,
                           double dTolerance) const {
     const int positions = std::clamp(nPositions, 0, kMaxPrecursors);
-    for (int i = 0; i < GetSize(); ++i) {
-        const MSnLevelInfo* held = GetAt(i);
-        if (held == nullptr || (!bAnyOrder && held->nMSOrder != pLevel->nMSOrder))
-            continue;
-        if (MatchesAt(held, pLevel, positions, dTolerance))
-            return i;
+    auto qualifies = [&](int i) { return Qualifies(i, pLevel, positions, bAnyOrder, dTolerance); };
+    // The index narrows the records to those whose first mass can match; the lowest qualifying index
+    // wins, as a scan from the front would find.
+    if (positions > 0 && std::isfinite(dTolerance)) {
+        if (!m_index.BuiltFor(dTolerance) || m_index.Size() > GetSize())
+            m_index.Reset(dTolerance);
+        for (int i = m_index.Size(); i < GetSize(); ++i)
+            m_index.Add(GetAt(i) != nullptr ? GetAt(i)->dPrecursorMass[0] : std::nan(""));
+        const int found = m_index.FirstMatch(pLevel->dPrecursorMass[0], qualifies);
+        if (found != msnav::FirstMassIndex::kScanList)
+            return found;
     }
+    for (int i = 0; i < GetSize(); ++i)
+        if (qualifies(i))
+            return i;
     return -1;
 }
 

@@ -5,6 +5,7 @@
 #include "afx/array.h"
 #include "afx/treectrl.h"
 #include "engine/MSnExperiment.h"
+#include "engine/MassIndex.h"
 
 // One chain prefix m1 to m(n-1) of MS order n, and its precursor item.
 struct MSnLevelInfo {
@@ -32,4 +33,10 @@ public:
 private:
     // Index of the first qualifying record, or -1; bAnyOrder drops the order test.
     int FirstMatch(const MSnLevelInfo* pLevel, int nPositions, bool bAnyOrder, double dTolerance) const;
+    bool Qualifies(int index, const MSnLevelInfo* pLevel, int positions, bool bAnyOrder,
+                   double dTolerance) const;
+
+    // First masses of the held records, so that a look-up need not visit every level. Records are only
+    // appended; a list that shrank or another tolerance starts the index again.
+    mutable msnav::FirstMassIndex m_index;
 };
