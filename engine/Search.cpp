@@ -116,3 +116,13 @@ bool CMSnData::Search() {
     }
     return true;
 }
+
+void CMSnData::RetrieveMSnInfo(CRawfile* pRawfile) {
+    // A null file has no stream: the tolerance takes the resolution query's fallback, and Search then
+    // uses the path, if one was set, or reports that it cannot start.
+    m_fMassTolerance = (float)GetAnalysisResolution(pRawfile);
+    SetAnalysisInfo(pRawfile, m_fMassTolerance, 0, 0.0, 0.0);
+    if (!Search())
+        return;
+    delete CreateTemporaryTreeControl(true);
+}

@@ -248,3 +248,57 @@ TEST(Search, AnMSnScanWithoutPrecursorsIsOutsideEveryMassWindow) {
     EXPECT_EQ(open.Experiments(), (Lines{"MS2 0.00: 1", "MS2 500.00: 2"}));
     std::remove(path.c_str());
 }
+TEST(RetrieveMSnInfo, AnalysesTheWholeRunWithItsResolutionAndCollectsTheFilters) {
+    const std::string path = WriteTestRun(
+        "retrieve",
+        {Ms1Scan(0.5, kPeaks), Msn(1.0, {445.12}), Msn(1.5, {445.12, 300.10}), Msn(2.0, {445.12}),
+         Msn(2.5, {445.12, 250.05}), Msn(3.0, {445.12, 300.10}), Msn(3.5, {445.12}), Msn(4.0, {700.0})},
+        0.25);
+    CFrameWnd frame;
+    ASSERT_TRUE(frame.Create(nullptr, L"main"));
+    CWinApp app;
+    app.m_pMainWnd = &frame;
+    CRawfile file(CString(path.c_str()), 0);
+    ASSERT_EQ(file.GetOpenError(), 0);
+    Engine engine;
+    engine.SetTimeWindow(2.0, 3.0);
+    engine.SetMassWindow(400.0, 500.0);
+    engine.SetAnalysisInfo(&file, 1.0f, 1, 2.0, 3.0);
+    engine.RetrieveMSnInfo(&file);
+    EXPECT_FLOAT_EQ(engine.m_fMassTolerance, 0.25f);
+    EXPECT_DOUBLE_EQ(engine.m_pExperiments->GetTolerance(), 0.25);
+    EXPECT_EQ(engine.m_nTreeMode, 0);
+    EXPECT_DOUBLE_EQ(engine.m_dStartTime, 0.5);
+    EXPECT_DOUBLE_EQ(engine.m_dEndTime, 4.0);
+    EXPECT_EQ(engine.m_pRawfile, &file);
+    EXPECT_EQ(engine.Experiments(),
+              (Lines{"MS2 445.12: 2 4 7", "MS3 445.12,300.10: 3 6", "MS3 445.12,250.05: 5"}))
+        << "the mass window set before still applies";
+    CStringArray filters;
+    engine.GetProcessingFilters(&filters);
+    Lines texts;
+    for (int i = 0; i < filters.GetSize(); ++i)
+        texts.push_back(filters.GetAt(i).ToUtf8());
+    EXPECT_EQ(texts,
+              (Lines{"Composite spectrum MS3 445.12,300.10", "Average spectrum MS3 445.12,300.10 (3-6)",
+                     "Composite spectrum MS3 445.12,250.05", "Average spectrum MS2 445.12 (2-7)",
+                     "Total composite spectrum for 445.12"}));
+    std::remove(path.c_str());
+}
+
+TEST(RetrieveMSnInfo, WithoutResolutionTheToleranceIsHalfAUnitAndNoFileIsHarmless) {
+    const std::string path = WriteTestRun("plain", {Msn(1.0, {445.12}), Msn(2.0, {445.6})});
+    CRawfile file(CString(path.c_str()), 0);
+    Engine engine;
+    engine.RetrieveMSnInfo(&file);
+    EXPECT_FLOAT_EQ(engine.m_fMassTolerance, 0.5f);
+    EXPECT_EQ(engine.Experiments(), (Lines{"MS2 445.12: 1 2"}));
+    EXPECT_EQ(engine.GetProcessingFilters(), nullptr) << "no main window: the hidden tree has no items";
+
+    Engine none;
+    none.RetrieveMSnInfo(nullptr);
+    EXPECT_FLOAT_EQ(none.m_fMassTolerance, 0.5f);
+    ASSERT_NE(none.m_pExperiments, nullptr);
+    EXPECT_EQ(none.m_pExperiments->GetSize(), 0);
+    std::remove(path.c_str());
+}
