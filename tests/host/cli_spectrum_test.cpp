@@ -126,8 +126,8 @@ TEST(HostSpectrumCommand, JsonOfTheTotalComposite) {
     nlohmann::json json = nlohmann::json::parse(out);
     EXPECT_EQ(json, expected) << out;
     std::vector<std::string> keys;
-    for (auto it = nlohmann::ordered_json::parse(out).begin(); it != nlohmann::ordered_json::parse(out).end();
-         ++it)
+    nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(out);
+    for (auto it = ordered.begin(); it != ordered.end(); ++it)
         keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"kind", "filter", "scans", "first_scan", "last_scan",
                                               "first_time", "last_time", "labels", "peaks"}));
