@@ -42,6 +42,13 @@ BOOL CWnd::DestroyWindow() {
     return TRUE;
 }
 
+CWnd* CWnd::GetDlgItem(int id) const {
+    for (CWnd* child : m_children)
+        if (child->m_id == (UINT)id)
+            return child;
+    return nullptr;
+}
+
 void CWnd::Detach() {
     if (m_pParent != nullptr) {
         auto& siblings = m_pParent->m_children;
