@@ -20,13 +20,14 @@ void CMSnData::PrintTree(CWnd* pParentWnd, CString strTitle) {
     // A hidden multi-line control splits the text into lines and serves them while printing; with a
     // horizontal scroll bar it does not wrap.
     CEdit lineStore;
-    if (!lineStore.Create(ES_MULTILINE | WS_DISABLED | WS_HSCROLL | WS_VSCROLL, CRect(0, 0, 100, 100), pParentWnd,
-                          kLineStoreId))
+    if (!lineStore.Create(ES_MULTILINE | WS_DISABLED | WS_HSCROLL | WS_VSCROLL, CRect(0, 0, 100, 100),
+                          pParentWnd, kLineStoreId))
         return;
     lineStore.SetWindowText(strText);
 
-    CPrintDialog dialog(FALSE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE | PD_NOSELECTION,
-                        pParentWnd);
+    CPrintDialog dialog(
+        FALSE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE | PD_NOSELECTION,
+        pParentWnd);
     if (dialog.DoModal() != IDOK)
         return;
     CDC dc; // releases the printer's context on every way out
@@ -38,7 +39,8 @@ void CMSnData::PrintTree(CWnd* pParentWnd, CString strTitle) {
     const int U = H - (5 * Ry) / 4;
 
     LOGFONT logFont;
-    if (::GetObject(::GetStockObject(ANSI_FIXED_FONT), (int)sizeof(LOGFONT), &logFont) != (int)sizeof(LOGFONT))
+    if (::GetObject(::GetStockObject(ANSI_FIXED_FONT), (int)sizeof(LOGFONT), &logFont) !=
+        (int)sizeof(LOGFONT))
         return;
     logFont.lfHeight = -(U / kLinesPerFontHeight);
     logFont.lfWidth = 0;

@@ -26,7 +26,8 @@ CString DateLine() {
     const std::time_t now = Now();
     std::tm local{};
     wchar_t date[kDateCapacity];
-    if (localtime_r(&now, &local) == nullptr || std::wcsftime(date, kDateCapacity, L"%A, %B %d, %Y", &local) == 0)
+    if (localtime_r(&now, &local) == nullptr ||
+        std::wcsftime(date, kDateCapacity, L"%A, %B %d, %Y", &local) == 0)
         return CString();
     return CString(date);
 }
@@ -55,7 +56,9 @@ CString Connector(int repeats) {
 
 } // namespace
 
-void SetSummaryClock(SummaryClock clock) { g_clock.store(clock); }
+void SetSummaryClock(SummaryClock clock) {
+    g_clock.store(clock);
+}
 
 } // namespace msnav
 

@@ -11,7 +11,8 @@ namespace afx_test {
 
 // An uncompressed BMP file of the given depth (1, 4, 8 or 24 bits). For palette depths, pixels are
 // palette indices, top row first; for 24 bits, COLORREFs.
-inline std::vector<unsigned char> MakeBmp(int width, int height, int bits, const std::vector<COLORREF>& palette,
+inline std::vector<unsigned char> MakeBmp(int width, int height, int bits,
+                                          const std::vector<COLORREF>& palette,
                                           const std::vector<std::uint32_t>& pixels, bool topDown = false) {
     std::vector<unsigned char> out;
     auto put16 = [&](std::uint32_t v) {

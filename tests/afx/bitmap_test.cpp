@@ -96,10 +96,12 @@ TEST(BmpDecoding, MalformedFilesAreRefusedWithoutReadingOutside) {
 
 TEST(BmpDecoding, TheIconFilesAreSixteenColourTiles) {
     for (int id = 14601; id <= 14613; ++id) {
-        std::string name = id == 14613 ? "14613-spectrum.bmp" : std::to_string(id) + "-ms" + std::to_string(id - 14600) + ".bmp";
+        std::string name = id == 14613 ? "14613-spectrum.bmp"
+                                       : std::to_string(id) + "-ms" + std::to_string(id - 14600) + ".bmp";
         std::ifstream in(std::string(MSNAV_SOURCE_DIR) + "/res/icons/" + name, std::ios::binary);
         ASSERT_TRUE(in) << name;
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
         AFX_BITMAP_PIXELS p;
         ASSERT_TRUE(AfxDecodeBmp(bytes.data(), bytes.size(), p)) << name;
         EXPECT_EQ(p.width, 16);

@@ -11,8 +11,8 @@ struct EditFixture : ::testing::Test {
     CEdit edit;
     void SetUp() override {
         ASSERT_TRUE(frame.Create(nullptr, L"main"));
-        ASSERT_TRUE(edit.Create(ES_MULTILINE | WS_DISABLED | WS_HSCROLL | WS_VSCROLL, CRect(0, 0, 100, 100), &frame,
-                                20000));
+        ASSERT_TRUE(edit.Create(ES_MULTILINE | WS_DISABLED | WS_HSCROLL | WS_VSCROLL, CRect(0, 0, 100, 100),
+                                &frame, 20000));
     }
     std::wstring Line(int index, int max) {
         wchar_t buffer[64];
@@ -54,7 +54,8 @@ TEST_F(EditFixture, LinesFollowTheEditControlsRules) {
         {L"one\r\ntwo", {L"one", L"two"}},
         {L"\r\n\r\n", {L"", L"", L""}},
         {L"a\nb\rc", {L"a\nb\rc"}}, // only CR LF breaks a line
-        {L"title\r\nMonday\r\n\r\nMS2 precursor 445.12\r\n", {L"title", L"Monday", L"", L"MS2 precursor 445.12", L""}},
+        {L"title\r\nMonday\r\n\r\nMS2 precursor 445.12\r\n",
+         {L"title", L"Monday", L"", L"MS2 precursor 445.12", L""}},
     };
     for (const Case& c : cases) {
         edit.SetWindowText(c.text);

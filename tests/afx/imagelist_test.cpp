@@ -22,7 +22,10 @@ std::vector<unsigned char> Strip(int images, int height = 2) {
 }
 
 struct ImageListFixture : ::testing::Test {
-    ScopedModule module{{{1, Strip(1)}, {3, Strip(3)}, {4, Strip(1, 3)}, {5, MakeBmp(3, 2, 4, kPalette, {0, 0, 0, 0, 0, 0})}}};
+    ScopedModule module{{{1, Strip(1)},
+                         {3, Strip(3)},
+                         {4, Strip(1, 3)},
+                         {5, MakeBmp(3, 2, 4, kPalette, {0, 0, 0, 0, 0, 0})}}};
     CImageList list;
     void TearDown() override { AfxSetActivationFailure(FALSE); }
 };

@@ -144,7 +144,8 @@ TEST_F(PrintHostReset, TheHostSeesTheDialogAndSuppliesThePrintersContext) {
     DeleteDC(created);
     EXPECT_EQ(recorder->contextsCreated, recorder->contextsDeleted);
 
-    AfxSetPrintHost({[](const PRINTDLG&) { return false; }, [recorder] { return AfxCreateRecordingDC(recorder); }});
+    AfxSetPrintHost(
+        {[](const PRINTDLG&) { return false; }, [recorder] { return AfxCreateRecordingDC(recorder); }});
     CPrintDialog cancelled(FALSE);
     EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
     EXPECT_EQ(cancelled.GetPrinterDC(), nullptr);

@@ -31,6 +31,10 @@ BOOL CActivationContext::Deactivate() {
     return TRUE;
 }
 
-void AfxSetActivationFailure(BOOL bFail) { t_failActivation = bFail != FALSE; }
+void AfxSetActivationFailure(BOOL bFail) {
+    t_failActivation = bFail != FALSE;
+}
 
-BOOL AfxIsActCtxUsable() { return t_activations.empty() || t_activations.back() ? TRUE : FALSE; }
+BOOL AfxIsActCtxUsable() {
+    return t_activations.empty() || t_activations.back() ? TRUE : FALSE;
+}

@@ -8,9 +8,15 @@ constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40; // BITMAPINFOHEADER; later versions only add fields
 constexpr std::int64_t kMaxDimension = 1 << 14;
 
-std::uint32_t U16(const unsigned char* p) { return (std::uint32_t)p[0] | ((std::uint32_t)p[1] << 8); }
-std::uint32_t U32(const unsigned char* p) { return U16(p) | (U16(p + 2) << 16); }
-std::int32_t S32(const unsigned char* p) { return (std::int32_t)U32(p); }
+std::uint32_t U16(const unsigned char* p) {
+    return (std::uint32_t)p[0] | ((std::uint32_t)p[1] << 8);
+}
+std::uint32_t U32(const unsigned char* p) {
+    return U16(p) | (U16(p + 2) << 16);
+}
+std::int32_t S32(const unsigned char* p) {
+    return (std::int32_t)U32(p);
+}
 
 } // namespace
 

@@ -60,7 +60,9 @@ BOOL DeleteDC(HDC hDC) {
     return TRUE;
 }
 
-CDC::~CDC() { DeleteDC(); }
+CDC::~CDC() {
+    DeleteDC();
+}
 
 BOOL CDC::Attach(HDC hDC) {
     if (m_hDC != nullptr || Checked(hDC) == nullptr)

@@ -30,7 +30,9 @@ void CEdit::SplitLines() {
     m_lines.push_back({start, length - start});
 }
 
-int CEdit::GetLineCount() const { return GetSafeHwnd() != nullptr ? (int)m_lines.size() : 0; }
+int CEdit::GetLineCount() const {
+    return GetSafeHwnd() != nullptr ? (int)m_lines.size() : 0;
+}
 
 int CEdit::GetLine(int nIndex, LPTSTR lpszBuffer, int nMaxLength) const {
     if (GetSafeHwnd() == nullptr || lpszBuffer == nullptr || nMaxLength <= 0 || nIndex < 0 ||

@@ -55,7 +55,8 @@ const LOGFONT* AfxFontOf(HGDIOBJ h) {
 HGDIOBJ GetStockObject(int index) {
     // Made once, on first use, and kept for the life of the process.
     static const HGDIOBJ ansiFixed = MakeStockFont(StockFont(12, 9, FIXED_PITCH | FF_MODERN, L"Courier"));
-    static const HGDIOBJ ansiVar = MakeStockFont(StockFont(12, 9, VARIABLE_PITCH | FF_SWISS, L"MS Sans Serif"));
+    static const HGDIOBJ ansiVar =
+        MakeStockFont(StockFont(12, 9, VARIABLE_PITCH | FF_SWISS, L"MS Sans Serif"));
     static const HGDIOBJ system = MakeStockFont(StockFont(16, 7, VARIABLE_PITCH | FF_SWISS, L"System"));
     static const HGDIOBJ systemFixed = MakeStockFont(StockFont(16, 8, FIXED_PITCH | FF_MODERN, L"Fixedsys"));
     switch (index) {
@@ -150,9 +151,13 @@ BOOL CGdiObject::DeleteObject() {
     return ::DeleteObject(Detach());
 }
 
-BOOL CFont::CreateFontIndirect(const LOGFONT* lpLogFont) { return Attach(::CreateFontIndirect(lpLogFont)); }
+BOOL CFont::CreateFontIndirect(const LOGFONT* lpLogFont) {
+    return Attach(::CreateFontIndirect(lpLogFont));
+}
 
-BOOL CBitmap::LoadBitmap(UINT nIDResource) { return LoadBitmap(MAKEINTRESOURCE(nIDResource)); }
+BOOL CBitmap::LoadBitmap(UINT nIDResource) {
+    return LoadBitmap(MAKEINTRESOURCE(nIDResource));
+}
 
 BOOL CBitmap::LoadBitmap(LPCTSTR lpszResourceName) {
     if (m_hObject != nullptr)

@@ -15,7 +15,9 @@ struct _IMAGELIST {
     std::vector<Image> images;
 };
 
-CImageList::~CImageList() { DeleteImageList(); }
+CImageList::~CImageList() {
+    DeleteImageList();
+}
 
 BOOL CImageList::Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow) {
     if (m_hImageList != nullptr || cx <= 0 || cy <= 0 || nInitial < 0 || nGrow < 0)
@@ -75,6 +77,10 @@ BOOL CImageList::GetImagePixel(int nImage, int x, int y, COLORREF* pColour, BOOL
     return TRUE;
 }
 
-int CImageList::GetImageWidth() const { return m_hImageList != nullptr ? m_hImageList->cx : 0; }
+int CImageList::GetImageWidth() const {
+    return m_hImageList != nullptr ? m_hImageList->cx : 0;
+}
 
-int CImageList::GetImageHeight() const { return m_hImageList != nullptr ? m_hImageList->cy : 0; }
+int CImageList::GetImageHeight() const {
+    return m_hImageList != nullptr ? m_hImageList->cy : 0;
+}

@@ -9,14 +9,16 @@
 namespace {
 
 const char* FamilyOf(const LOGFONT& font) {
-    const bool fixed = (font.lfPitchAndFamily & 0x03) == FIXED_PITCH || (font.lfPitchAndFamily & 0xF0) == FF_MODERN;
+    const bool fixed =
+        (font.lfPitchAndFamily & 0x03) == FIXED_PITCH || (font.lfPitchAndFamily & 0xF0) == FF_MODERN;
     return fixed ? "DejaVu Sans Mono" : "DejaVu Sans";
 }
 
 // Sets the font on a cairo context so that its character height (the size of its em) or its cell
 // height matches the logical font's height, as the platform reads the sign of lfHeight.
 void SetFont(cairo_t* cr, const LOGFONT& font) {
-    cairo_select_font_face(cr, FamilyOf(font), font.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+    cairo_select_font_face(cr, FamilyOf(font),
+                           font.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                            font.lfWeight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
@@ -99,7 +101,8 @@ public:
         if (m_surface != nullptr)
             return SP_ERROR;
         m_partial = m_path + ".partial";
-        const double width = m_page.horzRes * 72.0 / m_page.dpiX, height = m_page.vertRes * 72.0 / m_page.dpiY;
+        const double width = m_page.horzRes * 72.0 / m_page.dpiX,
+                     height = m_page.vertRes * 72.0 / m_page.dpiY;
         m_surface = cairo_pdf_surface_create(m_partial.c_str(), width, height);
         if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(m_surface);

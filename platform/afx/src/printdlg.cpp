@@ -14,7 +14,9 @@ AFX_PRINT_HOST AfxPrintToPdfHost(const CString& path, const AFX_PDF_PAGE& page) 
     return {[](const PRINTDLG&) { return true; }, [path, page] { return AfxCreatePdfDC(path, page); }};
 }
 
-AFX_PRINT_HOST AfxPrintCancelHost() { return {}; }
+AFX_PRINT_HOST AfxPrintCancelHost() {
+    return {};
+}
 
 CPrintDialog::CPrintDialog(BOOL bPrintSetupOnly, DWORD dwFlags, CWnd* pParentWnd) : m_pd{} {
     m_pd.lStructSize = (DWORD)sizeof(PRINTDLG);
@@ -31,7 +33,9 @@ INT_PTR CPrintDialog::DoModal() {
     return IDOK;
 }
 
-HDC CPrintDialog::GetPrinterDC() const { return m_pd.hDC; }
+HDC CPrintDialog::GetPrinterDC() const {
+    return m_pd.hDC;
+}
 
 HDC CPrintDialog::CreatePrinterDC() {
     m_pd.hDC = t_host.createPrinterDC ? t_host.createPrinterDC() : nullptr;

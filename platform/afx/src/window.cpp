@@ -71,6 +71,10 @@ CWinThread::~CWinThread() {
         t_currentThread = nullptr;
 }
 
-CWinThread* AfxGetThread() { return t_currentThread; }
+CWinThread* AfxGetThread() {
+    return t_currentThread;
+}
 
-CWinApp* AfxGetApp() { return dynamic_cast<CWinApp*>(t_currentThread); }
+CWinApp* AfxGetApp() {
+    return dynamic_cast<CWinApp*>(t_currentThread);
+}

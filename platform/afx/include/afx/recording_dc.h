@@ -12,7 +12,18 @@
 #include "afx/dc.h"
 
 struct AFX_DC_CALL {
-    enum Kind { StartDoc, StartPage, EndPage, EndDoc, AbortDoc, MoveTo, LineTo, SetTextAlign, SelectFont, TextOut };
+    enum Kind {
+        StartDoc,
+        StartPage,
+        EndPage,
+        EndDoc,
+        AbortDoc,
+        MoveTo,
+        LineTo,
+        SetTextAlign,
+        SelectFont,
+        TextOut
+    };
     Kind kind = StartDoc;
     int x = 0; // MoveTo, LineTo (the end), TextOut
     int y = 0;
