@@ -4,9 +4,20 @@
 #include <cairo.h>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fontconfig/fontconfig.h>
 #include <string>
 
 namespace {
+
+// cairo and fontconfig keep font caches for the life of the process. They are released at exit
+// (registered when the library loads, so this runs before the leak checkers look) so that leak
+// checks of programs that print report only real leaks. Releasing them twice is harmless.
+void ReleaseFontCaches() {
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+__attribute__((constructor)) void RegisterFontCacheRelease() { std::atexit(ReleaseFontCaches); }
 
 const char* FamilyOf(const LOGFONT& font) {
     const bool fixed =
