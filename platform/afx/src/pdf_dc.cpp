@@ -17,7 +17,9 @@ void ReleaseFontCaches() {
     cairo_debug_reset_static_data();
     FcFini();
 }
-__attribute__((constructor)) void RegisterFontCacheRelease() { std::atexit(ReleaseFontCaches); }
+__attribute__((constructor)) void RegisterFontCacheRelease() {
+    std::atexit(ReleaseFontCaches);
+}
 
 const char* FamilyOf(const LOGFONT& font) {
     const bool fixed =
