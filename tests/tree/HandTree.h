@@ -23,6 +23,7 @@ struct SummaryEngine : CMSnData {
     using CMSnData::CreateTreeOutput;
     CImageList* ImageList() const { return m_pImageList; }
     void SetTreeMode(int mode) { m_nTreeMode = mode; }
+    CMSnExperiment* Experiments() const { return m_pExperiments; }
 };
 
 class HandTree {
