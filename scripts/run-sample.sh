@@ -19,7 +19,9 @@ if [ -z "$text" ]; then
   exit 1
 fi
 mkdir -p out
-echo "\$ msnav spectrum \"$text\" --plot out/sample-composite.png"
-"$msnav" spectrum "$text" --plot out/sample-composite.png
+echo "\$ msnav spectrum \"$text\" -o out/sample-composite.txt --plot out/sample-composite.png"
+"$msnav" spectrum "$text" -o out/sample-composite.txt --plot out/sample-composite.png
+# The report up to its peak list; the whole report, every peak included, is in the file.
+sed '/^Peaks:/q' out/sample-composite.txt
 echo
-echo "plot: out/sample-composite.png"
+echo "all peaks: out/sample-composite.txt   plot: out/sample-composite.png"
