@@ -21,6 +21,7 @@ inline bool Known(double v) {
 // One precursor element of a spectrum.
 struct PrecursorHeader {
     std::string spectrumRef; // the id of the spectrum it was selected from, empty when not given
+    std::string nestingRef;  // mzXML: the parent scan that only the nesting of scans suggests
     double isolationTarget = kUnknown;
     double selectedIon = kUnknown; // the first selected ion's m/z
     int msLevelTag = 0;            // the ms level a writer attached to the isolation window, 0 when none
