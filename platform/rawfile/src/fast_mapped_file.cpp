@@ -31,11 +31,22 @@ std::shared_ptr<MappedFile> MappedFile::Open(const std::string& path) {
     return std::shared_ptr<MappedFile>(new MappedFile(static_cast<const char*>(data), size));
 }
 
+std::shared_ptr<MappedFile> MappedFile::FromMemory(std::unique_ptr<char[]> bytes, std::size_t size) {
+    if (!bytes || size == 0)
+        return nullptr;
+    std::shared_ptr<MappedFile> file(new MappedFile(bytes.get(), size));
+    file->m_memory = std::move(bytes);
+    return file;
+}
+
 MappedFile::~MappedFile() {
-    ::munmap(const_cast<char*>(m_data), m_size);
+    if (!m_memory)
+        ::munmap(const_cast<char*>(m_data), m_size);
 }
 
 void MappedFile::ReleasePages() const {
+    if (m_memory)
+        return;
     ::madvise(const_cast<char*>(m_data), m_size, MADV_DONTNEED);
     m_readSinceRelease = 0;
 }

@@ -14,6 +14,9 @@ class MappedFile {
 public:
     // Null when the file cannot be opened or mapped (an empty file cannot be mapped either).
     static std::shared_ptr<MappedFile> Open(const std::string& path);
+    // The same over bytes held in memory (nothing mapped): lets the reader be run over a buffer of
+    // exactly the file's size, where a memory checker sees any read past its end.
+    static std::shared_ptr<MappedFile> FromMemory(std::unique_ptr<char[]> bytes, std::size_t size);
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
@@ -28,6 +31,7 @@ public:
 private:
     MappedFile(const char* data, std::size_t size) : m_data(data), m_size(size) {}
 
+    std::unique_ptr<char[]> m_memory; // set for FromMemory, else the bytes are mapped
     const char* m_data;
     std::size_t m_size;
     mutable std::size_t m_readSinceRelease = 0;

@@ -128,8 +128,7 @@ bool ReadByScanning(const MappedFile& file, const Prologue& prologue, SpectrumPa
     return false;
 }
 
-Outcome Read(const std::string& path, std::shared_ptr<RunData>& run, CString& error) {
-    std::shared_ptr<MappedFile> file = MappedFile::Open(path);
+Outcome Read(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CString& error) {
     if (!file)
         return Outcome::Declined; // missing, empty or unreadable: the reference backend says which
     Prologue prologue;
@@ -163,9 +162,18 @@ Outcome Read(const std::string& path, std::shared_ptr<RunData>& run, CString& er
 } // namespace
 
 Outcome ReadRun(const std::string& path, std::shared_ptr<RunData>& run, CString& error) {
+    try {
+        return ReadMapped(MappedFile::Open(path), run, error);
+    } catch (...) {
+        error = L"the run cannot be read";
+    }
+    return Outcome::Failed;
+}
+
+Outcome ReadMapped(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CString& error) {
     run.reset();
     try {
-        return Read(path, run, error);
+        return Read(std::move(file), run, error);
     } catch (const std::bad_alloc&) {
         error = L"out of memory";
     } catch (...) {
@@ -195,7 +203,13 @@ std::shared_ptr<RunData> OpenRun(const CString& path, CString& error) {
     if (g_backend == RawfileBackend::Fast) {
         std::shared_ptr<RunData> run;
         CString fastError;
-        switch (fast::ReadRun(path.ToUtf8(), run, fastError)) {
+        fast::Outcome outcome = fast::Outcome::Failed;
+        try {
+            outcome = fast::ReadRun(path.ToUtf8(), run, fastError);
+        } catch (...) {
+            fastError = L"the run cannot be read";
+        }
+        switch (outcome) {
         case fast::Outcome::Read:
             return run;
         case fast::Outcome::Failed:

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "fast_mapped_file.h"
 #include "run_data.h"
 
 namespace rawfile {
@@ -25,6 +26,8 @@ enum class Outcome {
     Failed,   // an mzML run that cannot be read: error says why
 };
 Outcome ReadRun(const std::string& path, std::shared_ptr<RunData>& run, CString& error);
+// The same over a file already mapped (or held in memory).
+Outcome ReadMapped(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CString& error);
 
 } // namespace fast
 } // namespace rawfile
