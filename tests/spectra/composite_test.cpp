@@ -228,3 +228,24 @@ TEST_F(HandWalk, ASingleMemberOutsideTheWindowContributesNothing) {
     ExpectPeaks(*composite, {{120, 100}, {130, 400}});
     EXPECT_EQ(window.nScans, 1);
 }
+
+TEST_F(Composite, SingleAndAverageSpectraLeaveTheLabelsOfTheLastComposite) {
+    std::unique_ptr<CRawScan> composite = Compute({445.12, 300.10});
+    const std::vector<Label> labels = Labels(data);
+    ASSERT_EQ(labels.size(), 2u);
+    MSnParameters q = FreshParameters();
+    std::unique_ptr<CRawScan> single(data.SingleSpectrum(File(), 8, &q));
+    CMSnSpectra list;
+    list.Append(new MSnSpectraInfo{0.0, 3});
+    std::unique_ptr<CRawScan> average(data.AverageSpectra(File(), &list, &q));
+    EXPECT_EQ(Labels(data), labels);
+    EXPECT_EQ(A::CompositeScan(data), nullptr);
+}
+
+TEST_F(Composite, TheHostsTreeWithScanItemsGivesTheSameComposite) {
+    std::unique_ptr<CRawScan> hidden = Compute({445.12, 300.10});
+    ShowScans(true);
+    data.FillTree();
+    std::unique_ptr<CRawScan> shown = Compute({445.12, 300.10});
+    EXPECT_EQ(Peaks(*shown), Peaks(*hidden));
+}

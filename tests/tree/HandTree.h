@@ -23,6 +23,7 @@ struct SummaryEngine : CMSnData {
     using CMSnData::CreateTreeOutput;
     CImageList* ImageList() const { return m_pImageList; }
     void SetTreeMode(int mode) { m_nTreeMode = mode; }
+    CMSnExperiment* Experiments() const { return m_pExperiments; }
 };
 
 class HandTree {
@@ -49,7 +50,7 @@ public:
         label.Format(msnav::labels::kScanFormat, scan, minutes);
         return Item(parent, label);
     }
-    // Scan items first to last, at one minute each.
+    // Scan items first to last, at half a minute per scan number.
     void Scans(HTREEITEM parent, int first, int last) {
         for (int scan = first; scan <= last; ++scan)
             Scan(parent, scan, scan * 0.5);

@@ -101,6 +101,19 @@ TEST_F(IconsFixture, MakesTwelveImagesAttachesThemAndEmptiesTheTree) {
     EXPECT_EQ(list->GetImageCount(), 12);
 }
 
+TEST_F(IconsFixture, ACallAfterFillTreeEmptiesTheFilledTree) {
+    engine.SetAnalysisInfo(static_cast<CRawfile*>(nullptr), 0.5f, 0, 0.0, 0.0);
+    auto* experiment = new MSnExperimentInfo;
+    experiment->nMSOrder = 2;
+    experiment->dPrecursorMass[0] = 445.12;
+    experiment->Spectra.Add(new MSnSpectraInfo{1.0, 7});
+    engine.Experiments()->Add(experiment);
+    engine.FillTree();
+    ASSERT_GT(hand.tree.GetCount(), 0u);
+    EXPECT_TRUE(engine.InitImageList());
+    EXPECT_EQ(hand.tree.GetCount(), 0u);
+}
+
 TEST_F(IconsFixture, AnotherTreeSetLaterGetsNoImages) {
     ASSERT_TRUE(engine.InitImageList());
     HandTree other;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HandTree.h"
+#include "TreeTestSupport.h"
 
 using tree_test::FixedClock;
 using tree_test::HandTree;
@@ -24,6 +25,31 @@ TEST(TreeOutput, TheExampleTreeGivesTheExampleTextCharacterForCharacter) {
     HandTree hand;
     hand.BuildExample(true);
     EXPECT_EQ(Summary(&hand.tree), kDate + kExampleLines);
+}
+
+TEST(TreeOutput, AFilledTreeOfTheExamplesExperimentsPrintsAsTheExample) {
+    for (bool scans : {false, true}) {
+        HandTree hand;
+        FixedClock clock;
+        SummaryEngine engine(&hand.tree);
+        engine.SetAnalysisInfo(static_cast<CRawfile*>(nullptr), 0.5f, 0, 0.0, 0.0);
+        using treetest::Experiment;
+        engine.Experiments()->Add(Experiment(2, {445.12}, {{3, 1.0}, {4, 1.1}, {10, 2.0}}));
+        engine.Experiments()->Add(Experiment(3, {445.12, 300.10}, {{12, 2.2}}));
+        engine.Experiments()->Add(Experiment(3, {445.12, 250.05}, {{5, 1.2}, {6, 1.3}, {9, 1.9}}));
+        engine.SetIncludeSingleScanState(scans);
+        CString text;
+        engine.CreateTreeOutput(text);
+        EXPECT_EQ(text, kDate + kExampleLines) << "scan items " << scans;
+
+        engine.SetAnalysisInfo(static_cast<CRawfile*>(nullptr), 0.5f, 1, 0.0, 0.0); // by experiment
+        engine.Experiments()->Add(Experiment(3, {445.12, 300.10}, {{12, 2.2}}));
+        engine.FillTree();
+        ASSERT_GT(hand.tree.GetCount(), 0u);
+        text.Empty();
+        engine.CreateTreeOutput(text);
+        EXPECT_EQ(text, kDate);
+    }
 }
 
 TEST(TreeOutput, AppendsToWhatTheStringHolds) {
