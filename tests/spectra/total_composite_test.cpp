@@ -206,6 +206,24 @@ TEST_F(Total, WindowOverloadNormalisesAlwaysAndHandsTheFilterTextBack) {
     EXPECT_FALSE(A::IncludeSingleScan(data));
 }
 
+// The window overload hands its text back through the string only: with no member computed, the
+// engine's filter text, kind and composite source stay what they were.
+TEST_F(Total, WindowOverloadWithoutMembersLeavesTheEnginesFilterText) {
+    A::CompositeFilter(data) = L"kept";
+    A::SpectrumType(data) = MSnSpectrumComposite;
+    CRawScan* const kept = reinterpret_cast<CRawScan*>(&data);
+    A::CompositeScan(data) = kept;
+    CString filter = L"old";
+    std::unique_ptr<CRawScan> total(data.TotalCompositeSpectra(File(), filter, 1234.0, 0.0, 10.0));
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->GetNumPeaks(), 0);
+    EXPECT_EQ(filter, L"");
+    EXPECT_EQ(A::CompositeFilter(data), L"kept");
+    EXPECT_EQ(data.GetMSnSpectrumType(), MSnSpectrumComposite);
+    EXPECT_EQ(A::CompositeScan(data), kept);
+    A::CompositeScan(data) = nullptr;
+}
+
 TEST(TotalCompositeWindowOverload, WithoutAMainWindowGivesNull) {
     CMSnData data;
     data.SetAnalysisInfo(static_cast<CRawfile*>(nullptr), 0.5f, 0, 0.0, 0.0);
