@@ -136,7 +136,7 @@ Outcome Read(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CS
     case PrologueResult::NotMzml:
         return Outcome::Declined;
     case PrologueResult::Malformed:
-        error = L"the run is not well-formed mzML";
+        error = L"the file is not well-formed XML (before its spectra)";
         return Outcome::Failed;
     case PrologueResult::Ok:
         break;
@@ -148,7 +148,7 @@ Outcome Read(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CS
         if (!read) {
             spectra.Clear();
             if (!ReadByScanning(*file, prologue, parser, spectra)) {
-                error = L"the run is truncated or not well-formed mzML";
+                error = L"the run is cut short or not well-formed XML";
                 return Outcome::Failed;
             }
         }
