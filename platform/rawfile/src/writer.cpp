@@ -11,12 +11,27 @@ std::shared_ptr<WriteData> OpenForWrite(const CString&, CString& error) {
 }
 } // namespace rawfile
 
-CVirtualMS::CVirtualMS(const wchar_t*, int, int) {}
-bool CVirtualMS::WriteInstMassResolution(double, int) { return false; }
-bool CVirtualMS::InitializeScanIndex(int, int) { return false; }
-bool CVirtualMS::WriteInstData(const DataPeak*, int) { return false; }
-bool CVirtualMS::WriteInstScanIndex(const ScanIndexEntry&, const CScanEvent&) { return false; }
-bool CVirtualMS::WriteStatusLogHeader(const CGenericDataHeader*) { return false; }
-bool CVirtualMS::WriteStatusLog(float, const unsigned char*) { return false; }
-BOOL CRawfile::OnFinish(int) { return FALSE; }
-BOOL CRawfile::ReMapViewOfFile() { return FALSE; }
+bool CVirtualMS::WriteInstMassResolution(double, int) {
+    return false;
+}
+bool CVirtualMS::InitializeScanIndex(int, int) {
+    return false;
+}
+bool CVirtualMS::WriteInstData(const DataPeak*, int) {
+    return false;
+}
+bool CVirtualMS::WriteInstScanIndex(const ScanIndexEntry&, const CScanEvent&) {
+    return false;
+}
+bool CVirtualMS::WriteStatusLogHeader(const CGenericDataHeader*) {
+    return false;
+}
+bool CVirtualMS::WriteStatusLog(float, const unsigned char*) {
+    return false;
+}
+BOOL CRawfile::OnFinish(int) {
+    return FALSE;
+}
+BOOL CRawfile::ReMapViewOfFile() {
+    return FALSE;
+}
