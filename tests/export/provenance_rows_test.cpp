@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,6 +11,7 @@
 #include "export/ProvenanceRows.h"
 #include "plot/display.h"
 #include "rawfile/rawfile.h"
+#include "tests/fixtures/RunBuilder.h"
 
 using namespace msnav::exporting;
 
@@ -190,6 +193,79 @@ TEST(ProvenanceRows, NoPlotGivesTheCreatorRowAtMost) {
     EXPECT_TRUE(RowsOf(&changing.set).empty());
     EXPECT_EQ(PlotSourceStream(&changing.set), nullptr);
     EXPECT_EQ(PlotSourceStream(nullptr), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProvenanceRows, EveryRowOfAPlotOfARealRunInOrder) {
+    fixtures::RunSpec run;
+    run.massResolution = 0.7;
+    run.scans.push_back(fixtures::Ms1Scan(10.4, {{750.40, 100.0}}));
+    run.scans.push_back(fixtures::MsnScan(10.5, {750.40}, {{520.25, 80.0}}));
+    std::string path = fixtures::TempPath("rows-source.mzML");
+    ASSERT_TRUE(fixtures::WriteRun(run, path));
+    CRawfile source(CString(path.c_str()), 0);
+    ASSERT_EQ(source.GetOpenError(), 0);
+    std::unique_ptr<CRawScan> pScan(source.GetVirtualMS()->GetScan(2));
+    ASSERT_NE(pScan, nullptr);
+
+    CrawDisplaySet set;
+    set.SetDataFile(&source);
+    set.GetSpectrumDisplay()->SetDataFile(&source);
+    CRawScan* plotted[] = {pScan.get()};
+    set.GetSpectrumDisplay()->SetLastPlottedData(plotted, 1);
+    set.GetSpectrumDisplay()->SetScanRange(2, 2);
+    set.SetRetentionTimeRange(10.5, 10.5);
+    set.SetToleranceSettings({1, 0.2, 2});
+
+    std::filesystem::path fsPath(path);
+    const runheader& header = source.GetVirtualMS()->GetRunHeader().RunHeader();
+    std::wstring date(header.szAcquisitionDate);
+    date.resize(std::max<std::size_t>(date.size(), 20), L' ');
+    const std::vector<Row> expected = {
+        {L"This Rawfile is created by:", L"Prismviewer" + Blanks(7)},
+        {L"Source File Name :", fsPath.filename().wstring()},
+        {L"Path File Name :", fsPath.parent_path().wstring()},
+        {L"", L""},
+        {L"Header Information:", L""},
+        {L"-------------------", L""},
+        {L"DataSet Id :", L"0" + Blanks(10)},
+        {L"Instrument Id :", L"0" + Blanks(10)},
+        {L"Inlet :", L"0" + Blanks(10)},
+        {L"Error Flag :", L"0" + Blanks(10)},
+        {L"Sample Volume :", L"0.00" + Blanks(10)},
+        {L"Sample Amount :", L"0.00" + Blanks(10)},
+        {L"Vial Number :", L"0" + Blanks(10)},
+        {L"Inj. Volume :", L"0.00" + Blanks(10)},
+        {L"Mass Resolution :", L"0.70" + Blanks(10)},
+        {L"Expected Runtime :", L"0.00" + Blanks(10)},
+        {L"Tolerance Unit :", L"0" + Blanks(10)},
+        {L"Filter Mass Precision :", L"0" + Blanks(10)},
+        {L"Instrument Descriptor :", L"LTQ Orbitrap" + Blanks(8)},
+        {L"Acquisition Date :", date},
+        {L"Operator :", Blanks(20)},
+        {L"Comment 1:", Blanks(20)},
+        {L"Comment 2:", Blanks(20)},
+        {L"Sample Volume Units :", Blanks(20)},
+        {L"Sample Amount Units :", Blanks(20)},
+        {L"Injection Amount Units :", Blanks(20)},
+        {L"", L""},
+        {L"Extended Information:", L""},
+        {L"---------------------", L""},
+        {L"Scan Number :", L"# 2" + Blanks(10)},
+        {L"Retention Time :", L"10.50" + Blanks(10)},
+        {L"Average Scans :", L"1" + Blanks(16)},
+        {L"Tolerance Window :", L"0.20 amu" + Blanks(13)},
+        {L"Filter :", L"+ c NSI Full ms2 750.40@cid35.00 [80.00-2000.00]"},
+        {L"", L""},
+        {L"StatusLog Information:", L""},
+        {L"----------------------", L""},
+    };
+    EXPECT_EQ(RowsOf(&set), expected);
+    EXPECT_EQ(PlotSourceStream(&set), source.GetVirtualMS());
+    std::filesystem::remove(path);
 }
 
 } // namespace
