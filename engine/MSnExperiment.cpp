@@ -1,6 +1,7 @@
 #include "engine/MSnExperiment.h"
 
 #include <algorithm>
+#include <cmath>
 
 CMSnExperiment::~CMSnExperiment() {
     for (int i = 0; i < GetSize(); ++i)
@@ -8,26 +9,48 @@ CMSnExperiment::~CMSnExperiment() {
     RemoveAll();
 }
 
-int CMSnExperiment::FirstMatch(const MSnExperimentInfo* record) const {
+bool CMSnExperiment::Matches(int index, const MSnExperimentInfo* record, int masses) const {
+    const MSnExperimentInfo* held = GetAt(index);
+    if (held == nullptr || held->nMSOrder != record->nMSOrder)
+        return false;
     const double tolerance = m_fTolerance;
+    for (int j = 0; j < masses; ++j) {
+        const double mass = record->dPrecursorMass[j];
+        if (!(mass - tolerance <= held->dPrecursorMass[j] && mass + tolerance >= held->dPrecursorMass[j]))
+            return false;
+    }
+    return true;
+}
+
+void CMSnExperiment::SyncIndex() const {
+    const double tolerance = m_fTolerance;
+    if (!m_index.BuiltFor(tolerance) || m_index.Size() > GetSize())
+        m_index.Reset(tolerance);
+    for (int e = m_index.Size(); e < GetSize(); ++e)
+        m_index.Add(GetAt(e) != nullptr ? GetAt(e)->dPrecursorMass[0] : std::nan(""));
+}
+
+int CMSnExperiment::FirstMatch(const MSnExperimentInfo* record) const {
     // Orders beyond 13 are compared on the twelve masses the record holds, never past them.
     const int masses = std::clamp(record->nMSOrder - 1, 0, kMaxPrecursors);
-    for (int e = 0; e < GetSize(); ++e) {
-        const MSnExperimentInfo* held = GetAt(e);
-        if (held == nullptr || held->nMSOrder != record->nMSOrder)
-            continue;
-        bool match = true;
-        for (int j = 0; j < masses && match; ++j) {
-            const double mass = record->dPrecursorMass[j];
-            match = mass - tolerance <= held->dPrecursorMass[j] && mass + tolerance >= held->dPrecursorMass[j];
-        }
-        if (match)
-            return e;
+    // The index only narrows the experiments to those whose first mass can match; the rule itself
+    // decides, and the lowest matching index wins, exactly as a scan from the front would find.
+    if (masses > 0 && std::isfinite(GetTolerance())) {
+        SyncIndex();
+        const int found =
+            m_index.FirstMatch(record->dPrecursorMass[0], [&](int e) { return Matches(e, record, masses); });
+        if (found != msnav::FirstMassIndex::kScanList)
+            return found;
     }
+    for (int e = 0; e < GetSize(); ++e)
+        if (Matches(e, record, masses))
+            return e;
     return -1;
 }
 
-BOOL CMSnExperiment::FindExperiment(MSnExperimentInfo* record) const { return FirstMatch(record) >= 0; }
+BOOL CMSnExperiment::FindExperiment(MSnExperimentInfo* record) const {
+    return FirstMatch(record) >= 0;
+}
 
 int CMSnExperiment::AddToExperiment(MSnExperimentInfo* record, MSnSpectraInfo* scan) {
     const int index = FirstMatch(record);

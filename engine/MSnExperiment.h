@@ -2,6 +2,7 @@
 #pragma once
 
 #include "afx/array.h"
+#include "engine/MassIndex.h"
 
 // One scan of the raw file.
 struct MSnSpectraInfo {
@@ -57,6 +58,11 @@ public:
 
 private:
     int FirstMatch(const MSnExperimentInfo* record) const;
+    bool Matches(int index, const MSnExperimentInfo* record, int masses) const;
+    // Brings the index up to the list: experiments are only ever appended, so only the new ones are
+    // added; a list that shrank or a changed tolerance starts it again.
+    void SyncIndex() const;
 
     float m_fTolerance = 0.0f;
+    mutable msnav::FirstMassIndex m_index; // first masses of the held experiments, for FirstMatch
 };

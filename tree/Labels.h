@@ -49,10 +49,20 @@ inline constexpr const wchar_t kAverageOrderScan[] = L"Average spectrum MS%d (x-
 
 // Readers convert at most nine masses of a list: the grammar serves MS orders up to 10.
 inline constexpr int kMaxLabelMasses = 9;
+inline constexpr int kMaxLabelOrder = kMaxLabelMasses + 1;
+
+// A single spectrum item of order 3 or more is "Single" followed by its composite label from the blank
+// after "Composite" on, then the scan format.
+inline constexpr const wchar_t kSingleWord[] = L"Single";
+inline constexpr int kCompositeWordLength = 9; // "Composite"
 
 // Image indices: n - 2 for a precursor item of order n, 11 for every other item.
 inline constexpr int kSpectrumImage = 11;
 inline int PrecursorImage(int order) { return order - 2; }
+
+// Item data of a precursor item: its mass truncated toward zero to a 32-bit signed integer (0 for a
+// mass outside that range, which no conversion could represent). Every other item has 0.
+int PrecursorItemData(double mass);
 
 // Whether the label begins with the given leading text.
 inline bool StartsWith(const CString& label, const wchar_t* prefix) {

@@ -1,0 +1,25 @@
+#include <filesystem>
+
+#include "host/Commands.h"
+#include "host/HostError.h"
+
+namespace msnav::host {
+
+CLI::Option* AddRunArgument(CLI::App* command, std::string& run) {
+    return command->add_option("RUN", run, "The run, an mzML file (default: the bundled sample run)")
+        ->type_name("");
+}
+
+void ShiftRunAndText(std::string& run, std::string& text) {
+    if (!text.empty())
+        return;
+    // The argument parser fills positionals from the left; a lone argument is the text, unless it names
+    // a file, in which case the text was forgotten.
+    std::error_code ec;
+    if (run.empty() || std::filesystem::exists(run, ec))
+        throw UsageError("TEXT is required: a processing filter text (see msnav filters)");
+    text = run;
+    run.clear();
+}
+
+} // namespace msnav::host

@@ -1,0 +1,28 @@
+#include "host/Discovery.h"
+
+#include "host/HostError.h"
+
+namespace msnav::host {
+
+void DiscoverAndFill(HostSession& session, const OpenRun& run, const DiscoveryOptions& options) {
+    HostMSnData& engine = session.Engine();
+    CRawfile* file = run.file.get();
+    if (options.CustomAnalysis()) {
+        if (options.mass)
+            engine.SetMassWindow(options.mass->low, options.mass->high);
+        double tolerance = options.tolerance ? *options.tolerance : engine.GetAnalysisResolution(file);
+        Window time = options.time.value_or(Window{});
+        engine.SetAnalysisInfo(file, (float)tolerance, options.byExperiment ? 1 : 0, time.low, time.high);
+        if (!engine.Search())
+            throw HostError("cannot search run " + Quoted(run.path) + " for MSn experiments");
+    } else {
+        engine.RetrieveMSnInfo(file);
+    }
+    // Switching scan items on refills the tree itself.
+    if (options.includeScans)
+        engine.SetIncludeSingleScanState(true);
+    else
+        engine.FillTree();
+}
+
+} // namespace msnav::host

@@ -1,0 +1,20 @@
+// The engine object as the command line uses it: CMSnData plus access to the text summary and to the
+// filter text of the last computed spectrum, which the class keeps for derived hosts.
+#pragma once
+
+#include "engine/MSnData.h"
+
+namespace msnav::host {
+
+class HostMSnData : public CMSnData {
+public:
+    // The tree's text summary: the date line, an empty line and the precursor and summary items.
+    CString TreeSummary() {
+        CString text;
+        CreateTreeOutput(text);
+        return text;
+    }
+    const CString& SpectrumFilter() const { return m_strCompositeFilter; }
+};
+
+} // namespace msnav::host

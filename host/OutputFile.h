@@ -1,0 +1,25 @@
+// Writing outputs so that a failed write leaves no partial file behind and is always reported.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace msnav::host {
+
+// Writes content to path, or to standard output when path is empty. Throws HostError naming the file.
+void WriteOutput(const std::string& path, const std::string& content);
+
+// Lets write(tempPath) produce the file beside path under a temporary name, then renames it into place.
+// write returns an error text, empty on success. On any failure the temporary file is removed and
+// HostError names path.
+void WriteFileAtomically(const std::string& path,
+                         const std::function<std::string(const std::string&)>& write);
+
+// Throws HostError when path's directory does not exist or cannot be written, so that a long
+// computation does not run for an output that cannot be made.
+void CheckWritableDestination(const std::string& path);
+
+// The text of errno, for messages.
+std::string ErrnoText(int error);
+
+} // namespace msnav::host

@@ -1,0 +1,32 @@
+// A one-line progress indicator on a terminal: "msnav: reading NAME: 45% (4500 of 10000 spectra)",
+// redrawn in place and cleared when the work is done.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace msnav::host {
+
+class ProgressDisplay {
+public:
+    // Runs of fewer spectra than this open too quickly for an indicator to help.
+    static constexpr long kMinimumSpectra = 2000;
+
+    ProgressDisplay(std::FILE* out, std::string name) : m_out(out), m_name(std::move(name)) {}
+    ~ProgressDisplay() { Finish(); }
+    ProgressDisplay(const ProgressDisplay&) = delete;
+    ProgressDisplay& operator=(const ProgressDisplay&) = delete;
+
+    // Redraws the line when the whole percentage changed.
+    void Update(long done, long total);
+    // Clears the line if one was drawn.
+    void Finish();
+
+private:
+    std::FILE* m_out;
+    std::string m_name;
+    int m_lastPercent = -1;
+    bool m_shown = false;
+};
+
+} // namespace msnav::host

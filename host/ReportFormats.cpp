@@ -1,0 +1,121 @@
+#include "host/ReportFormats.h"
+
+#include <charconv>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "host/HostError.h"
+
+namespace msnav::host {
+namespace {
+
+std::string Printf(const char* format, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// Texts of the labels whose mass is exactly this peak's, joined by blanks.
+std::string LabelsOnPeak(const SpectrumReport& report, const ReportPeak& peak) {
+    std::string texts;
+    for (const ReportLabel& label : report.labels) {
+        if (label.mass != peak.mz)
+            continue;
+        if (!texts.empty())
+            texts += ' ';
+        texts += label.text;
+    }
+    return texts;
+}
+
+} // namespace
+
+ReportFormat ParseReportFormat(const std::string& option, const std::string& text) {
+    if (text == "text")
+        return ReportFormat::Text;
+    if (text == "csv")
+        return ReportFormat::Csv;
+    if (text == "json")
+        return ReportFormat::Json;
+    throw UsageError(option + ": expected text, csv or json, got " + Quoted(text));
+}
+
+std::string ShortestNumber(double value) {
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : Printf("%.17g", value);
+}
+
+std::string FormatReportText(const SpectrumReport& report) {
+    std::string out;
+    out += "Kind:    " + report.kind + "\n";
+    out += "Item:    " + report.item + "\n";
+    out += "Filter:  " + report.filter + "\n";
+    out += "Scans:   " + std::to_string(report.scans) + " (" + std::to_string(report.firstScan) + "-" +
+           std::to_string(report.lastScan) + ")\n";
+    out += "Times:   " + Printf("%.2f", report.firstTime) + "-" + Printf("%.2f", report.lastTime) + " min\n";
+    out += "Labels:  " + std::to_string(report.labels.size()) + "\n";
+    for (const ReportLabel& label : report.labels)
+        out += Printf("%14.4f", label.mass) + Printf("%16.2f", label.intensity) + "  " + label.text + "\n";
+    out += "Peaks:   " + std::to_string(report.peaks.size()) +
+           (report.profile ? " (profile)" : " (centroid)") + "\n";
+    if (!report.peaks.empty())
+        out += "           m/z       intensity\n";
+    for (const ReportPeak& peak : report.peaks)
+        out += Printf("%14.4f", peak.mz) + Printf("%16.2f", peak.intensity) + "\n";
+    return out;
+}
+
+std::string FormatReportCsv(const SpectrumReport& report) {
+    std::string out = "mz,intensity,label\n";
+    for (const ReportPeak& peak : report.peaks)
+        out += ShortestNumber(peak.mz) + "," + ShortestNumber(peak.intensity) + "," +
+               CsvField(LabelsOnPeak(report, peak)) + "\n";
+    return out;
+}
+
+std::string FormatReportJson(const SpectrumReport& report) {
+    nlohmann::ordered_json json;
+    json["kind"] = report.kind;
+    json["filter"] = report.filter;
+    json["scans"] = report.scans;
+    json["first_scan"] = report.firstScan;
+    json["last_scan"] = report.lastScan;
+    json["first_time"] = report.firstTime;
+    json["last_time"] = report.lastTime;
+    json["labels"] = nlohmann::ordered_json::array();
+    for (const ReportLabel& label : report.labels)
+        json["labels"].push_back(
+            {{"mass", label.mass}, {"intensity", label.intensity}, {"text", label.text}});
+    json["peaks"] = nlohmann::ordered_json::array();
+    for (const ReportPeak& peak : report.peaks)
+        json["peaks"].push_back({peak.mz, peak.intensity});
+    // Invalid UTF-8 cannot come from the engine's wide texts; replace rather than throw all the same.
+    return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::string FormatReport(const SpectrumReport& report, ReportFormat format) {
+    switch (format) {
+    case ReportFormat::Csv:
+        return FormatReportCsv(report);
+    case ReportFormat::Json:
+        return FormatReportJson(report);
+    case ReportFormat::Text:
+        break;
+    }
+    return FormatReportText(report);
+}
+
+} // namespace msnav::host

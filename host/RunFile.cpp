@@ -1,0 +1,85 @@
+#include "host/RunFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "host/HostError.h"
+#include "host/OutputFile.h"
+#include "host/ProgressDisplay.h"
+
+#ifndef MSNAV_SAMPLE_RUN
+#error "MSNAV_SAMPLE_RUN must name the bundled sample run"
+#endif
+
+namespace msnav::host {
+namespace fs = std::filesystem;
+
+namespace {
+
+void ReportProgress(long done, long total, void* context) {
+    static_cast<ProgressDisplay*>(context)->Update(done, total);
+}
+
+// Installs the progress callback of the raw-file layer for one open, only when standard error is a
+// terminal: redirected output must stay free of redraw sequences.
+class OpenProgress {
+public:
+    explicit OpenProgress(const std::string& name) : m_display(stderr, name) {
+        m_active = ::isatty(STDERR_FILENO) == 1;
+        if (m_active)
+            RawfileSetOpenProgress(&ReportProgress, &m_display);
+    }
+    ~OpenProgress() {
+        if (m_active)
+            RawfileSetOpenProgress(nullptr, nullptr);
+    }
+    OpenProgress(const OpenProgress&) = delete;
+    OpenProgress& operator=(const OpenProgress&) = delete;
+
+private:
+    ProgressDisplay m_display;
+    bool m_active = false;
+};
+
+} // namespace
+
+std::string ResolveRunPath(const std::string& argument) {
+    if (!argument.empty())
+        return argument;
+    const char* sample = std::getenv(kSampleRunVariable);
+    return sample && *sample ? sample : MSNAV_SAMPLE_RUN;
+}
+
+std::string FileNameOf(const std::string& path) {
+    return fs::path(path).filename().string();
+}
+
+OpenRun OpenRunFile(const std::string& path) {
+    std::error_code ec;
+    fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status))
+        throw HostError("cannot open run " + Quoted(path) + ": no such file");
+    if (fs::is_directory(status))
+        throw HostError("cannot open run " + Quoted(path) + ": is a directory");
+    if (::access(path.c_str(), R_OK) != 0)
+        throw HostError("cannot open run " + Quoted(path) + ": " + ErrnoText(errno));
+
+    OpenRun run;
+    run.path = path;
+    {
+        OpenProgress progress(FileNameOf(path));
+        run.file = std::make_unique<CRawfile>(CString(path.c_str()), 0);
+    }
+    if (run.file->GetOpenError() != 0) {
+        std::string why = run.file->GetOpenErrorText().ToUtf8();
+        throw HostError("cannot read run " + Quoted(path) + ": " +
+                        (why.empty() ? "not a readable mzML run" : why));
+    }
+    if (run.Stream() == nullptr)
+        throw HostError("run " + Quoted(path) + " holds no mass-spectrometer data");
+    return run;
+}
+
+} // namespace msnav::host

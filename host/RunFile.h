@@ -1,0 +1,32 @@
+// Finding and opening the run a command works on.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "rawfile/rawfile.h"
+
+namespace msnav::host {
+
+// The environment variable that points the commands at another sample run.
+inline constexpr const char* kSampleRunVariable = "MSNAV_SAMPLE_RUN";
+
+// The run named on the command line, or the bundled sample run when none was named.
+std::string ResolveRunPath(const std::string& argument);
+
+// An open run: the raw file (owned) and the path it was opened from.
+struct OpenRun {
+    std::string path;
+    std::unique_ptr<CRawfile> file;
+    CVirtualMS* Stream() const { return file->GetVirtualMS(); }
+};
+
+// Opens the run for reading. A missing, unreadable or malformed run, or one without mass-spectrometer
+// data, throws HostError naming the file. While the scan index is built on a terminal, progress is
+// shown on standard error.
+OpenRun OpenRunFile(const std::string& path);
+
+// The file name part of a path, for titles.
+std::string FileNameOf(const std::string& path);
+
+} // namespace msnav::host

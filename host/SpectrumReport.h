@@ -1,0 +1,34 @@
+// What the spectrum command reports about one rebuilt spectrum, as plain data.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace msnav::host {
+
+struct ReportPeak {
+    double mz = 0.0;
+    double intensity = 0.0;
+};
+
+struct ReportLabel {
+    double mass = 0.0;
+    double intensity = 0.0;
+    std::string text;
+};
+
+struct SpectrumReport {
+    std::string kind;   // "average", "composite" or "total composite"
+    std::string item;   // the processing filter text that was asked for
+    std::string filter; // the filter text of the computed spectrum
+    int scans = 0;
+    int firstScan = 0;
+    int lastScan = 0;
+    double firstTime = 0.0;
+    double lastTime = 0.0;
+    bool profile = false; // profile data (a trace) rather than centroided peaks (sticks)
+    std::vector<ReportLabel> labels;
+    std::vector<ReportPeak> peaks;
+};
+
+} // namespace msnav::host

@@ -1,0 +1,60 @@
+// msnav tree [RUN]: discovery, the tree, and its text summary or its items.
+#include <memory>
+
+#include "host/Commands.h"
+#include "host/Discovery.h"
+#include "host/OutputFile.h"
+#include "host/TreeText.h"
+
+namespace msnav::host {
+namespace {
+
+struct TreeArgs {
+    std::string run;
+    std::string tolerance;
+    std::string time;
+    std::string mass;
+    bool byExperiment = false;
+    bool items = false;
+};
+
+void RunTree(const TreeArgs& args) {
+    DiscoveryOptions options;
+    if (!args.tolerance.empty())
+        options.tolerance = ParseTolerance("--tolerance", args.tolerance);
+    if (!args.time.empty())
+        options.time = ParseTimeWindow("--time", args.time);
+    if (!args.mass.empty())
+        options.mass = ParseMassWindow("--mass", args.mass);
+    options.byExperiment = args.byExperiment;
+    options.includeScans = args.items;
+
+    OpenRun run = OpenRunFile(ResolveRunPath(args.run));
+    HostSession session;
+    DiscoverAndFill(session, run, options);
+    WriteOutput("", args.items ? ListTreeItems(session.Tree()) : ToUnixText(session.Engine().TreeSummary()));
+}
+
+} // namespace
+
+void AddTreeCommand(CLI::App& app) {
+    auto args = std::make_shared<TreeArgs>();
+    CLI::App* command =
+        app.add_subcommand("tree", "Find the MSn experiments of a run and print the tree summary");
+    AddRunArgument(command, args->run);
+    command
+        ->add_option("--tolerance", args->tolerance,
+                     "Mass tolerance in m/z (default: the run's mass resolution)")
+        ->type_name("T");
+    command->add_option("--time", args->time, "Retention-time window in minutes; either side may be left out")
+        ->type_name("START:END");
+    command->add_option("--mass", args->mass, "Window on the first precursor mass in m/z")
+        ->type_name("LOW:HIGH");
+    command->add_flag("--by-experiment", args->byExperiment, "Arrange the tree by experiment");
+    command->add_flag(
+        "--items", args->items,
+        "List every tree item in pre-order, scan items included, indented two blanks per level");
+    command->callback([args] { RunTree(*args); });
+}
+
+} // namespace msnav::host

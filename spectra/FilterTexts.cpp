@@ -1,0 +1,85 @@
+#include "spectra/FilterTexts.h"
+
+#include <cwchar>
+
+#include "rawfile/rawfile.h"
+
+namespace msnav::filters {
+
+namespace {
+
+// The raw filter up to, and without, the first occurrence of the mark; nothing when the mark is
+// missing or stands at the very start.
+CString RawPart(const CString& rawFilter, const wchar_t* mark) {
+    if (rawFilter.IsEmpty())
+        return CString();
+    const int p = rawFilter.Find(mark);
+    return p > 0 ? rawFilter.Left(p) : CString();
+}
+
+void AppendMassRange(CString& text, double dLowMass, double dHighMass) {
+    text.AppendFormat(L" [%.2f-%.2f]", dLowMass, dHighMass);
+}
+
+} // namespace
+
+CString RawFilterOf(const CRawScan& scan) {
+    return scan.GetFilter(nullptr, nullptr).GetFilterString(-1, -1, 2);
+}
+
+CString AverageFilterText(const CString& rawFilter, double dLowMass, double dHighMass) {
+    CString text = RawPart(rawFilter, L"[");
+    AppendMassRange(text, dLowMass, dHighMass);
+    return text;
+}
+
+CString CompositeFilterText(const CString& rawFilter, int nOrder, const double* pdMasses, double dLowMass,
+                            double dHighMass) {
+    CString text = RawPart(rawFilter, L"ms");
+    text.AppendFormat(L"CMP ms%d ", nOrder);
+    // The chain holds nine masses, the most that a tree label carries.
+    const int count = nOrder - 1 < 9 ? nOrder - 1 : 9;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            text += L" ";
+        text.AppendFormat(L"%.2f", pdMasses[i]);
+    }
+    AppendMassRange(text, dLowMass, dHighMass);
+    return text;
+}
+
+CString TotalCompositeFilterText(const CString& rawFilter, double dMass, const ScanIndexEntry* pIndex) {
+    CString text = RawPart(rawFilter, L"ms");
+    if (pIndex != nullptr)
+        text.AppendFormat(L"TCMP ms2 %.2f [%.2f-%.2f]", dMass, pIndex->dLowMass, pIndex->dHighMass);
+    return text;
+}
+
+namespace {
+
+// A mark is a one-letter field between blanks. Filters begin with their polarity field ("- c NSI ..."),
+// which has no blank before it, so a mark at the very start counts as well: else every negative
+// spectrum would be read as positive.
+bool HasMark(const CString& text, const wchar_t* mark) {
+    return text.Find(mark) >= 0 || std::wcsncmp(text, mark + 1, std::wcslen(mark) - 1) == 0;
+}
+
+} // namespace
+
+FilterTextInfo ReadFilterText(const CString& text) {
+    FilterTextInfo info;
+    info.bNegative = HasMark(text, L" - ");
+    info.bProfile = HasMark(text, L" p ");
+    const int start = text.Find(L"CMP");
+    if (start < 0)
+        return info;
+    const int end = text.Find(L"[", start);
+    const CString part = end >= 0 ? text.Mid(start, end - start) : text.Mid(start);
+    double* m = info.dPrecursorMass;
+    const int read = std::swscanf(part, L"CMP ms%d %lf %lf %lf %lf %lf %lf %lf %lf %lf", &info.nMSOrder,
+                                  &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6], &m[7], &m[8]);
+    info.nMasses = read > 1 ? read - 1 : 0;
+    return info;
+}
+
+} // namespace msnav::filters

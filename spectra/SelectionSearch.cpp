@@ -1,0 +1,43 @@
+#include "spectra/SelectionSearch.h"
+
+#include <cwchar>
+
+#include "tree/Labels.h"
+#include "tree/TreeWalk.h"
+
+namespace msnav::selection {
+
+using namespace msnav::labels;
+
+void ReadSingleLabel(const CString& label, int& nOrder, double* pdMasses, int& nScan) {
+    const int p = label.Find(L'(');
+    if (p < 0)
+        return;
+    const CString head = label.Left(p - 1);
+    double* m = pdMasses;
+    std::swscanf(head, kSingleScan, &nOrder, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6], &m[7], &m[8]);
+    std::swscanf(label.Mid(p), kSingleScanPart, &nScan);
+}
+
+double LastStageMass(const double* pdMasses, int nOrder) {
+    if (nOrder < 2 || nOrder - 2 >= kMaxLabelMasses)
+        return 0.0;
+    return pdMasses[nOrder - 2];
+}
+
+HTREEITEM FindItemByLabel(const CTreeCtrl& tree, const CString& label) {
+    return WalkPreOrder(tree, [&](HTREEITEM item) { return tree.GetItemText(item) != label; });
+}
+
+void ListFollowingScans(const CTreeCtrl& tree, HTREEITEM hItem, CMSnSpectra* pList) {
+    for (HTREEITEM sibling = tree.GetNextSiblingItem(hItem); sibling != nullptr;
+         sibling = tree.GetNextSiblingItem(sibling)) {
+        const CString text = tree.GetItemText(sibling);
+        int scan = 0;
+        double time = 0.0;
+        if (!text.IsEmpty() && std::swscanf(text, kScanScan, &scan, &time) == 2)
+            pList->Append(new MSnSpectraInfo{time, scan});
+    }
+}
+
+} // namespace msnav::selection

@@ -1,0 +1,25 @@
+// Helpers of selection parsing shared with the composite walks: reading labels back into numbers.
+#pragma once
+
+#include "afx/string.h"
+#include "afx/treectrl.h"
+#include "engine/MSnExperiment.h"
+
+namespace msnav::selection {
+
+// Reads a single spectrum label: the part before the blank that precedes the first "(" with the
+// single format (order and up to nine masses), the rest with "(%d)". Fields that do not convert keep
+// their values; a label without "(" reads nothing.
+void ReadSingleLabel(const CString& label, int& nOrder, double* pdMasses, int& nScan);
+
+// The mass of the last stage of a chain of the given order, or 0.0 when the order does not index one of
+// the nine masses that a label carries.
+double LastStageMass(const double* pdMasses, int nOrder);
+
+// The first item in pre-order whose whole label equals the text, or null.
+HTREEITEM FindItemByLabel(const CTreeCtrl& tree, const CString& label);
+
+// Appends one scan record for every following sibling of the item that reads as a scan item.
+void ListFollowingScans(const CTreeCtrl& tree, HTREEITEM hItem, CMSnSpectra* pList);
+
+} // namespace msnav::selection

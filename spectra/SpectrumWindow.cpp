@@ -1,0 +1,30 @@
+#include "spectra/SpectrumWindow.h"
+
+#include <algorithm>
+
+#include "rawfile/rawfile.h"
+
+namespace msnav::spectra {
+
+bool PassesWindow(const CRawScan& scan, const MSnParameters& parameters) {
+    if (!parameters.bUseWindow)
+        return true;
+    const ScanIndexEntry* index = scan.GetScanIndexEntry();
+    if (index == nullptr)
+        return false;
+    return parameters.dWindowStart < index->dStartTime && index->dStartTime < parameters.dWindowEnd;
+}
+
+void MergeExtent(const CRawScan& scan, MSnParameters& parameters) {
+    const ScanIndexEntry* index = scan.GetScanIndexEntry();
+    if (index == nullptr)
+        return;
+    parameters.dFirstTime = std::min(parameters.dFirstTime, index->dStartTime);
+    parameters.dLastTime = std::max(parameters.dLastTime, index->dStartTime);
+    parameters.nFirstScan = std::min(parameters.nFirstScan, index->nScanNumber);
+    parameters.nLastScan = std::max(parameters.nLastScan, index->nScanNumber);
+    parameters.dLowMass = std::min(parameters.dLowMass, index->dLowMass);
+    parameters.dHighMass = std::max(parameters.dHighMass, index->dHighMass);
+}
+
+} // namespace msnav::spectra

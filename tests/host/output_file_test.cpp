@@ -1,0 +1,96 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "host/HostError.h"
+#include "host/OutputFile.h"
+#include "host/ProgressDisplay.h"
+
+using namespace msnav::host;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path OutDir() {
+    fs::path dir = fs::path(MSNAV_BINARY_DIR) / "test-output" / "host" / "files";
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST(HostOutputFile, WritesAndReplacesWholeFiles) {
+    fs::path path = OutDir() / "out put é.txt";
+    WriteOutput(path.string(), "first\n");
+    WriteOutput(path.string(), "second\n");
+    EXPECT_EQ(Slurp(path), "second\n");
+}
+
+TEST(HostOutputFile, FailuresNameTheFileAndLeaveNoPartialFile) {
+    fs::path readOnly = OutDir() / "read-only";
+    fs::create_directories(readOnly);
+    ::chmod(readOnly.c_str(), 0555);
+    bool root = ::geteuid() == 0; // root writes into read-only directories all the same
+    std::vector<fs::path> bad = {OutDir() / "missing" / "x.txt", OutDir()};
+    if (!root)
+        bad.push_back(readOnly / "x.txt");
+    for (const fs::path& path : bad) {
+        try {
+            WriteOutput(path.string(), "text");
+            ADD_FAILURE() << path << " was written";
+        } catch (const HostError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("cannot write '" + path.string() + "': ", 0), 0u)
+                << e.what();
+            EXPECT_EQ(e.ExitCode(), 1);
+        }
+    }
+    ::chmod(readOnly.c_str(), 0755);
+
+    // A writer that fails midway leaves neither the target nor its temporary file.
+    fs::path target = OutDir() / "failing.bin";
+    EXPECT_THROW(WriteFileAtomically(target.string(),
+                                     [](const std::string& temp) {
+                                         std::ofstream(temp) << "partial";
+                                         return std::string("disk full");
+                                     }),
+                 HostError);
+    EXPECT_FALSE(fs::exists(target));
+    for (const auto& entry : fs::directory_iterator(OutDir()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+TEST(HostProgress, DrawsOnlyForLargeRunsAndClearsItsLine) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    {
+        ProgressDisplay small(out, "small.mzML");
+        for (long done = 0; done <= 100; ++done)
+            small.Update(done, 100);
+    }
+    std::fflush(out);
+    EXPECT_EQ(size, 0u);
+    {
+        ProgressDisplay large(out, "large.mzML");
+        for (long done = 0; done <= 4000; ++done)
+            large.Update(done, 4000);
+    }
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    // One redraw per whole percent, then the clearing sequence.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 102);
+    EXPECT_NE(text.find("\rmsnav: reading large.mzML:  50% (2000 of 4000 spectra)\033[K"), std::string::npos);
+    EXPECT_NE(text.find("100% (4000 of 4000 spectra)"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 4), "\r\033[K");
+}

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "host/HostError.h"
+#include "host/ReportFormats.h"
+
+using namespace msnav::host;
+
+namespace {
+
+SpectrumReport SampleReport() {
+    SpectrumReport r;
+    r.kind = "composite";
+    r.item = "Composite spectrum MS3 445.12,300.10";
+    r.filter = "+ c NSI Full CMP ms3 445.12 300.10 [80.00-2000.00]";
+    r.scans = 2;
+    r.firstScan = 5;
+    r.lastScan = 9;
+    r.firstTime = 1.5;
+    r.lastTime = 2.25;
+    r.labels = {{300.1, 50.5, "PM MS3"}, {445.12, 1200.0, "PM MS2"}};
+    r.peaks = {{150.25, 10.0}, {300.1, 50.5}, {445.12, 1200.0}};
+    return r;
+}
+
+} // namespace
+
+TEST(HostReportFormats, TextListsExtentLabelsAndPeaks) {
+    EXPECT_EQ(FormatReportText(SampleReport()),
+              "Kind:    composite\n"
+              "Item:    Composite spectrum MS3 445.12,300.10\n"
+              "Filter:  + c NSI Full CMP ms3 445.12 300.10 [80.00-2000.00]\n"
+              "Scans:   2 (5-9)\n"
+              "Times:   1.50-2.25 min\n"
+              "Labels:  2\n"
+              "      300.1000           50.50  PM MS3\n"
+              "      445.1200         1200.00  PM MS2\n"
+              "Peaks:   3 (centroid)\n"
+              "           m/z       intensity\n"
+              "      150.2500           10.00\n"
+              "      300.1000           50.50\n"
+              "      445.1200         1200.00\n");
+}
+
+TEST(HostReportFormats, CsvPutsLabelsOnTheirPeaksWithExactNumbers) {
+    SpectrumReport r = SampleReport();
+    r.peaks.push_back({1000.0 / 3.0, 1e7});
+    r.labels.push_back({1000.0 / 3.0, 1e7, "MS2"});
+    r.labels.push_back({1000.0 / 3.0, 1e7, "a,\"b\""}); // two labels on one peak, one needing quotes
+    EXPECT_EQ(FormatReportCsv(r), "mz,intensity,label\n"
+                                  "150.25,10,\n"
+                                  "300.1,50.5,PM MS3\n"
+                                  "445.12,1200,PM MS2\n"
+                                  "333.3333333333333,1e+07,\"MS2 a,\"\"b\"\"\"\n");
+}
+
+TEST(HostReportFormats, JsonHasTheDocumentedKeysAndReadsBack) {
+    std::string text = FormatReportJson(SampleReport());
+    EXPECT_EQ(text, R"({
+  "kind": "composite",
+  "filter": "+ c NSI Full CMP ms3 445.12 300.10 [80.00-2000.00]",
+  "scans": 2,
+  "first_scan": 5,
+  "last_scan": 9,
+  "first_time": 1.5,
+  "last_time": 2.25,
+  "labels": [
+    {
+      "mass": 300.1,
+      "intensity": 50.5,
+      "text": "PM MS3"
+    },
+    {
+      "mass": 445.12,
+      "intensity": 1200.0,
+      "text": "PM MS2"
+    }
+  ],
+  "peaks": [
+    [
+      150.25,
+      10.0
+    ],
+    [
+      300.1,
+      50.5
+    ],
+    [
+      445.12,
+      1200.0
+    ]
+  ]
+}
+)");
+    nlohmann::json json = nlohmann::json::parse(text);
+    EXPECT_EQ(json["peaks"][2][0].get<double>(), 445.12);
+}
+
+TEST(HostReportFormats, EmptySpectrumAndFormatNames) {
+    SpectrumReport r;
+    r.kind = "average";
+    EXPECT_EQ(FormatReportCsv(r), "mz,intensity,label\n");
+    nlohmann::json json = nlohmann::json::parse(FormatReportJson(r));
+    EXPECT_TRUE(json["labels"].is_array() && json["labels"].empty());
+    EXPECT_TRUE(json["peaks"].is_array() && json["peaks"].empty());
+    EXPECT_EQ(ParseReportFormat("--format", "csv"), ReportFormat::Csv);
+    EXPECT_EQ(ParseReportFormat("--format", "json"), ReportFormat::Json);
+    EXPECT_EQ(ParseReportFormat("--format", "text"), ReportFormat::Text);
+    EXPECT_THROW(ParseReportFormat("--format", "JSON"), UsageError);
+    EXPECT_THROW(ParseReportFormat("--format", "xml"), UsageError);
+}

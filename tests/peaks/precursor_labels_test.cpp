@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/peaks/ScanMaker.h"
+#include "tests/spectra/EngineAccess.h"
+
+using A = MSnDataTestAccess;
+
+namespace {
+
+struct Label {
+    double mass;
+    double intensity;
+    std::wstring text;
+    bool operator==(const Label&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Label& l) {
+    return out << l.mass << "/" << l.intensity << "/" << std::string(l.text.begin(), l.text.end());
+}
+
+std::vector<Label> Labels(CMSnData& data) {
+    std::vector<Label> out;
+    for (int i = 0; i < A::LabelCount(data); ++i) {
+        const stBioPeakInfo& l = A::Labels(data)[i];
+        out.push_back({l.dMass, l.dIntensity, l.szLabel});
+    }
+    return out;
+}
+
+std::vector<Label> LabelChain(std::vector<double> chain, int level,
+                              const std::vector<std::pair<double, double>>& peaks, double resolution = 1.0) {
+    CMSnData data;
+    chain.resize(9, 0.0);
+    auto scan = MakeScan(peaks, resolution);
+    A::LabelPrecursors(data, chain.data(), level, scan.get());
+    return Labels(data);
+}
+
+} // namespace
+
+TEST(FindPrecursorMassPeaksToLabel, ChoosesTheNearerNeighbourAndTheLowerOneAtEqualDistance) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> peaks;
+        std::vector<Label> expected;
+    };
+    const Case cases[] = {
+        {"nearer of two", {{499.6, 10.0}, {500.3, 20.0}}, {{500.3, 20.0, L"PM MS2"}}},
+        {"equal distance", {{499.75, 10.0}, {500.25, 20.0}}, {{499.75, 10.0, L"PM MS2"}}},
+        {"no lower neighbour", {{500.6, 10.0}, {503.0, 20.0}}, {}},
+        {"no upper neighbour", {{496.0, 20.0}, {499.6, 10.0}}, {}},
+        {"lone peak above, the one below outside the window",
+         {{497.0, 5.0}, {500.6, 10.0}},
+         {{500.6, 10.0, L"PM MS2"}}},
+        {"exact, first peak", {{500.0, 10.0}, {500.4, 20.0}}, {{500.0, 10.0, L"PM MS2"}}},
+        {"exact, last peak", {{499.9, 20.0}, {500.0, 10.0}}, {{500.0, 10.0, L"PM MS2"}}},
+        {"exact, only peak", {{500.0, 10.0}}, {{500.0, 10.0, L"PM MS2"}}},
+        {"nothing inside the window", {{498.0, 10.0}, {502.0, 10.0}}, {}},
+        {"no peaks", {}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LabelChain({500.0}, 2, c.peaks), c.expected) << c.what;
+}
+
+TEST(FindPrecursorMassPeaksToLabel, LabelsAWindowOfHalfTheResolutionAroundThePeak) {
+    CMSnData data;
+    A::Labels(data)[0].wFlags = 0x0003;
+    A::Labels(data)[0].nHostValue1 = 4;
+    double chain[9] = {445.12};
+    auto scan = MakeScan({{300.0, 5.0}, {445.2, 70.0}}, 2.0);
+    A::LabelPrecursors(data, chain, 2, scan.get());
+    ASSERT_EQ(A::LabelCount(data), 1);
+    const stBioPeakInfo& l = A::Labels(data)[0];
+    EXPECT_EQ(l.dLowMass, 445.2 - 1.0);
+    EXPECT_EQ(l.dHighMass, 445.2 + 1.0);
+    EXPECT_EQ(l.dMass, 445.2);
+    EXPECT_EQ(l.dIntensity, 70.0);
+    EXPECT_EQ(l.dRelativeIntensity, 0.0);
+    EXPECT_EQ(l.nHostValue1, 0);
+    EXPECT_EQ(l.wFlags, kBioPeakShowLabel);
+}
+
+TEST(FindPrecursorMassPeaksToLabel, WalksTheChainDownwardAndStopsAtTheFirstZero) {
+    const std::vector<std::pair<double, double>> peaks = {{200.0, 0.5}, {250.1, 1.0}, {300.0, 2.0},
+                                                          {400.0, 3.0}, {445.1, 4.0}, {800.0, 5.0}};
+    EXPECT_EQ(
+        LabelChain({445.12, 300.10, 250.05}, 4, peaks),
+        (std::vector<Label>{{445.1, 4.0, L"PM MS2"}, {300.0, 2.0, L"PM MS3"}, {250.1, 1.0, L"PM MS4"}}));
+    // Only the first level - 1 masses are looked for.
+    EXPECT_EQ(LabelChain({445.12, 300.10, 250.05}, 3, peaks),
+              (std::vector<Label>{{445.1, 4.0, L"PM MS2"}, {300.0, 2.0, L"PM MS3"}}));
+    EXPECT_EQ(LabelChain({800.0, 0.0, 400.0}, 4, peaks), (std::vector<Label>{{800.0, 5.0, L"PM MS2"}}));
+    // A later precursor is looked for among the masses below where the earlier one's walk ended.
+    EXPECT_EQ(LabelChain({400.0, 800.0}, 3, peaks), (std::vector<Label>{{400.0, 3.0, L"PM MS2"}}));
+    // A level beyond the nine masses of a chain reads nine of them and no further.
+    EXPECT_EQ(LabelChain({800.0, 445.12, 400.0, 300.1, 250.1, 240.0, 230.0, 220.0, 210.0}, 12, peaks).size(),
+              5u);
+}
+
+TEST(FindPrecursorMassPeaksToLabel, RecordListLooksForEveryRecordAmongAllPeaks) {
+    CMSnData data;
+    MSnPrecursor records[] = {{400.0, 2}, {800.0, 3}, {445.12, 3}, {0.0, 3}, {250.05, 4}};
+    auto scan = MakeScan({{250.1, 1.0}, {300.0, 2.0}, {400.0, 3.0}, {445.1, 4.0}, {800.0, 5.0}});
+    A::LabelPrecursors(data, records, 5, scan.get());
+    EXPECT_EQ(Labels(data), (std::vector<Label>{
+                                {400.0, 3.0, L"PM MS2"}, {800.0, 5.0, L"PM MS3"}, {445.1, 4.0, L"PM MS3"}}));
+}

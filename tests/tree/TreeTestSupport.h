@@ -1,0 +1,100 @@
+// Shared by the tree tests: access to the engine's private steps, experiment lists built in code, and
+// a tree dump that shows labels, nesting, images and item data.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "afx/afx.h"
+#include "engine/MSnData.h"
+#include "tree/TreeWalk.h"
+
+struct MSnDataTestAccess {
+    static CMSnExperiment* Experiments(CMSnData& d) { return d.m_pExperiments; }
+    static CStringArray& Filters(CMSnData& d) { return d.m_ProcessingFilters; }
+    static void FillTreeByMass(CMSnData& d, CTreeCtrl* tree, bool scans) { d.FillTreeByMass(tree, scans); }
+    static CTreeCtrl* CreateTemporaryTreeControl(CMSnData& d, bool scans) {
+        return d.CreateTemporaryTreeControl(scans);
+    }
+    static void GetExpandedBranches(CMSnData& d, CString& s) { d.GetExpandedBranches(s); }
+    static void SetExpandedBranches(CMSnData& d, CString& s) { d.SetExpandedBranches(s); }
+    static HTREEITEM Match(CMSnData& d, const wchar_t* text) {
+        CString s(text);
+        return d.MatchStringToTreeItem(&s);
+    }
+    static int& TreeMode(CMSnData& d) { return d.m_nTreeMode; }
+};
+
+namespace treetest {
+
+struct Scan {
+    int number;
+    double time;
+};
+
+// An experiment record of the given order and chain holding the given scans.
+inline MSnExperimentInfo* Experiment(int order, std::initializer_list<double> chain,
+                                     std::initializer_list<Scan> scans) {
+    auto* record = new MSnExperimentInfo;
+    record->nMSOrder = (short)order;
+    int i = 0;
+    for (double mass : chain)
+        record->dPrecursorMass[i++] = mass;
+    for (const Scan& scan : scans)
+        record->Spectra.Append(new MSnSpectraInfo{scan.time, scan.number});
+    return record;
+}
+
+// Every item in pre-order as "<depth dashes><label> |image|data".
+inline std::vector<std::string> Dump(const CTreeCtrl& tree) {
+    std::vector<std::string> lines;
+    msnav::WalkPreOrder(tree, [&](HTREEITEM item) {
+        int depth = 0;
+        for (HTREEITEM p = tree.GetParentItem(item); p != nullptr; p = tree.GetParentItem(p))
+            ++depth;
+        int image = -1, selected = -1;
+        tree.GetItemImage(item, image, selected);
+        std::string line = std::string((size_t)depth, '-') + tree.GetItemText(item).ToUtf8() + " |" +
+                           std::to_string(image) + "|" + std::to_string((LPARAM)tree.GetItemData(item));
+        if (selected != image)
+            line += " selected " + std::to_string(selected);
+        lines.push_back(line);
+        return true;
+    });
+    return lines;
+}
+
+inline std::vector<std::string> Texts(const CStringArray& array) {
+    std::vector<std::string> out;
+    for (int i = 0; i < array.GetSize(); ++i)
+        out.push_back(array.GetAt(i).ToUtf8());
+    return out;
+}
+
+// A host's main window with its tree, and an engine holding an experiment list built in code.
+struct TreeFixture : ::testing::Test {
+    CFrameWnd frame;
+    CTreeCtrl tree;
+    CMSnData data{&tree};
+
+    void SetUp() override {
+        ASSERT_TRUE(frame.Create(nullptr, L"main"));
+        ASSERT_TRUE(tree.Create(TVS_HASLINES, CRect(0, 0, 1, 1), &frame, 1));
+        Analyse(0.5f);
+    }
+    void Analyse(float tolerance, int mode = 0) {
+        data.SetAnalysisInfo(static_cast<CRawfile*>(nullptr), tolerance, mode, 0.0, 0.0);
+    }
+    void Add(MSnExperimentInfo* experiment) { MSnDataTestAccess::Experiments(data)->Add(experiment); }
+    std::vector<std::string> Filters() { return Texts(MSnDataTestAccess::Filters(data)); }
+    std::vector<std::string> Fill(bool scans = true) {
+        tree.DeleteAllItems();
+        MSnDataTestAccess::FillTreeByMass(data, &tree, scans);
+        return Dump(tree);
+    }
+};
+
+} // namespace treetest
