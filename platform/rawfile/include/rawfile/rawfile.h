@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "afx/array.h"
@@ -219,6 +220,14 @@ public:
     bool WriteStatusLog(float time, const unsigned char* pRecord);
     bool IsWriting() const { return m_write != nullptr; }
 
+protected:
+    // A reading stream over the same run as another: the base of streams that stand in front of a run
+    // to watch or change what its virtual calls give (tests record the order of scan reads this way).
+    CVirtualMS(const CVirtualMS& over, int reserved) : m_run(over.m_run) {
+        (void)reserved;
+        m_runHeader = over.m_runHeader;
+    }
+
 private:
     friend class CRawfile;
     CVirtualMS(); // reading, made by CRawfile
@@ -254,6 +263,9 @@ public:
     int GetOpenError() const { return m_nOpenError; } // non-zero when opening failed
     CString GetOpenErrorText() const { return m_strOpenError; }
     CVirtualMS* GetVirtualMS();
+    // Puts another stream in place of the one made at open (one made over it, see CVirtualMS); the
+    // file owns it from then on.
+    void SetVirtualMS(std::unique_ptr<CVirtualMS> pStream) { m_pStream = std::move(pStream); }
     BOOL OnFinish(int mode) override;
     BOOL ReMapViewOfFile() override;
 

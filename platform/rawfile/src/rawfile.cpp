@@ -1,0 +1,108 @@
+// CRawfile (opening and closing) and the reading side of CVirtualMS: every query is answered from the
+// run data that the reader built at open; GetScan decodes the scan's peaks.
+#include <algorithm>
+#include <new>
+
+#include "rawfile/rawfile.h"
+#include "run_data.h"
+#include "write_data.h"
+
+CRawfile::CRawfile(const wchar_t* path, int mode) : m_nMode(mode) {
+    m_strPath = path ? path : L"";
+    if (mode == 1) {
+        CString error;
+        m_write = rawfile::OpenForWrite(m_strPath, error);
+        if (!m_write) {
+            m_nOpenError = 1;
+            m_strOpenError = error;
+        }
+        return;
+    }
+    if (mode != 0) {
+        m_nOpenError = 1;
+        m_strOpenError = L"unknown open mode";
+        return;
+    }
+    CString error;
+    std::shared_ptr<rawfile::RunData> run = rawfile::ReadRun(m_strPath, error);
+    if (!run) {
+        m_nOpenError = 1;
+        m_strOpenError = error;
+        return;
+    }
+    // A run without spectra opens, but has no mass-spectrometer stream.
+    if (run->scans.empty())
+        return;
+    try {
+        m_pStream.reset(new CVirtualMS());
+        m_pStream->m_run = run;
+        m_pStream->m_runHeader.RunHeader() = run->header;
+    } catch (const std::bad_alloc&) {
+        m_pStream.reset();
+        m_nOpenError = 1;
+        m_strOpenError = L"out of memory";
+    }
+}
+
+CRawfile::~CRawfile() = default;
+
+CVirtualMS* CRawfile::GetVirtualMS() {
+    return m_pStream.get();
+}
+
+CVirtualMS::CVirtualMS() = default;
+CVirtualMS::~CVirtualMS() = default;
+
+ScanIndexEntry CVirtualMS::GetScanIndex(int scan) const {
+    const rawfile::ScanRecord* record = m_run ? m_run->Find(scan) : nullptr;
+    return record ? record->entry : ScanIndexEntry{};
+}
+
+CScanEvent CVirtualMS::GetScanEvent(const ScanIndexEntry& entry) const {
+    const rawfile::ScanRecord* record = m_run ? m_run->Find(entry.nScanNumber) : nullptr;
+    if (record)
+        return record->event;
+    CScanEvent none;
+    none.m_cMSOrder = 0;
+    return none;
+}
+
+int CVirtualMS::GetNextScanIndex(int scan, const CFilter*) const {
+    if (!m_run)
+        return -1;
+    // The next scan number, not the next position: the walk always ends, whatever numbers the run has.
+    auto it = std::upper_bound(m_run->scans.begin(), m_run->scans.end(), scan,
+                               [](int n, const rawfile::ScanRecord& r) { return n < r.entry.nScanNumber; });
+    return it != m_run->scans.end() ? it->entry.nScanNumber : -1;
+}
+
+CRawScan* CVirtualMS::GetScan(int scan) const {
+    auto* result = new CRawScan(this);
+    const rawfile::ScanRecord* record = m_run ? m_run->Find(scan) : nullptr;
+    if (!record)
+        return result;
+    result->SetScanIndexEntry(record->entry);
+    result->SetFilterText(record->filter);
+    result->SetMassResolution(m_run->header.dMassResolution);
+    std::vector<DataPeak> peaks;
+    if (m_run->peaks && m_run->peaks->ReadPeaks(record->fileIndex, peaks) && !peaks.empty()) {
+        auto* array = new DataPeak[peaks.size()];
+        std::copy(peaks.begin(), peaks.end(), array);
+        result->SetReadings(array, (int)std::min<std::size_t>(peaks.size(), 0x7fffffff), 0);
+    }
+    // The entry counts the peaks actually read (a scan whose arrays cannot be decoded reads as empty).
+    if (ScanIndexEntry* entry = result->GetScanIndexEntry())
+        entry->nNumPackets = result->GetNumPeaks();
+    return result;
+}
+
+const CGenericDataHeader& CVirtualMS::GetStatusLogHeader() const {
+    static const CGenericDataHeader empty;
+    return m_run ? m_run->statusLogHeader : empty;
+}
+
+CStatusLogRecord CVirtualMS::GetStatusLog(int record) const {
+    if (!m_run || record < 0 || (std::size_t)record >= m_run->statusLog.size())
+        return CStatusLogRecord{};
+    return m_run->statusLog[(std::size_t)record];
+}

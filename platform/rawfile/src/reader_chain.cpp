@@ -1,0 +1,181 @@
+// The precursor chain of each MSn spectrum, first stage first. Runs record it in several ways; in order
+// of trust:
+//   1. the filter string, when it names every stage: it is the scan event as the instrument wrote it;
+//   2. references to parent spectra, followed up to the MS1 spectrum;
+//   3. a precursor list with exactly one precursor per stage, ordered by the ms level tags some writers
+//      attach (several notches of one stage, as in multi-notch selection, count as that one stage), or
+//      in document order when no precursor is tagged.
+// (Nesting of mzXML scans does not survive the backend; mzXML's precursorScanNum arrives as a parent
+// reference.) A chain none of these completes is left short with the stages known from the first on;
+// it is never guessed.
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "reader_spectrum.h"
+
+namespace rawfile {
+namespace {
+
+Stage StageOf(const PrecursorHeader& p) {
+    Stage s;
+    s.mass = p.Mass();
+    s.activation = p.activation;
+    s.energy = Known(p.energy) ? p.energy : 0.0;
+    return s;
+}
+
+// The stages up to the first whose mass is not known.
+std::vector<Stage> KnownPrefix(std::vector<Stage> stages) {
+    auto bad = std::find_if(stages.begin(), stages.end(), [](const Stage& s) { return !Known(s.mass); });
+    stages.erase(bad, stages.end());
+    return stages;
+}
+
+class ChainResolver {
+public:
+    explicit ChainResolver(const std::vector<SpectrumHeader>& spectra)
+        : m_spectra(spectra), m_chains(spectra.size()), m_state(spectra.size(), 0) {
+        for (std::size_t i = 0; i < spectra.size(); ++i) {
+            m_byId.emplace(spectra[i].id, i);
+            long number = ScanNumberFromId(spectra[i].id);
+            m_byNumber.emplace(number >= 0 ? number : (long)i + 1, i);
+        }
+    }
+
+    std::vector<std::vector<Stage>> All() {
+        for (std::size_t i = 0; i < m_spectra.size(); ++i)
+            Resolve(i);
+        return std::move(m_chains);
+    }
+
+private:
+    int Stages(std::size_t i) const { return std::max(0, m_spectra[i].msLevel - 1); }
+
+    const std::vector<Stage>& Resolve(std::size_t i) {
+        if (m_state[i] == 2)
+            return m_chains[i];
+        if (m_state[i] == 1) // a reference cycle: this spectrum's chain is being resolved below us
+            return m_empty;
+        m_state[i] = 1;
+        m_chains[i] = Compute(i);
+        m_state[i] = 2;
+        return m_chains[i];
+    }
+
+    std::vector<Stage> Compute(std::size_t i) {
+        const SpectrumHeader& s = m_spectra[i];
+        const std::size_t need = (std::size_t)Stages(i);
+        if (need == 0)
+            return {};
+        std::vector<Stage> best;
+        auto consider = [&](std::vector<Stage> candidate) {
+            candidate = KnownPrefix(std::move(candidate));
+            if (candidate.size() > need)
+                candidate.clear();
+            if (candidate.size() > best.size())
+                best = std::move(candidate);
+            return best.size() == need;
+        };
+        std::vector<Stage> fromFilter = FilterStages(s.filter);
+        if (fromFilter.size() == need && consider(fromFilter))
+            return best;
+        if (consider(FromParent(i, need)))
+            return best;
+        if (consider(FromList(s, need)))
+            return best;
+        // A filter string naming fewer stages still gives the first ones.
+        if (fromFilter.size() < need)
+            consider(fromFilter);
+        return best;
+    }
+
+    // The last stage from a precursor that names its parent spectrum, after the parent's chain.
+    std::vector<Stage> FromParent(std::size_t i, std::size_t need) {
+        const SpectrumHeader& s = m_spectra[i];
+        const PrecursorHeader* chosen = nullptr;
+        std::size_t parent = 0;
+        for (const PrecursorHeader& p : s.precursors) {
+            std::size_t j;
+            if (p.spectrumRef.empty() || !Lookup(p.spectrumRef, j) || j == i)
+                continue;
+            if (m_spectra[j].msLevel != (int)need) // the parent is one order below
+                continue;
+            // With several, the one tagged as the last stage wins, else the last in the list.
+            if (!chosen || p.msLevelTag == (int)need || chosen->msLevelTag != (int)need) {
+                chosen = &p;
+                parent = j;
+            }
+        }
+        if (!chosen)
+            return {};
+        std::vector<Stage> chain = Resolve(parent);
+        if (chain.size() + 1 != need)
+            return chain; // the parent's own chain is short: only its known stages are certain
+        chain.push_back(StageOf(*chosen));
+        return chain;
+    }
+
+    static std::vector<Stage> FromList(const SpectrumHeader& s, std::size_t need) {
+        const auto& list = s.precursors;
+        if (list.empty())
+            return {};
+        bool anyTagged = std::any_of(list.begin(), list.end(), [](auto& p) { return p.msLevelTag > 0; });
+        bool allTagged = std::all_of(list.begin(), list.end(), [](auto& p) { return p.msLevelTag > 0; });
+        std::vector<Stage> chain;
+        if (!anyTagged) {
+            if (list.size() != need)
+                return {}; // which precursor is which stage cannot be told
+            for (const PrecursorHeader& p : list)
+                chain.push_back(StageOf(p));
+            return chain;
+        }
+        if (!allTagged)
+            return {};
+        // The first precursor of each ms level is the stage; further ones are notches of it.
+        for (std::size_t level = 1; level <= need; ++level) {
+            auto it =
+                std::find_if(list.begin(), list.end(), [&](auto& p) { return p.msLevelTag == (int)level; });
+            if (it == list.end())
+                break;
+            chain.push_back(StageOf(*it));
+        }
+        return chain;
+    }
+
+    bool Lookup(const std::string& ref, std::size_t& index) const {
+        auto byId = m_byId.find(ref);
+        if (byId != m_byId.end()) {
+            index = byId->second;
+            return true;
+        }
+        // A bare scan number, or a native id of another shape naming the scan.
+        long number = ScanNumberFromId(ref);
+        if (number < 0) {
+            char* end = nullptr;
+            number = std::strtol(ref.c_str(), &end, 10);
+            if (end == ref.c_str() || *end != '\0')
+                return false;
+        }
+        auto byNumber = m_byNumber.find(number);
+        if (byNumber == m_byNumber.end())
+            return false;
+        index = byNumber->second;
+        return true;
+    }
+
+    const std::vector<SpectrumHeader>& m_spectra;
+    std::vector<std::vector<Stage>> m_chains;
+    std::vector<char> m_state; // 0 not seen, 1 being resolved, 2 done
+    std::unordered_map<std::string, std::size_t> m_byId;
+    std::unordered_map<long, std::size_t> m_byNumber;
+    const std::vector<Stage> m_empty;
+};
+
+} // namespace
+
+std::vector<std::vector<Stage>> ResolveChains(const std::vector<SpectrumHeader>& spectra) {
+    return ChainResolver(spectra).All();
+}
+
+} // namespace rawfile

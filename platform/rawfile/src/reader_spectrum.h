@@ -1,0 +1,93 @@
+// The spectrum headers that a backend hands to the reader, in the backend's own terms but without its
+// types, and the steps that turn them into the raw-file records: chains, filter texts, scan numbers.
+#pragma once
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "run_data.h"
+
+namespace rawfile {
+
+constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+inline bool Known(double v) {
+    return std::isfinite(v);
+}
+
+// One precursor element of a spectrum.
+struct PrecursorHeader {
+    std::string spectrumRef; // the id of the spectrum it was selected from, empty when not given
+    double isolationTarget = kUnknown;
+    double selectedIon = kUnknown; // the first selected ion's m/z
+    int msLevelTag = 0;            // the ms level a writer attached to the isolation window, 0 when none
+    std::string activation = "cid";
+    double energy = kUnknown;
+    // A stage's mass is the isolation window target where given: selected ions are often refined.
+    double Mass() const { return Known(isolationTarget) ? isolationTarget : selectedIon; }
+};
+
+// Name and text of one scalar parameter (cvParam or userParam).
+using Param = std::pair<std::string, std::string>;
+
+struct SpectrumHeader {
+    std::string id;
+    int msLevel = 0; // 0 when the spectrum does not say
+    bool negative = false;
+    bool profile = false;
+    bool polarityKnown = false;
+    bool typeKnown = false;
+    double minutes = 0.0;
+    std::string filter; // the run's own filter string, empty when none
+    double windowLow = kUnknown, windowHigh = kUnknown;
+    double observedLow = kUnknown, observedHigh = kUnknown;
+    double tic = 0.0, basePeakMz = 0.0, basePeakIntensity = 0.0;
+    long arrayLength = 0;
+    std::vector<PrecursorHeader> precursors;
+    // Status log: parameters of the spectrum and its first scan (first spectrum only), or the items of the
+    // status-log entry that the spectrum refers to.
+    std::vector<Param> params;
+    bool hasStatusLogEntry = false;
+    std::vector<Param> statusLogItems;
+    double statusLogTime = kUnknown;
+};
+
+// One stage of a chain, first stage first.
+struct Stage {
+    double mass = 0.0;
+    std::string activation = "cid";
+    double energy = 0.0;
+};
+
+// A chain read from a filter string: the stages named before each "@" ("445.12@cid35.00").
+std::vector<Stage> FilterStages(const std::string& filter);
+// The MS order a filter string names ("ms3"; "ms" alone is 1), 0 when it names none.
+int FilterOrder(const std::string& filter);
+// A filter text in the instrument's shape: "+ c NSI Full ms3 445.12@cid35.00 300.10@cid35.00
+// [80.00-1000.00]"; the range is left out when low and high are unknown.
+std::string WriteFilter(bool negative, bool profile, int msOrder, const std::vector<Stage>& chain, double low,
+                        double high);
+// The number after "scan=" in a native id, or -1.
+long ScanNumberFromId(const std::string& id);
+
+// The precursor chain of every spectrum (empty for MS1), first stage first. Incomplete chains are left
+// short: they hold only the stages known from the first on.
+std::vector<std::vector<Stage>> ResolveChains(const std::vector<SpectrumHeader>& spectra);
+
+// Builds the run data from the headers of every spectrum in file order. runParams carries the run-level
+// values: instrument model, start time stamp, mass resolution (unknown for 0.5).
+struct RunInfo {
+    std::string instrumentModel;
+    std::string startTimeStamp;
+    double massResolution = kUnknown;
+};
+std::shared_ptr<RunData> BuildRunData(const std::vector<SpectrumHeader>& spectra, const RunInfo& run,
+                                      std::unique_ptr<PeakSource> peaks);
+
+// The status log of a run (see run_data.h).
+void BuildStatusLog(const std::vector<SpectrumHeader>& spectra, RunData& run);
+
+} // namespace rawfile

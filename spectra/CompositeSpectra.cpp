@@ -1,0 +1,114 @@
+// Composite spectra: the stages of one precursor chain, found level by level in the tree by mass.
+#include <cwchar>
+#include <memory>
+
+#include "engine/MSnData.h"
+#include "rawfile/rawfile.h"
+#include "spectra/FilterTexts.h"
+#include "tree/Labels.h"
+
+using namespace msnav::labels;
+
+namespace {
+
+bool WithinTolerance(double mass, double target, float tolerance) {
+    return target - tolerance <= mass && mass <= target + tolerance;
+}
+
+} // namespace
+
+CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses, MSnParameters* pParameters,
+                                     bool& bCentroid) {
+    bCentroid = true;
+    m_nBioPeaks = 0;
+    CVirtualMS* stream = pRawfile != nullptr ? pRawfile->GetVirtualMS() : nullptr;
+    // Owned here until it is returned, so that an exception of a member computation leaks nothing.
+    auto result = std::make_unique<CRawScan>(stream);
+
+    int level = 2;
+    int order = 0; // the MS order last read from a level item
+    bool firstMember = true;
+    double reference = 0.0;
+    bool firstNormalized = true;
+    int normalized = 0;
+
+    auto handleMember = [&](CRawScan* member) {
+        std::unique_ptr<CRawScan> owned(member);
+        if (member == nullptr)
+            return;
+        if (m_bNormalize) {
+            NormalizeSpectra(member, reference, firstNormalized);
+            ++normalized;
+        }
+        if (!m_bLabelPrecursors)
+            FindMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, level, reference, pdMasses[0], firstNormalized,
+                                 member);
+        if (firstMember) {
+            *result = *member;
+            firstMember = false;
+        } else {
+            *result += *member;
+            const ScanIndexEntry* index = member->GetScanIndexEntry();
+            if (index != nullptr && IsProfileScan(index->nDataType))
+                bCentroid = false;
+        }
+    };
+
+    // Without a tree there are no stages: the result stays empty, still labelled and described.
+    HTREEITEM item = m_pTree != nullptr ? m_pTree->GetRootItem() : nullptr;
+    double target = pdMasses[0];
+    while (item != nullptr) {
+        const CString label = m_pTree->GetItemText(item);
+        double mass = 0.0;
+        if (!StartsWith(label, kPrecursor)) {
+            item = m_pTree->GetNextSiblingItem(item);
+            continue;
+        }
+        std::swscanf(label, kPrecursorScan, &order, &mass);
+        if (order != level || !WithinTolerance(mass, target, m_fMassTolerance)) {
+            item = m_pTree->GetNextSiblingItem(item);
+            continue;
+        }
+        if (!m_pTree->ItemHasChildren(item)) {
+            item = m_pTree->GetNextSiblingItem(item);
+        } else {
+            for (HTREEITEM child = m_pTree->GetChildItem(item); child != nullptr;
+                 child = m_pTree->GetNextSiblingItem(child)) {
+                const CString childLabel = m_pTree->GetItemText(child);
+                if (StartsWith(childLabel, kAverageMember)) {
+                    CMSnSpectra list;
+                    ParseSelectedForScans(child, &list, nullptr, nullptr);
+                    handleMember(AverageSpectra(pRawfile, &list, pParameters));
+                    break;
+                }
+                if (StartsWith(childLabel, kSingle)) {
+                    int scan = 0;
+                    double lastMass = 0.0;
+                    ParseSelectedForScans(child, scan, lastMass, order);
+                    if (CRawScan* single = SingleSpectrum(pRawfile, scan, pParameters))
+                        handleMember(single);
+                    break;
+                }
+            }
+            ++level;
+            item = m_pTree->GetChildItem(item);
+            if (level - 2 < kMaxLabelMasses)
+                target = pdMasses[level - 2];
+        }
+        if (level - 2 >= kMaxLabelMasses || target == 0.0)
+            break;
+    }
+
+    if (m_bNormalize && normalized > 1)
+        *result = *result / static_cast<double>(normalized);
+    if (!m_bLabelPrecursors)
+        FindMassPeaksIntensity(m_BioPeaks, m_nBioPeaks, result.get());
+    else
+        FindPrecursorMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, pdMasses, order, result.get());
+
+    m_strCompositeFilter = msnav::filters::CompositeFilterText(
+        msnav::filters::RawFilterOf(*result), order, pdMasses, pParameters->dLowMass, pParameters->dHighMass);
+    m_eSpectrumType = MSnSpectrumComposite;
+    m_pCompositeScan = result.release();
+    return m_pCompositeScan;
+}

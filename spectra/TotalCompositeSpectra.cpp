@@ -1,0 +1,210 @@
+// Total composite spectra: everything measured for one MS2 precursor mass.
+#include <cwchar>
+#include <memory>
+#include <vector>
+
+#include "engine/MSnData.h"
+#include "rawfile/rawfile.h"
+#include "spectra/FilterTexts.h"
+#include "tree/Labels.h"
+#include "tree/TreeWalk.h"
+
+using namespace msnav::labels;
+
+namespace {
+
+enum class MemberKind { Average, Single };
+
+// One member of a total composite: its spectrum (null when the window kept it out) and the last
+// precursor mass and MS order that its label gave.
+struct Member {
+    std::unique_ptr<CRawScan> scan;
+    double dMass = 0.0;
+    int nOrder = 0;
+};
+
+Member ComputeMember(CMSnData& engine, CRawfile* pRawfile, HTREEITEM hItem, MemberKind kind,
+                     MSnParameters* pParameters) {
+    Member member;
+    if (kind == MemberKind::Average) {
+        CMSnSpectra list;
+        engine.ParseSelectedForScans(hItem, &list, &member.dMass, &member.nOrder);
+        member.scan.reset(engine.AverageSpectra(pRawfile, &list, pParameters));
+    } else {
+        int scan = 0;
+        engine.ParseSelectedForScans(hItem, scan, member.dMass, member.nOrder);
+        member.scan.reset(engine.SingleSpectrum(pRawfile, scan, pParameters));
+    }
+    return member;
+}
+
+// Walks the tree for the members of the total composite of an MS2 precursor mass. Pass 1 gives the
+// MS2 member of every top-level MS2 item within tolerance; pass 2 walks in pre-order from the first
+// such item and gives every average and single spectrum until a total composite item.
+template <class OnMember>
+void WalkMembers(const CTreeCtrl& tree, double dMass, float fTolerance, OnMember&& onMember) {
+    HTREEITEM firstMatch = nullptr;
+    for (HTREEITEM top = tree.GetRootItem(); top != nullptr; top = tree.GetNextSiblingItem(top)) {
+        const CString label = tree.GetItemText(top);
+        if (!StartsWith(label, kPrecursor))
+            continue;
+        int order = 0;
+        double mass = 0.0;
+        std::swscanf(label, kPrecursorScan, &order, &mass);
+        if (order != 2 || !(dMass - fTolerance <= mass && mass <= dMass + fTolerance))
+            continue;
+        if (firstMatch == nullptr)
+            firstMatch = top;
+        for (HTREEITEM child = tree.GetChildItem(top); child != nullptr;
+             child = tree.GetNextSiblingItem(child)) {
+            const CString childLabel = tree.GetItemText(child);
+            if (StartsWith(childLabel, kAverageMember)) {
+                onMember(child, MemberKind::Average, true);
+                break;
+            }
+            if (StartsWith(childLabel, kSingle)) {
+                onMember(child, MemberKind::Single, true);
+                break;
+            }
+        }
+    }
+    if (firstMatch == nullptr)
+        return;
+    for (HTREEITEM item = firstMatch; item != nullptr; item = msnav::NextInPreOrder(tree, item)) {
+        const CString label = tree.GetItemText(item);
+        if (StartsWith(label, kAverageMember))
+            onMember(item, MemberKind::Average, false);
+        else if (StartsWith(label, kSingle))
+            onMember(item, MemberKind::Single, false);
+        else if (StartsWith(label, kTotalMember))
+            break;
+    }
+}
+
+} // namespace
+
+CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, double dMass, MSnParameters* pParameters,
+                                          bool& bCentroid) {
+    bCentroid = true;
+    m_strCompositeFilter.Empty();
+    m_nBioPeaks = 0;
+    CVirtualMS* stream = pRawfile != nullptr ? pRawfile->GetVirtualMS() : nullptr;
+    auto result = std::make_unique<CRawScan>(stream);
+
+    bool firstMember = true;
+    double reference = 0.0;
+    bool firstNormalized = true;
+    int normalized = 0;
+    std::vector<MSnPrecursor> precursors;
+
+    auto onMember = [&](HTREEITEM hItem, MemberKind kind, bool firstPass) {
+        Member member = ComputeMember(*this, pRawfile, hItem, kind, pParameters);
+        if (member.dMass > 0.0 && member.nOrder > 0 &&
+            precursors.size() < static_cast<std::size_t>(kMaxBioPeaks))
+            precursors.push_back({member.dMass, member.nOrder});
+        CRawScan* scan = member.scan.get();
+        if (scan == nullptr)
+            return;
+        if (m_bNormalize) {
+            NormalizeSpectra(scan, reference, firstNormalized);
+            ++normalized;
+        }
+        if (!m_bLabelPrecursors)
+            FindMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, member.nOrder, reference, member.dMass,
+                                 firstNormalized, scan);
+        // Pass 1 keeps the MS2 spectrum of the last matching MS2 item; pass 2 sums.
+        if (firstPass || firstMember) {
+            *result = *scan;
+            firstMember = false;
+        } else {
+            *result += *scan;
+            const ScanIndexEntry* index = scan->GetScanIndexEntry();
+            if (index != nullptr && IsProfileScan(index->nDataType))
+                bCentroid = false;
+        }
+    };
+    // Without a tree there are no members: the result stays empty, still labelled and described.
+    if (m_pTree != nullptr)
+        WalkMembers(*m_pTree, dMass, m_fMassTolerance, onMember);
+
+    if (m_bNormalize && normalized > 1)
+        *result = *result / static_cast<double>(normalized);
+    if (!m_bLabelPrecursors)
+        FindMassPeaksIntensity(m_BioPeaks, m_nBioPeaks, result.get());
+    else
+        FindPrecursorMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, precursors.data(),
+                                      static_cast<int>(precursors.size()), result.get());
+
+    m_strCompositeFilter = msnav::filters::TotalCompositeFilterText(msnav::filters::RawFilterOf(*result),
+                                                                    dMass, result->GetScanIndexEntry());
+    m_eSpectrumType = MSnSpectrumTotalComposite;
+    m_pCompositeScan = result.release();
+    return m_pCompositeScan;
+}
+
+CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, CString& strFilter, double dMass, double dStart,
+                                          double dEnd) {
+    // A hidden tree whose window could not be made holds nothing to walk: nothing is computed.
+    std::unique_ptr<CTreeCtrl> hidden(CreateTemporaryTreeControl(true));
+    if (hidden == nullptr || hidden->GetSafeHwnd() == nullptr)
+        return nullptr;
+
+    // Selection parsing reads item labels from m_pTree, so the hidden tree stands in for the host's
+    // tree while it is walked; it holds every scan item, so no further hidden tree is needed. Both are
+    // restored on every way out.
+    struct Restore {
+        CTreeCtrl*& tree;
+        CTreeCtrl* savedTree;
+        bool& includeScans;
+        bool savedIncludeScans;
+        ~Restore() {
+            tree = savedTree;
+            includeScans = savedIncludeScans;
+        }
+    } restore{m_pTree, m_pTree, m_bIncludeSingleScan, m_bIncludeSingleScan};
+    m_pTree = hidden.get();
+    m_bIncludeSingleScan = true;
+
+    m_strCompositeFilter.Empty();
+    strFilter.Empty();
+    CVirtualMS* stream = pRawfile != nullptr ? pRawfile->GetVirtualMS() : nullptr;
+    auto result = std::make_unique<CRawScan>(stream);
+
+    MSnParameters parameters{};
+    parameters.dLowMass = 1000000.0;
+    parameters.dHighMass = 0.0;
+    parameters.dFirstTime = 1000000.0;
+    parameters.dLastTime = 0.0;
+    parameters.dWindowStart = dStart;
+    parameters.dWindowEnd = dEnd;
+    parameters.nFirstScan = 1000000;
+    parameters.nLastScan = 0;
+    parameters.nScans = 0;
+    parameters.bUseWindow = true;
+
+    bool firstMember = true;
+    double reference = 0.0;
+    bool firstNormalized = true;
+    int normalized = 0;
+    auto onMember = [&](HTREEITEM hItem, MemberKind kind, bool firstPass) {
+        Member member = ComputeMember(*this, pRawfile, hItem, kind, &parameters);
+        CRawScan* scan = member.scan.get();
+        if (scan == nullptr)
+            return;
+        NormalizeSpectra(scan, reference, firstNormalized);
+        ++normalized;
+        if (firstPass || firstMember) {
+            *result = *scan;
+            firstMember = false;
+        } else {
+            *result += *scan;
+        }
+    };
+    WalkMembers(*hidden, dMass, m_fMassTolerance, onMember);
+
+    if (normalized > 1)
+        *result = *result / static_cast<double>(normalized);
+    strFilter = msnav::filters::TotalCompositeFilterText(msnav::filters::RawFilterOf(*result), dMass,
+                                                         result->GetScanIndexEntry());
+    return result.release();
+}
