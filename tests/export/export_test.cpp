@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "engine/MSnData.h"
@@ -334,6 +336,58 @@ TEST_F(ExportTest, UnwritableTargetsReturnFalseAndLeaveNothingBehind) {
     EXPECT_EQ(content, "not a directory");
     // A failed export leaves the composite as it was.
     EXPECT_EQ(std::memcmp(&before, composite.scan.GetScanIndexEntry(), sizeof before), 0);
+}
+
+// Files of this process may not grow past a limit while it lives: writes beyond it fail (EFBIG)
+// instead of raising SIGXFSZ.
+struct FileSizeLimit {
+    rlimit saved{};
+    void (*savedHandler)(int) = SIG_DFL;
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, savedHandler);
+    }
+};
+
+TEST_F(ExportTest, AWriteThatFailsHalfwayLeavesTheTargetAsItWas) {
+    CMSnData data;
+    std::vector<std::pair<double, double>> peaks;
+    for (int i = 0; i < 5000; ++i)
+        peaks.emplace_back(150.0 + 0.25 * i, 1.0 + i % 97);
+    Composite composite(peaks);
+    HoldComposite(data, composite.scan, L"+ c NSI Full CMP ms2 750.40 [140.00-1515.00]");
+    CrawDisplaySet set;
+    set.SetRetentionTimeRange(4.0, 6.0);
+
+    std::string target = dir.File("kept.mzML");
+    std::ofstream(target) << "an earlier export";
+    std::set<std::string> entries = dir.Entries();
+    {
+        FileSizeLimit limit(4096); // the file needs far more than this
+        EXPECT_FALSE(data.ExportCompositeSpectrum(Wide(target), &set));
+    }
+    EXPECT_EQ(dir.Entries(), entries);
+    std::ifstream in(target);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "an earlier export");
+    EXPECT_DOUBLE_EQ(composite.scan.GetScanIndexEntry()->dStartTime, 13.0);
+
+    // Without the limit the same export replaces the earlier file.
+    ASSERT_TRUE(data.ExportCompositeSpectrum(Wide(target), &set));
+    EXPECT_EQ(dir.Entries(), entries);
+    CRawfile file(Wide(target), 0);
+    ASSERT_EQ(file.GetOpenError(), 0);
+    EXPECT_EQ(file.GetVirtualMS()
+                  ->GetScan(file.GetVirtualMS()->GetRunHeader().RunHeader().nFirstScan)
+                  ->GetNumPeaks(),
+              5000);
 }
 
 } // namespace
