@@ -384,10 +384,10 @@ TEST_F(ExportTest, AWriteThatFailsHalfwayLeavesTheTargetAsItWas) {
     EXPECT_EQ(dir.Entries(), entries);
     CRawfile file(Wide(target), 0);
     ASSERT_EQ(file.GetOpenError(), 0);
-    EXPECT_EQ(file.GetVirtualMS()
-                  ->GetScan(file.GetVirtualMS()->GetRunHeader().RunHeader().nFirstScan)
-                  ->GetNumPeaks(),
-              5000);
+    CVirtualMS* pStream = file.GetVirtualMS();
+    std::unique_ptr<CRawScan> pScan(pStream->GetScan(pStream->GetRunHeader().RunHeader().nFirstScan));
+    ASSERT_NE(pScan, nullptr);
+    EXPECT_EQ(pScan->GetNumPeaks(), 5000);
 }
 
 } // namespace
