@@ -36,10 +36,35 @@ std::string WriteBytes(const std::string& path, const std::string& content) {
     return ok ? std::string() : ErrnoText(error ? error : EIO);
 }
 
+// What a write to path really writes to: the file at the end of a chain of symbolic links, so that
+// replacing it keeps the links.
+fs::path ResolvedTarget(const std::string& path) {
+    std::error_code ec;
+    fs::path target(path);
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec)
+            return resolved;
+    }
+    return target;
+}
+
+// Devices and pipes (/dev/stdout, a named pipe) are written in place: there is nothing to rename.
+bool IsSpecialFile(const fs::path& target) {
+    std::error_code ec;
+    fs::file_status status = fs::status(target, ec);
+    return fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
+}
+
 } // namespace
 
 void CheckWritableDestination(const std::string& path) {
-    fs::path target(path);
+    fs::path target = ResolvedTarget(path);
+    if (IsSpecialFile(target)) {
+        if (::access(target.c_str(), W_OK) != 0)
+            throw HostError("cannot write " + Quoted(path) + ": " + ErrnoText(errno));
+        return;
+    }
     if (target.filename().empty())
         throw HostError("cannot write " + Quoted(path) + ": not a file name");
     fs::path directory = target.parent_path().empty() ? fs::path(".") : target.parent_path();
@@ -55,9 +80,16 @@ void CheckWritableDestination(const std::string& path) {
 void WriteFileAtomically(const std::string& path,
                          const std::function<std::string(const std::string&)>& write) {
     CheckWritableDestination(path);
-    std::string temp = TempPathBeside(path);
+    fs::path target = ResolvedTarget(path);
+    if (IsSpecialFile(target)) {
+        std::string error = write(target.string());
+        if (!error.empty())
+            throw HostError("cannot write " + Quoted(path) + ": " + error);
+        return;
+    }
+    std::string temp = TempPathBeside(target.string());
     std::string error = write(temp);
-    if (error.empty() && std::rename(temp.c_str(), path.c_str()) != 0)
+    if (error.empty() && std::rename(temp.c_str(), target.c_str()) != 0)
         error = ErrnoText(errno);
     if (!error.empty()) {
         std::remove(temp.c_str());

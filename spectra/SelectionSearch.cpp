@@ -30,6 +30,8 @@ HTREEITEM FindItemByLabel(const CTreeCtrl& tree, const CString& label) {
 }
 
 void ListFollowingScans(const CTreeCtrl& tree, HTREEITEM hItem, CMSnSpectra* pList) {
+    if (pList == nullptr)
+        return; // a caller that gives no list learns only the kind of the item
     for (HTREEITEM sibling = tree.GetNextSiblingItem(hItem); sibling != nullptr;
          sibling = tree.GetNextSiblingItem(sibling)) {
         const CString text = tree.GetItemText(sibling);

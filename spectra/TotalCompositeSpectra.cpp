@@ -165,7 +165,7 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, CString& strFilter
     m_pTree = hidden.get();
     m_bIncludeSingleScan = true;
 
-    m_strCompositeFilter.Empty();
+    // The text goes to the caller's string; the engine's own text is left to the member computations.
     strFilter.Empty();
     CVirtualMS* stream = pRawfile != nullptr ? pRawfile->GetVirtualMS() : nullptr;
     auto result = std::make_unique<CRawScan>(stream);

@@ -40,11 +40,13 @@ TEST(CString, SearchAndSlicing) {
     EXPECT_EQ(text.Mid(35), L"(5-9)");
     EXPECT_EQ(text.Mid(100), L"");
     EXPECT_EQ(text.Right(3), L"-9)");
-    EXPECT_THROW(text.GetAt(100), CInvalidArgException*);
-    try {
-        text.GetAt(-1);
-    } catch (CException* e) {
-        e->Delete();
+    for (int bad : {-1, 100}) {
+        try {
+            text.GetAt(bad);
+            ADD_FAILURE() << "index " << bad << " was accepted";
+        } catch (CInvalidArgException* e) {
+            e->Delete();
+        }
     }
 }
 

@@ -92,10 +92,11 @@ TEST(ReaderChains, SelectedIonIsTheStageMassWhenNoIsolationTargetIsGiven) {
     std::string doc(1 << 20, '\0');
     doc.resize(std::fread(doc.data(), 1, doc.size(), f));
     std::fclose(f);
-    std::size_t at = doc.find("name=\"isolation window target m/z\"");
+    const std::string target = "name=\"isolation window target m/z\"";
+    std::size_t at = doc.find(target);
     ASSERT_NE(at, std::string::npos);
     doc.replace(doc.find("MS:1000827"), 10, "MS:1000828"); // now a second lower offset
-    doc.replace(at, 35, "name=\"isolation window lower offset\"");
+    doc.replace(at, target.size(), "name=\"isolation window lower offset\"");
     f = std::fopen(path.c_str(), "wb");
     std::fwrite(doc.data(), 1, doc.size(), f);
     std::fclose(f);
@@ -446,4 +447,66 @@ TEST(ReaderOpen, ProgressIsReportedDuringTheWalk) {
     EXPECT_EQ(calls.back(), std::make_pair(2500L, 2500L));
     for (std::size_t i = 1; i < calls.size(); ++i)
         EXPECT_GT(calls[i].first, calls[i - 1].first);
+}
+
+TEST(ReaderMzXML, ScanNumbersPrecursorScanNumsNestingAndRepeatedPrecursors) {
+    const char* peaks = "<peaks precision=\"32\" byteOrder=\"network\" contentType=\"m/z-int\" "
+                        "compressionType=\"none\" compressedLen=\"0\"></peaks>\n";
+    std::string doc = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                      "<mzXML xmlns=\"http://sashimi.sourceforge.net/schema_revision/mzXML_3.2\">\n"
+                      "<msRun scanCount=\"6\" startTime=\"PT0S\" endTime=\"PT100S\">\n";
+    auto scan = [&](int num, int level, const char* time, const char* extra) {
+        doc += "<scan num=\"" + std::to_string(num) + "\" msLevel=\"" + std::to_string(level) +
+               "\" peaksCount=\"0\" polarity=\"+\" retentionTime=\"" + time + "\" " + extra + ">\n";
+    };
+    scan(11, 1, "PT60S", "lowMz=\"100\" highMz=\"1000\"");
+    doc += peaks;
+    // Explicit precursor scan numbers.
+    scan(12, 2, "PT61S", "");
+    doc += "<precursorMz precursorScanNum=\"11\" precursorIntensity=\"0\">445.12</precursorMz>\n";
+    doc += peaks;
+    scan(13, 3, "PT62S", "");
+    doc += "<precursorMz precursorScanNum=\"12\" precursorIntensity=\"0\">300.1</precursorMz>\n";
+    doc += peaks;
+    doc += "</scan>\n</scan>\n";
+    // Repeated precursorMz elements, one per stage, no scan numbers: nesting says nothing useful.
+    scan(14, 3, "PT63S", "");
+    doc += "<precursorMz precursorIntensity=\"0\">445.12</precursorMz>\n"
+           "<precursorMz precursorIntensity=\"0\">300.2</precursorMz>\n";
+    doc += peaks;
+    doc += "</scan>\n";
+    // Nesting only.
+    scan(15, 2, "PT64S", "");
+    doc += "<precursorMz precursorIntensity=\"0\">500.5</precursorMz>\n";
+    doc += peaks;
+    scan(16, 3, "PT65S", "");
+    doc += "<precursorMz precursorIntensity=\"0\">250.1</precursorMz>\n";
+    doc += peaks;
+    doc += "</scan>\n</scan>\n";
+    // A filter line wins over wrong precursor information.
+    scan(17, 3, "PT66S",
+         "filterLine=\"ITMS + c NSI Full ms3 600.25@cid35.00 400.75@cid30.00 [100.00-1300.00]\"");
+    doc += "<precursorMz precursorScanNum=\"12\" precursorIntensity=\"0\">400.75</precursorMz>\n";
+    doc += peaks;
+    doc += "</scan>\n</scan>\n</msRun>\n</mzXML>\n";
+
+    std::string path = TempPath("run.mzXML");
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(doc.data(), 1, doc.size(), f);
+    std::fclose(f);
+    CRawfile file(CString(path.c_str()), 0);
+    std::remove(path.c_str());
+    ASSERT_EQ(file.GetOpenError(), 0) << file.GetOpenErrorText().ToUtf8();
+    CVirtualMS* ms = file.GetVirtualMS();
+    ASSERT_NE(ms, nullptr);
+    EXPECT_EQ(ms->GetRunHeader().RunHeader().nFirstScan, 11);
+    EXPECT_EQ(ms->GetRunHeader().RunHeader().nLastScan, 17);
+    EXPECT_DOUBLE_EQ(ms->GetScanIndex(11).dStartTime, 1.0);
+    EXPECT_THAT(Chain(*ms, 12), ElementsAre(445.12));
+    EXPECT_THAT(Chain(*ms, 13), ElementsAre(445.12, 300.1));
+    EXPECT_THAT(Chain(*ms, 14), ElementsAre(445.12, 300.2));
+    EXPECT_THAT(Chain(*ms, 15), ElementsAre(500.5));
+    EXPECT_THAT(Chain(*ms, 16), ElementsAre(500.5, 250.1));
+    EXPECT_THAT(Chain(*ms, 17), ElementsAre(600.25, 400.75));
+    EXPECT_EQ(FilterOf(*ms, 17), "ITMS + c NSI Full ms3 600.25@cid35.00 400.75@cid30.00 [100.00-1300.00]");
 }

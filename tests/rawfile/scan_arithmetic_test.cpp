@@ -253,6 +253,29 @@ TEST(ProfileSum, AddsBothTracesOnTheMergedAxisByLinearInterpolation) {
     }
 }
 
+TEST(ProfileSum, AGapWithoutSignalIsNotBridged) {
+    // Two peaks stored without the zeros between them: the other trace's peak in the gap gets nothing
+    // from this one (bridging would add about 5 to each of its points).
+    CRawScan left = MakeScan({{100.00, 5}, {100.01, 10}, {100.02, 5}, {101.00, 5}, {101.01, 10}, {101.02, 5}},
+                             kDataTypeProfile);
+    left += MakeScan({{100.49, 1}, {100.50, 3}, {100.51, 1}}, kDataTypeProfile);
+    ExpectPeaks(PeaksOf(left),
+                {{100.00, 5},
+                 {100.01, 10},
+                 {100.02, 5},
+                 {100.49, 1},
+                 {100.50, 3},
+                 {100.51, 1},
+                 {101.00, 5},
+                 {101.01, 10},
+                 {101.02, 5}},
+                "gap");
+    // A gap of up to ten samplings is still a slope.
+    CRawScan sparse = MakeScan({{100.0, 0}, {100.1, 10}, {101.0, 10}, {101.1, 0}}, kDataTypeProfile);
+    sparse += MakeScan({{100.5, 1}}, kDataTypeProfile);
+    ExpectPeaks(PeaksOf(sparse), {{100.0, 0}, {100.1, 10}, {100.5, 11}, {101.0, 10}, {101.1, 0}}, "slope");
+}
+
 TEST(ProfileSum, DataTypeTwoFollowsTheFilterTextsDataMode) {
     // Composite entries carry code 2: the filter's " p " says profile, so the traces are interpolated
     // rather than merged point by point.

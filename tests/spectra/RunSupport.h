@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/MSnTypes.h"
 #include "rawfile/rawfile.h"
 #include "tests/fixtures/RunBuilder.h"
 
@@ -80,6 +81,16 @@ inline MSnParameters FreshParameters(bool useWindow = false, double start = 0.0,
     p.nScans = 0;
     p.bUseWindow = useWindow;
     return p;
+}
+
+inline void ExpectPeaks(const CRawScan& scan, const std::vector<std::pair<double, double>>& expected,
+                        const std::string& what = "") {
+    const auto actual = Peaks(scan);
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        EXPECT_NEAR(actual[i].first, expected[i].first, 1e-9) << what << " peak " << i;
+        EXPECT_NEAR(actual[i].second, expected[i].second, 1e-9) << what << " peak " << i;
+    }
 }
 
 } // namespace spectratest

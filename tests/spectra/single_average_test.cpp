@@ -10,15 +10,6 @@ using PeakList = std::vector<std::pair<double, double>>;
 
 namespace {
 
-void ExpectPeaks(const CRawScan& scan, const PeakList& expected, const char* what = "") {
-    const PeakList actual = Peaks(scan);
-    ASSERT_EQ(actual.size(), expected.size()) << what;
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        EXPECT_NEAR(actual[i].first, expected[i].first, 1e-9) << what << " peak " << i;
-        EXPECT_NEAR(actual[i].second, expected[i].second, 1e-9) << what << " peak " << i;
-    }
-}
-
 // Scans 1 to 6 of one run. Centroid MS2 scans with one peak each, at masses far apart, so that a sum
 // shows which scans went in; their intensities make their intensity figures 5, 9, 9 and 20.
 // Scans 7 to 9 are profile scans on one m/z grid, with intensities 1, 10 and 100 times a shape.

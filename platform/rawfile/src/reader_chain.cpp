@@ -5,8 +5,8 @@
 //   3. a precursor list with exactly one precursor per stage, ordered by the ms level tags some writers
 //      attach (several notches of one stage, as in multi-notch selection, count as that one stage), or
 //      in document order when no precursor is tagged.
-// (Nesting of mzXML scans does not survive the backend; mzXML's precursorScanNum arrives as a parent
-// reference.) A chain none of these completes is left short with the stages known from the first on;
+//   4. the nesting of mzXML scans (real files get it wrong, hence last).
+// A chain none of these completes is left short with the stages known from the first on;
 // it is never guessed.
 #include <algorithm>
 #include <map>
@@ -80,9 +80,11 @@ private:
         std::vector<Stage> fromFilter = FilterStages(s.filter);
         if (fromFilter.size() == need && consider(fromFilter))
             return best;
-        if (consider(FromParent(i, need)))
+        if (consider(FromParent(i, need, &PrecursorHeader::spectrumRef)))
             return best;
         if (consider(FromList(s, need)))
+            return best;
+        if (consider(FromParent(i, need, &PrecursorHeader::nestingRef)))
             return best;
         // A filter string naming fewer stages still gives the first ones.
         if (fromFilter.size() < need)
@@ -91,18 +93,21 @@ private:
     }
 
     // The last stage from a precursor that names its parent spectrum, after the parent's chain.
-    std::vector<Stage> FromParent(std::size_t i, std::size_t need) {
+    std::vector<Stage> FromParent(std::size_t i, std::size_t need, std::string PrecursorHeader::*ref) {
         const SpectrumHeader& s = m_spectra[i];
         const PrecursorHeader* chosen = nullptr;
         std::size_t parent = 0;
-        for (const PrecursorHeader& p : s.precursors) {
+        for (std::size_t k = 0; k < s.precursors.size(); ++k) {
+            const PrecursorHeader& p = s.precursors[k];
+            // Only the precursor of the last stage names the parent: the one tagged with that level, or,
+            // untagged, the last in the list.
+            bool last = p.msLevelTag > 0 ? p.msLevelTag == (int)need : k + 1 == s.precursors.size();
             std::size_t j;
-            if (p.spectrumRef.empty() || !Lookup(p.spectrumRef, j) || j == i)
+            if (!last || (p.*ref).empty() || !Lookup(p.*ref, j) || j == i)
                 continue;
             if (m_spectra[j].msLevel != (int)need) // the parent is one order below
                 continue;
-            // With several, the one tagged as the last stage wins, else the last in the list.
-            if (!chosen || p.msLevelTag == (int)need || chosen->msLevelTag != (int)need) {
+            if (!chosen) {
                 chosen = &p;
                 parent = j;
             }

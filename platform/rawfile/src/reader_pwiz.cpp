@@ -9,6 +9,7 @@
 #include "pwiz/data/msdata/DefaultReaderList.hpp"
 #include "pwiz/data/msdata/MSDataFile.hpp"
 
+#include "reader_mzxml.h"
 #include "reader_spectrum.h"
 #include "settings.h"
 
@@ -169,6 +170,25 @@ RunInfo InfoOf(const pm::MSData& msd) {
     return info;
 }
 
+// The backend gives every mzXML precursor a parent, taken from precursorScanNum where the file has one
+// and guessed from the nesting of scans where not; only the first counts as a reference here.
+void AddMzXmlExtras(const std::unordered_map<long, MzXmlScanExtra>& extras, SpectrumHeader& h) {
+    auto it = extras.find(ScanNumberFromId(h.id));
+    const MzXmlScanExtra* extra = it != extras.end() ? &it->second : nullptr;
+    if (extra && h.filter.empty())
+        h.filter = extra->filterLine;
+    for (std::size_t k = 0; k < h.precursors.size(); ++k) {
+        PrecursorHeader& p = h.precursors[k];
+        bool aligned = extra && extra->precursorScanNums.size() == h.precursors.size();
+        if (aligned && extra->precursorScanNums[k] >= 0) {
+            p.spectrumRef = "scan=" + std::to_string(extra->precursorScanNums[k]);
+        } else {
+            p.nestingRef = p.spectrumRef;
+            p.spectrumRef.clear();
+        }
+    }
+}
+
 class PwizPeakSource : public PeakSource {
 public:
     explicit PwizPeakSource(std::shared_ptr<pm::MSDataFile> file) : m_file(std::move(file)) {}
@@ -223,10 +243,20 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
         error = L"the file is empty";
         return nullptr;
     }
-    if (Readers().identify(path).empty()) {
+    const std::string format = Readers().identify(path);
+    if (format.empty()) {
         error = L"the file is not an mzML or mzXML run";
         return nullptr;
     }
+    // The reference reader's parser is not safe on broken markup (reader_wellformed.cpp).
+    std::string problem;
+    if (!IsWellFormedXml(path, problem)) {
+        error = CString(("the file is not well-formed XML (" + problem + ")").c_str());
+        return nullptr;
+    }
+    std::unordered_map<long, MzXmlScanExtra> mzxml;
+    if (format == pm::Reader_mzXML().getType())
+        mzxml = ReadMzXmlExtras(path);
     auto file = std::make_shared<pm::MSDataFile>(path, &Readers());
     std::vector<SpectrumHeader> spectra;
     pm::SpectrumListPtr list = file->run.spectrumListPtr;
@@ -236,6 +266,8 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
     for (std::size_t i = 0; i < total; ++i) {
         pm::SpectrumPtr s = list->spectrum(i, false);
         spectra.push_back(HeaderOf(*s, i == 0));
+        if (format == pm::Reader_mzXML().getType())
+            AddMzXmlExtras(mzxml, spectra.back());
         if (progress.callback && ((i + 1) % 1000 == 0 || i + 1 == total))
             progress.callback((long)(i + 1), (long)total, progress.context);
     }

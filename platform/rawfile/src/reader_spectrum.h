@@ -21,6 +21,7 @@ inline bool Known(double v) {
 // One precursor element of a spectrum.
 struct PrecursorHeader {
     std::string spectrumRef; // the id of the spectrum it was selected from, empty when not given
+    std::string nestingRef;  // mzXML: the parent scan that only the nesting of scans suggests
     double isolationTarget = kUnknown;
     double selectedIon = kUnknown; // the first selected ion's m/z
     int msLevelTag = 0;            // the ms level a writer attached to the isolation window, 0 when none
@@ -89,5 +90,8 @@ std::shared_ptr<RunData> BuildRunData(const std::vector<SpectrumHeader>& spectra
 
 // The status log of a run (see run_data.h).
 void BuildStatusLog(const std::vector<SpectrumHeader>& spectra, RunData& run);
+
+// True when the file is well-formed XML; otherwise false with the first problem and its line.
+bool IsWellFormedXml(const std::string& path, std::string& problem);
 
 } // namespace rawfile

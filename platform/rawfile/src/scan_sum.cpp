@@ -1,7 +1,9 @@
 // Summing spectra (CRawScan::operator+=).
 //
 // Profile + profile: both traces are sampled on the union of their m/z points, each linearly
-// interpolated between its neighbouring points and zero outside its own m/z range, and added.
+// interpolated between its neighbouring points and zero outside its own m/z range, and added. A gap in
+// a trace more than ten times wider than its sampling on either side (zero stretches left out of the
+// stored data) counts as zero rather than as a slope between two peaks.
 //
 // Centroid + centroid: a peak of one operand and a peak of the other merge when they are closer than
 // max(absolute, ppm x m/z): one peak with the summed intensity at the intensity-weighted m/z. Each peak
@@ -36,6 +38,7 @@ struct Tolerance {
 constexpr Tolerance kHighResolution{0.01, 10.0};
 constexpr Tolerance kLowResolution{0.25, 0.0};
 constexpr double kHighResolutionLimit = 0.05; // m/z
+constexpr double kGapFactor = 10.0;           // a profile gap this many samplings wide holds no signal
 
 bool HasWord(const CString& text, const wchar_t* word) {
     const std::wstring& s = text.str();
@@ -123,7 +126,17 @@ double Interpolate(const DataPeak* p, int n, int& at, double mz) {
         return 0.0;
     const DataPeak& lo = p[at - 1];
     const DataPeak& hi = p[at];
-    const double f = (mz - lo.dMass) / (hi.dMass - lo.dMass);
+    const double gap = hi.dMass - lo.dMass;
+    // Profile data are often stored without the zero stretches between peaks: a gap much wider than
+    // the sampling on either side of it is a stretch without signal, not a slope between two peaks.
+    double spacing = 0.0;
+    if (at >= 2)
+        spacing = lo.dMass - p[at - 2].dMass;
+    if (at + 1 < n)
+        spacing = std::max(spacing, p[at + 1].dMass - hi.dMass);
+    if (spacing > 0.0 && gap > kGapFactor * spacing)
+        return 0.0;
+    const double f = (mz - lo.dMass) / gap;
     return lo.dIntensity + f * (hi.dIntensity - lo.dIntensity);
 }
 
