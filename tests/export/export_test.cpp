@@ -156,6 +156,7 @@ TEST_F(ExportTest, MS3CompositeReadsBackAsOneScanWithItsChainPeaksStatusLogAndRe
     CMSnData data;
     Composite composite({{140.5, 10.0}, {300.0, 55.0}, {301.0, 50.0}});
     HoldComposite(data, composite.scan, L"+ c NSI Full CMP ms3 750.40 520.25 [140.00-1515.00]", 0.35f);
+    composite.scan.SetFilterText(L"+ c NSI Full ms3 750.40@cid35.00 520.25@cid35.00 [140.00-1515.00]");
     HostPlot plot(sourcePath, &composite.scan);
     ASSERT_EQ(plot.source.GetOpenError(), 0);
 
@@ -207,7 +208,9 @@ TEST_F(ExportTest, MS3CompositeReadsBackAsOneScanWithItsChainPeaksStatusLogAndRe
     EXPECT_EQ(log.labels[0], L"This Rawfile is created by:");
     EXPECT_EQ(log.texts[0], L"Prismviewer" + Blanks(7));
     EXPECT_EQ(TextOf(log, L"Source File Name :"), L"source.mzML");
-    EXPECT_EQ(TextOf(log, L"Path File Name :"), dir.path.wstring());
+    // The test's directory is longer than an item holds: it is cut to its first 74 characters.
+    ASSERT_GT(dir.path.wstring().size(), 74u);
+    EXPECT_EQ(TextOf(log, L"Path File Name :"), dir.path.wstring().substr(0, 74));
     EXPECT_EQ(TextOf(log, L"Instrument Descriptor :"), L"LTQ Orbitrap" + Blanks(8));
     EXPECT_EQ(TextOf(log, L"Scan Number :"), L"# 3-4" + Blanks(7));
     EXPECT_EQ(TextOf(log, L"Retention Time :"), L"12.00-14.00" + Blanks(5));
@@ -215,7 +218,7 @@ TEST_F(ExportTest, MS3CompositeReadsBackAsOneScanWithItsChainPeaksStatusLogAndRe
     EXPECT_EQ(TextOf(log, L"Subtract Settings 1 :"), L"2.00" + Blanks(16));
     EXPECT_EQ(TextOf(log, L"Smoothing :"), L"7 Boxcar");
     EXPECT_EQ(TextOf(log, L"Tolerance Window :"), L"10.00 ppm" + Blanks(13));
-    EXPECT_EQ(TextOf(log, L"Filter :"), L"+ c NSI Full CMP ms3 750.40 520.25 [140.00-1515.00]");
+    EXPECT_EQ(TextOf(log, L"Filter :"), L"+ c NSI Full ms3 750.40@cid35.00 520.25@cid35.00 [140.00-1515.00]");
     EXPECT_EQ(TextOf(log, L"StatusLog Information:"), L"");
 
     // The source's items follow the rows, with the source's record turned into text.
