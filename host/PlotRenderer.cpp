@@ -216,6 +216,11 @@ void DrawLabels(cairo_t* cr, const Frame& frame, const PlotData& plot) {
             cairo_line_to(cr, x, peakTop - 2);
             cairo_stroke(cr);
         }
+        // A light backing keeps the text readable over the sticks it covers.
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+        cairo_rectangle(cr, box.left + 2, box.top - 1, box.right - box.left - 4, box.bottom - box.top + 1);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0.75, 0.1, 0.1);
         Text(cr, label->text, x, box.top, 0.5, 0.0);
         Text(cr, mass, x, box.top + kLine, 0.5, 0.0);
     }

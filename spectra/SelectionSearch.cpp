@@ -9,13 +9,16 @@ namespace msnav::selection {
 
 using namespace msnav::labels;
 
+void ReadOrderAndMasses(const CString& text, const wchar_t* format, int& nOrder, double* pdMasses) {
+    double* m = pdMasses;
+    std::swscanf(text, format, &nOrder, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6], &m[7], &m[8]);
+}
+
 void ReadSingleLabel(const CString& label, int& nOrder, double* pdMasses, int& nScan) {
     const int p = label.Find(L'(');
     if (p < 0)
         return;
-    const CString head = label.Left(p - 1);
-    double* m = pdMasses;
-    std::swscanf(head, kSingleScan, &nOrder, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6], &m[7], &m[8]);
+    ReadOrderAndMasses(label.Left(p - 1), kSingleScan, nOrder, pdMasses);
     std::swscanf(label.Mid(p), kSingleScanPart, &nScan);
 }
 

@@ -10,6 +10,7 @@
 
 #include "HostRuns.h"
 #include "MsnavProcess.h"
+#include "tests/fixtures/RunBuilder.h"
 
 using namespace hosttest;
 namespace fs = std::filesystem;
@@ -154,4 +155,35 @@ TEST(HostSpectrumCommand, OutputAndPlotFilesAtPathsWithBlanksAndAccents) {
     Succeeds({"spectrum", SmallRun(), kComposite, "--plot", pdf});
     EXPECT_NE(Slurp(svg).find("<svg"), std::string::npos);
     EXPECT_EQ(Slurp(pdf).rfind("%PDF-", 0), 0u);
+}
+
+TEST(HostSpectrumCommand, ProfileDataIsReportedAndPlottedAsATrace) {
+    REQUIRE_MSNAV();
+    fixtures::RunSpec run;
+    for (int i = 0; i < 3; ++i) {
+        fixtures::ScanSpec scan;
+        scan.msOrder = 2;
+        scan.time = 1.0 + i;
+        scan.chain = {500.25};
+        scan.profile = true;
+        for (int k = 0; k <= 80; ++k) {
+            double mz = 300.0 + k * 0.25;
+            double d = mz - 310.0;
+            scan.peaks.push_back({mz, (i + 1) * 1000.0 / (1.0 + d * d)});
+        }
+        run.scans.push_back(scan);
+    }
+    std::string path = fixtures::TempPath("profile run.mzML");
+    ASSERT_TRUE(fixtures::WriteRun(run, path));
+    std::string dir = OutputDir("profile");
+    std::string png = dir + "/average.png";
+    std::string out = Succeeds({"spectrum", path, "Average spectrum MS2 500.25 (1-3)", "--plot", png}).out;
+    EXPECT_NE(out.find("Kind:    average\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Peaks:   81 (profile)\n"), std::string::npos) << out;
+    // The average of 1000, 2000 and 3000 at the top of the trace.
+    EXPECT_NE(out.find("      310.0000         2000.00\n"), std::string::npos) << out;
+
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(image);
 }

@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "tests/spectra/ChainRun.h"
-#include "tests/spectra/RecordingStream.h"
 
 using namespace spectratest;
 using A = MSnDataTestAccess;
@@ -112,30 +111,7 @@ TEST(TotalCompositeWithoutATree, GivesTheEmptySpectrumAndNoCrash) {
     EXPECT_EQ(data.GetMSnSpectrumType(), MSnSpectrumTotalComposite);
 }
 
-namespace {
-
-// Hand-built trees over the chain run, scan items shown; the scans read are recorded.
-struct HandTotal : Total {
-    std::vector<int> reads;
-    void SetUp() override {
-        Total::SetUp();
-        tree.DeleteAllItems();
-        ShowScans(true);
-        RecordReads(*File(), reads);
-    }
-    HTREEITEM Level(int order, double mass, HTREEITEM parent = TVI_ROOT) {
-        CString label;
-        label.Format(L"MS%d precursor %.2f", order, mass);
-        return Item(label, parent);
-    }
-    void Single(HTREEITEM parent, int order, double mass, int scan) {
-        CString label;
-        label.Format(L"Single spectrum MS%d %.2f (%d)", order, mass, scan);
-        Item(label, parent);
-    }
-};
-
-} // namespace
+using HandTotal = HandBuilt<Total>;
 
 TEST_F(HandTotal, OfTwoMatchingMS2ItemsTheLaterGivesTheMS2SpectrumTheEarlierItsBranches) {
     HTREEITEM first = Level(2, 445.00);
