@@ -2,7 +2,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 #include "reader_spectrum.h"
 
@@ -12,21 +11,38 @@ namespace {
 bool StartsNumber(const std::string& token) {
     return !token.empty() && (std::isdigit((unsigned char)token[0]) || token[0] == '.');
 }
+
+// Calls onToken with each blank-separated word of text until it returns true: what reading words
+// with >> from a string stream gives, without a stream for every scan of a large run.
+template <typename OnToken> void ForEachToken(const std::string& text, OnToken&& onToken) {
+    std::string token;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && std::isspace((unsigned char)text[at]))
+            ++at;
+        std::size_t start = at;
+        while (at < text.size() && !std::isspace((unsigned char)text[at]))
+            ++at;
+        if (at == start)
+            break;
+        token.assign(text, start, at - start);
+        if (onToken(token))
+            break;
+    }
+}
 } // namespace
 
 std::vector<Stage> FilterStages(const std::string& filter) {
     std::vector<Stage> stages;
-    std::istringstream in(filter);
-    std::string token;
-    while (in >> token) {
+    ForEachToken(filter, [&](const std::string& token) {
         std::size_t at = token.find('@');
         if (at == std::string::npos || at == 0 || !StartsNumber(token))
-            continue;
+            return false;
         char* end = nullptr;
         std::string massText = token.substr(0, at);
         double mass = std::strtod(massText.c_str(), &end);
         if (end != massText.c_str() + massText.size() || !Known(mass))
-            continue;
+            return false;
         Stage stage;
         stage.mass = mass;
         // "cid35.00"; a supplemental activation after a further "@" is not a stage of its own.
@@ -42,24 +58,29 @@ std::vector<Stage> FilterStages(const std::string& filter) {
         double energy = std::strtod(rest.c_str() + digits, &end);
         stage.energy = Known(energy) ? energy : 0.0;
         stages.push_back(stage);
-    }
+        return false;
+    });
     return stages;
 }
 
 int FilterOrder(const std::string& filter) {
-    std::istringstream in(filter);
-    std::string token;
-    while (in >> token) {
-        if (token == "ms")
-            return 1;
+    int found = 0;
+    ForEachToken(filter, [&](const std::string& token) {
+        if (token == "ms") {
+            found = 1;
+            return true;
+        }
         if (token.size() > 2 && token.compare(0, 2, "ms") == 0) {
             char* end = nullptr;
             long order = std::strtol(token.c_str() + 2, &end, 10);
-            if (*end == '\0' && order > 0 && order < 100)
-                return (int)order;
+            if (*end == '\0' && order > 0 && order < 100) {
+                found = (int)order;
+                return true;
+            }
         }
-    }
-    return 0;
+        return false;
+    });
+    return found;
 }
 
 std::string WriteFilter(bool negative, bool profile, int msOrder, const std::vector<Stage>& chain, double low,

@@ -78,10 +78,13 @@ std::shared_ptr<RunData> BuildRunData(const std::vector<SpectrumHeader>& spectra
             number = (long)std::min<std::size_t>(i + 1, 0x7fffffff);
         run->scans.push_back(MakeRecord(spectra[i], chains[i], (int)number, i));
     }
-    // Ascending scan numbers, one scan per number: the first spectrum in the file keeps it.
-    std::stable_sort(run->scans.begin(), run->scans.end(), [](const ScanRecord& a, const ScanRecord& b) {
+    // Ascending scan numbers, one scan per number: the first spectrum in the file keeps it. Runs are
+    // almost always in order already; the sort (and its buffer the size of the index) is then skipped.
+    auto byNumber = [](const ScanRecord& a, const ScanRecord& b) {
         return a.entry.nScanNumber < b.entry.nScanNumber;
-    });
+    };
+    if (!std::is_sorted(run->scans.begin(), run->scans.end(), byNumber))
+        std::stable_sort(run->scans.begin(), run->scans.end(), byNumber);
     run->scans.erase(std::unique(run->scans.begin(), run->scans.end(),
                                  [](const ScanRecord& a, const ScanRecord& b) {
                                      return a.entry.nScanNumber == b.entry.nScanNumber;
