@@ -394,4 +394,73 @@ TEST_F(ExportTest, AWriteThatFailsHalfwayLeavesTheTargetAsItWas) {
     EXPECT_EQ(pScan->GetNumPeaks(), 5000);
 }
 
+// What a reader makes of an exported file.
+struct ReadBack {
+    int nOpenError = -1;
+    int nOrder = 0;
+    std::vector<double> chain;
+    std::vector<std::pair<double, double>> peaks;
+    double dResolution = 0.0;
+    double dStartTime = 0.0;
+    StatusLog log;
+};
+
+ReadBack ReadWith(RawfileBackend backend, const std::string& path) {
+    RawfileBackend previous = RawfileGetBackend();
+    RawfileSetBackend(backend);
+    ReadBack result;
+    {
+        CRawfile file(Wide(path), 0);
+        result.nOpenError = file.GetOpenError();
+        CVirtualMS* pStream = file.GetVirtualMS();
+        if (result.nOpenError == 0 && pStream != nullptr) {
+            const runheader& header = pStream->GetRunHeader().RunHeader();
+            result.dResolution = header.dMassResolution;
+            ScanIndexEntry entry = pStream->GetScanIndex(header.nFirstScan);
+            result.dStartTime = entry.dStartTime;
+            CScanEvent event = pStream->GetScanEvent(entry);
+            result.nOrder = event.MSOrder();
+            for (int i = 0; i < event.NumReactions(); ++i)
+                result.chain.push_back(event.Reaction(i).GetPrecursorMass());
+            std::unique_ptr<CRawScan> pScan(pStream->GetScan(header.nFirstScan));
+            for (int i = 0; pScan && i < pScan->GetNumPeaks(); ++i)
+                result.peaks.emplace_back(pScan->GetPeaks()[i].dMass, pScan->GetPeaks()[i].dIntensity);
+            result.log = ReadStatusLog(*pStream);
+        }
+    }
+    RawfileSetBackend(previous);
+    return result;
+}
+
+// The library's own reader and the reference reader (ProteoWizard's) read the same file alike.
+TEST_F(ExportTest, TheReferenceReaderReadsTheExportedFileAsOurReaderDoes) {
+    CMSnData data;
+    Composite composite({{140.5, 10.0}, {300.0, 55.0}, {301.0, 50.0}});
+    HoldComposite(data, composite.scan, L"+ c NSI Full CMP ms3 750.40 520.25 [140.00-1515.00]", 0.35f);
+    HostPlot plot(sourcePath, &composite.scan);
+    std::string out = dir.File("both.mzML");
+    ASSERT_TRUE(data.ExportCompositeSpectrum(Wide(out), &plot.set));
+
+    ReadBack reference = ReadWith(RawfileBackend::Reference, out);
+    ReadBack fast = ReadWith(RawfileBackend::Fast, out);
+    ASSERT_EQ(reference.nOpenError, 0);
+    EXPECT_EQ(reference.nOrder, 3);
+    EXPECT_EQ(reference.chain, (std::vector<double>{750.40, 520.25}));
+    EXPECT_EQ(reference.peaks,
+              (std::vector<std::pair<double, double>>{{140.5, 10.0}, {300.0, 55.0}, {301.0, 50.0}}));
+    EXPECT_DOUBLE_EQ(reference.dResolution, (double)0.35f);
+    EXPECT_DOUBLE_EQ(reference.dStartTime, 13.0);
+    EXPECT_EQ(TextOf(reference.log, L"Scan Number :"), L"# 3-4" + Blanks(7));
+
+    ASSERT_EQ(fast.nOpenError, 0);
+    EXPECT_EQ(fast.nOrder, reference.nOrder);
+    EXPECT_EQ(fast.chain, reference.chain);
+    EXPECT_EQ(fast.peaks, reference.peaks);
+    EXPECT_EQ(fast.dResolution, reference.dResolution);
+    EXPECT_EQ(fast.dStartTime, reference.dStartTime);
+    EXPECT_EQ(fast.log.labels, reference.log.labels);
+    EXPECT_EQ(fast.log.texts, reference.log.texts);
+    EXPECT_EQ(fast.log.time, reference.log.time);
+}
+
 } // namespace
