@@ -463,4 +463,40 @@ TEST_F(ExportTest, TheReferenceReaderReadsTheExportedFileAsOurReaderDoes) {
     EXPECT_EQ(fast.log.time, reference.log.time);
 }
 
+TEST_F(ExportTest, PlotsWithoutASourceRunGiveARecordOfTheRowsAloneAtTimeZero) {
+    CMSnData data;
+    Composite composite({{150.0, 5.0}, {400.0, 9.0}});
+    composite.scan.SetFilterText(L"+ c NSI Full ms2 750.40@cid35.00 [140.00-1515.00]");
+    HoldComposite(data, composite.scan, L"+ c NSI Full CMP ms2 750.40 [140.00-1515.00]");
+    CrawDisplaySet set; // plots the composite, but names no data file
+    CRawScan* plotted[] = {&composite.scan};
+    set.GetSpectrumDisplay()->SetLastPlottedData(plotted, 1);
+    set.GetSpectrumDisplay()->SetScanRange(3, 3);
+    set.SetRetentionTimeRange(4.0, 4.0);
+
+    std::string out = dir.File("rows.mzML");
+    ASSERT_TRUE(data.ExportCompositeSpectrum(Wide(out), &set));
+    CRawfile file(Wide(out), 0);
+    ASSERT_EQ(file.GetOpenError(), 0);
+    StatusLog log = ReadStatusLog(*file.GetVirtualMS());
+    EXPECT_EQ(log.labels,
+              (std::vector<std::wstring>{L"This Rawfile is created by:", L"", L"Extended Information:",
+                                         L"---------------------", L"Scan Number :", L"Retention Time :",
+                                         L"Average Scans :", L"Filter :", L"", L"StatusLog Information:",
+                                         L"----------------------"}));
+    EXPECT_EQ(TextOf(log, L"Scan Number :"), L"# 3" + Blanks(10));
+    EXPECT_EQ(TextOf(log, L"Filter :"), L"+ c NSI Full ms2 750.40@cid35.00 [140.00-1515.00]");
+    EXPECT_FLOAT_EQ(log.time, 0.0f);
+
+    // A display set in mid-change describes nothing: the status log is empty, the scan is still written.
+    set.SetState(1);
+    std::string empty = dir.File("empty-log.mzML");
+    ASSERT_TRUE(data.ExportCompositeSpectrum(Wide(empty), &set));
+    CRawfile emptyFile(Wide(empty), 0);
+    ASSERT_EQ(emptyFile.GetOpenError(), 0);
+    EXPECT_TRUE(ReadStatusLog(*emptyFile.GetVirtualMS()).labels.empty());
+    std::string message;
+    EXPECT_TRUE(fixtures::ValidatesAsMzML(empty, &message)) << message;
+}
+
 } // namespace
