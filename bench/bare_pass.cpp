@@ -22,16 +22,13 @@ std::size_t BareRun::Size() const {
     return m_impl->file.run.spectrumListPtr->size();
 }
 
+// The least a reader must do: have the backend parse every spectrum's header once.
 double BareRun::ReadHeaders() const {
     const pm::SpectrumList& list = *m_impl->file.run.spectrumListPtr;
     double sum = 0.0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         pm::SpectrumPtr s = list.spectrum(i, false);
-        sum += s->cvParam(pwiz::cv::MS_ms_level).valueAs<int>();
-        if (!s->scanList.scans.empty())
-            sum += s->scanList.scans.front().cvParam(pwiz::cv::MS_scan_start_time).timeInSeconds();
-        for (const pm::Precursor& p : s->precursors)
-            sum += p.isolationWindow.cvParam(pwiz::cv::MS_isolation_window_target_m_z).valueAs<double>();
+        sum += (double)(s->cvParams.size() + s->precursors.size() + s->defaultArrayLength);
     }
     return sum;
 }

@@ -13,7 +13,7 @@ public:
     explicit BareRun(const std::string& path); // opens the run (the backend builds its own index)
     ~BareRun();
     std::size_t Size() const;
-    // Reads every spectrum's header: ms level, start time and precursor m/z; returns a checksum.
+    // Has the backend parse every spectrum's header (nothing read from it); returns a checksum.
     double ReadHeaders() const;
     // Decodes the peaks of spectrum index; returns the sum of the intensities.
     double ReadPeaks(std::size_t index) const;

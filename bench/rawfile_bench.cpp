@@ -61,6 +61,7 @@ void EveryScansPeaks_Layer(benchmark::State& state) {
 
 void EveryScansPeaks_Bare(benchmark::State& state) {
     bench::BareRun run(RunPath());
+    benchmark::DoNotOptimize(run.ReadHeaders()); // as for the layer, whose open walks every header
     for (auto _ : state) {
         double sum = 0.0;
         for (std::size_t i = 0; i < run.Size(); ++i)
@@ -81,8 +82,10 @@ void RandomScans_Layer(benchmark::State& state) {
         }
 }
 
+// The backend has walked every header before, as it has for the layer (which builds its index so).
 void RandomScans_Bare(benchmark::State& state) {
     bench::BareRun run(RunPath());
+    benchmark::DoNotOptimize(run.ReadHeaders());
     std::vector<std::size_t> positions = RandomPositions(run.Size());
     for (auto _ : state)
         for (std::size_t p : positions)

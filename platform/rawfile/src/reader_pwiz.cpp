@@ -163,6 +163,9 @@ SpectrumHeader HeaderOf(const pm::Spectrum& s, bool first) {
             h.windowHigh = CvNumber(scan.scanWindows.front(), cv::MS_scan_window_upper_limit);
         }
     }
+    // A spectrum that does not give its ms level takes the order its filter names.
+    if (h.msLevel == 0)
+        h.msLevel = FilterOrder(h.filter);
     for (const pm::Precursor& p : s.precursors) {
         PrecursorHeader ph;
         ph.spectrumRef = p.spectrumID;
