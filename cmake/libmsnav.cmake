@@ -2,6 +2,8 @@
 # rest of the library is hidden). The objects are also linked straight into the test programs, so
 # that tests reach the library's internal pieces.
 msnav_sources(MSNAV_LIB_SOURCES engine tree spectra peaks export res)
+# The icon-drawing program in res/ is a tool, not part of the library.
+list(FILTER MSNAV_LIB_SOURCES EXCLUDE REGEX "/res/make_icons\\.cpp$")
 add_library(msnav_objects OBJECT ${MSNAV_LIB_SOURCES})
 target_include_directories(msnav_objects PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(msnav_objects PUBLIC afx rawfile plot util msnav_res)

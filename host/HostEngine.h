@@ -15,6 +15,8 @@ public:
         return text;
     }
     const CString& SpectrumFilter() const { return m_strCompositeFilter; }
+    // The mass tolerance of the current analysis, in m/z.
+    double MassTolerance() const { return m_fMassTolerance; }
 };
 
 } // namespace msnav::host

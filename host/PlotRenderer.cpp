@@ -169,8 +169,9 @@ void DrawSpectrum(cairo_t* cr, const Frame& frame, const PlotData& plot) {
     cairo_restore(cr);
 }
 
-// Labels go over their peaks, the most intense first; one that would cover a label already placed is
-// lifted above it and tied to its peak by a thin line.
+// Labels go over their peaks, the most intense first. One that would cover a label already placed is
+// lifted above it (tied to its peak by a thin line); one that still finds no room below the titles is
+// left out rather than drawn over the others, and a note says how many were shown.
 void DrawLabels(cairo_t* cr, const Frame& frame, const PlotData& plot) {
     std::vector<const ReportLabel*> order;
     for (const ReportLabel& label : plot.labels)
@@ -182,23 +183,31 @@ void DrawLabels(cairo_t* cr, const Frame& frame, const PlotData& plot) {
     cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 10);
     constexpr double kLine = 12.0;
+    constexpr int kMostLifts = 4;
+    const double highest = frame.top - 14; // below the subtitle
     std::vector<Box> placed;
     for (const ReportLabel* label : order) {
         char mass[32];
         std::snprintf(mass, sizeof mass, "%.2f", label->mass);
-        double width = std::max(TextWidth(cr, mass), TextWidth(cr, label->text)) + 4;
+        double width =
+            std::max(TextWidth(cr, mass), TextWidth(cr, label->text)) + 8; // with a gap to the next
         double x = frame.X(label->mass);
         double peakTop = frame.Y(label->intensity);
         Box box{x - width / 2, peakTop - 3 - 2 * kLine, x + width / 2, peakTop - 3};
-        for (int tries = 0; tries < 12; ++tries) {
+        bool free = false;
+        for (int lifts = 0; lifts <= kMostLifts && box.top >= highest; ++lifts) {
             auto hit = std::find_if(placed.begin(), placed.end(),
                                     [&](const Box& other) { return box.Overlaps(other); });
-            if (hit == placed.end())
+            if (hit == placed.end()) {
+                free = true;
                 break;
+            }
             double lift = box.bottom - hit->top + 2;
             box.top -= lift;
             box.bottom -= lift;
         }
+        if (!free || box.top < highest)
+            continue;
         placed.push_back(box);
         cairo_set_source_rgb(cr, 0.75, 0.1, 0.1);
         if (box.bottom < peakTop - 4) {
@@ -207,8 +216,19 @@ void DrawLabels(cairo_t* cr, const Frame& frame, const PlotData& plot) {
             cairo_line_to(cr, x, peakTop - 2);
             cairo_stroke(cr);
         }
+        // A light backing keeps the text readable over the sticks it covers.
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+        cairo_rectangle(cr, box.left + 2, box.top - 1, box.right - box.left - 4, box.bottom - box.top + 1);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0.75, 0.1, 0.1);
         Text(cr, label->text, x, box.top, 0.5, 0.0);
         Text(cr, mass, x, box.top + kLine, 0.5, 0.0);
+    }
+    if (placed.size() < order.size()) {
+        std::string note =
+            std::to_string(placed.size()) + " of " + std::to_string(order.size()) + " labels shown";
+        cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
+        Text(cr, note, frame.right, 40, 1.0, 0.0);
     }
 }
 

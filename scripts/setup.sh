@@ -4,10 +4,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpwizlite-dev libboost-dev zlib1g-dev
+  libpwizlite-dev libboost-dev zlib1g-dev libdeflate-dev libmsnumpress-dev
   libcairo2-dev fonts-dejavu-core
   libcli11-dev nlohmann-json3-dev
-  libxml2-utils openms-common poppler-utils valgrind
+  libxml2-dev libxml2-utils openms-common poppler-utils valgrind
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 
 #include "engine/MSnData.h"
 #include "rawfile/rawfile.h"
+#include "spectra/CompositeSum.h"
 #include "spectra/FilterTexts.h"
 #include "tree/Labels.h"
 
@@ -23,35 +24,23 @@ CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses,
     m_nBioPeaks = 0;
     CVirtualMS* stream = pRawfile != nullptr ? pRawfile->GetVirtualMS() : nullptr;
     // Owned here until it is returned, so that an exception of a member computation leaks nothing.
-    auto result = std::make_unique<CRawScan>(stream);
+    msnav::spectra::CompositeSum sum(stream);
 
     int level = 2;
     int order = 0; // the MS order last read from a level item
-    bool firstMember = true;
-    double reference = 0.0;
-    bool firstNormalized = true;
-    int normalized = 0;
 
     auto handleMember = [&](CRawScan* member) {
         std::unique_ptr<CRawScan> owned(member);
         if (member == nullptr)
             return;
         if (m_bNormalize) {
-            NormalizeSpectra(member, reference, firstNormalized);
-            ++normalized;
+            NormalizeSpectra(member, sum.dReference, sum.bFirstNormalized);
+            ++sum.nNormalized;
         }
         if (!m_bLabelPrecursors)
-            FindMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, level, reference, pdMasses[0], firstNormalized,
-                                 member);
-        if (firstMember) {
-            *result = *member;
-            firstMember = false;
-        } else {
-            *result += *member;
-            const ScanIndexEntry* index = member->GetScanIndexEntry();
-            if (index != nullptr && IsProfileScan(index->nDataType))
-                bCentroid = false;
-        }
+            FindMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, level, sum.dReference, pdMasses[0],
+                                 sum.bFirstNormalized, member);
+        sum.Add(*member, bCentroid);
     };
 
     // Without a tree there are no stages: the result stays empty, still labelled and described.
@@ -99,16 +88,17 @@ CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses,
             break;
     }
 
-    if (m_bNormalize && normalized > 1)
-        *result = *result / static_cast<double>(normalized);
+    if (m_bNormalize)
+        sum.DivideByNormalized();
+    CRawScan& result = sum.Result();
     if (!m_bLabelPrecursors)
-        FindMassPeaksIntensity(m_BioPeaks, m_nBioPeaks, result.get());
+        FindMassPeaksIntensity(m_BioPeaks, m_nBioPeaks, &result);
     else
-        FindPrecursorMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, pdMasses, order, result.get());
+        FindPrecursorMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, pdMasses, order, &result);
 
     m_strCompositeFilter = msnav::filters::CompositeFilterText(
-        msnav::filters::RawFilterOf(*result), order, pdMasses, pParameters->dLowMass, pParameters->dHighMass);
+        msnav::filters::RawFilterOf(result), order, pdMasses, pParameters->dLowMass, pParameters->dHighMass);
     m_eSpectrumType = MSnSpectrumComposite;
-    m_pCompositeScan = result.release();
+    m_pCompositeScan = sum.Release();
     return m_pCompositeScan;
 }

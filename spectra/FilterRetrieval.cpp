@@ -3,6 +3,7 @@
 
 #include "engine/MSnData.h"
 #include "rawfile/rawfile.h"
+#include "spectra/SpectrumWindow.h"
 
 CRawScan* CMSnData::UseMSnFilter(CRawfile* pRawfile, CString* pstrFilter, int& nScans, int& nFirstScan,
                                  int& nLastScan, double& dFirstTime, double& dLastTime) {
@@ -39,15 +40,7 @@ CRawScan* CMSnData::UseMSnFilter(CRawfile* pRawfile, CString* pstrFilter, int& n
     if (item == nullptr)
         return nullptr;
 
-    MSnParameters parameters{};
-    parameters.dLowMass = 1000000.0;
-    parameters.dHighMass = 0.0;
-    parameters.dFirstTime = 1000000.0;
-    parameters.dLastTime = 0.0;
-    parameters.nFirstScan = 1000000;
-    parameters.nLastScan = 0;
-    parameters.nScans = 0;
-    parameters.bUseWindow = false;
+    MSnParameters parameters = msnav::spectra::FreshParameters(false);
     double masses[9] = {};
     CMSnSpectra list;
     int scan = 0;

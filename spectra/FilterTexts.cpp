@@ -38,7 +38,9 @@ CString CompositeFilterText(const CString& rawFilter, int nOrder, const double* 
     CString text = RawPart(rawFilter, L"ms");
     text.AppendFormat(L"CMP ms%d ", nOrder);
     // The chain holds nine masses, the most that a tree label carries.
-    const int count = nOrder - 1 < 9 ? nOrder - 1 : 9;
+    // An order below 2 writes no mass (compared before subtracting, which would overflow at the smallest
+    // int).
+    const int count = nOrder < 2 ? 0 : nOrder > 10 ? 9 : nOrder - 1;
     for (int i = 0; i < count; ++i) {
         if (i > 0)
             text += L" ";

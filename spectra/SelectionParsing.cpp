@@ -10,21 +10,32 @@ using namespace msnav::labels;
 using msnav::selection::FindItemByLabel;
 using msnav::selection::LastStageMass;
 using msnav::selection::ListFollowingScans;
+using msnav::selection::ReadOrderAndMasses;
 using msnav::selection::ReadSingleLabel;
 
 namespace {
 
-// The tree in which a label is looked up so that the scan items of an average can be read: the host's
-// tree while it shows scan items, else a hidden one with every scan item, destroyed with this object.
-class SearchTree {
+// The item with the selected label, found in the tree in which the scan items of an average can be
+// read: the host's tree while it shows scan items, else a hidden one with every scan item, destroyed
+// with this object.
+class LabelSearch {
 public:
-    SearchTree(CTreeCtrl* pHostTree, CTreeCtrl* pHidden)
-        : m_hidden(pHidden), m_tree(pHidden ? pHidden : pHostTree) {}
-    const CTreeCtrl* Get() const { return m_tree; }
+    LabelSearch(CTreeCtrl* pHostTree, CTreeCtrl* pHidden, const CString& label)
+        : m_hidden(pHidden), m_tree(pHidden ? pHidden : pHostTree) {
+        if (m_tree != nullptr)
+            m_match = FindItemByLabel(*m_tree, label);
+        if (m_match != nullptr)
+            m_text = m_tree->GetItemText(m_match);
+    }
+    bool Found() const { return m_match != nullptr; }
+    const CString& Text() const { return m_text; }
+    void ListScans(CMSnSpectra* pList) const { ListFollowingScans(*m_tree, m_match, pList); }
 
 private:
     std::unique_ptr<CTreeCtrl> m_hidden;
     const CTreeCtrl* m_tree;
+    HTREEITEM m_match = nullptr;
+    CString m_text;
 };
 
 } // namespace
@@ -33,9 +44,7 @@ MSnSpectrumType CMSnData::ParseSelectedForScans(HTREEITEM hItem, double* const p
     if (m_pTree == nullptr)
         return MSnSpectrumNone;
     int order = 0;
-    double* m = pdMasses;
-    std::swscanf(m_pTree->GetItemText(hItem), kCompositeScan, &order, &m[0], &m[1], &m[2], &m[3], &m[4],
-                 &m[5], &m[6], &m[7], &m[8]);
+    ReadOrderAndMasses(m_pTree->GetItemText(hItem), kCompositeScan, order, pdMasses);
     return MSnSpectrumComposite;
 }
 
@@ -57,27 +66,22 @@ MSnSpectrumType CMSnData::ParseSelectedForScans(HTREEITEM hItem, int& nScan, dou
     if (label.IsEmpty() || StartsWith(label, kPrecursor))
         return MSnSpectrumNone;
 
-    SearchTree search(m_pTree, m_bIncludeSingleScan ? nullptr : CreateTemporaryTreeControl(true));
-    if (search.Get() == nullptr)
+    const LabelSearch search(m_pTree, m_bIncludeSingleScan ? nullptr : CreateTemporaryTreeControl(true),
+                             label);
+    if (!search.Found())
         return MSnSpectrumNone;
-    HTREEITEM match = FindItemByLabel(*search.Get(), label);
-    if (match == nullptr)
-        return MSnSpectrumNone;
-
-    const CString text = search.Get()->GetItemText(match);
+    const CString& text = search.Text();
     if (StartsWith(text, kAverage)) {
-        ListFollowingScans(*search.Get(), match, pList);
+        search.ListScans(pList);
         return MSnSpectrumAverage;
     }
     if (StartsWith(text, kTotalComposite)) {
         std::swscanf(text, kTotalCompositeScan, &pdMasses[0]);
         return MSnSpectrumTotalComposite;
     }
-    double* m = pdMasses;
     int order = 0;
     if (StartsWith(text, kComposite)) {
-        std::swscanf(text, kCompositeScan, &order, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6], &m[7],
-                     &m[8]);
+        ReadOrderAndMasses(text, kCompositeScan, order, pdMasses);
         return MSnSpectrumComposite;
     }
     if (StartsWith(text, kSingle)) {
@@ -97,27 +101,23 @@ MSnSpectrumType CMSnData::ParseSelectedForScans(HTREEITEM hItem, CMSnSpectra* pL
     if (label.IsEmpty())
         return MSnSpectrumNone;
 
-    SearchTree search(m_pTree, m_bIncludeSingleScan ? nullptr : CreateTemporaryTreeControl(true));
-    if (search.Get() == nullptr)
+    const LabelSearch search(m_pTree, m_bIncludeSingleScan ? nullptr : CreateTemporaryTreeControl(true),
+                             label);
+    if (!search.Found())
         return MSnSpectrumNone;
-    HTREEITEM match = FindItemByLabel(*search.Get(), label);
-    if (match == nullptr)
-        return MSnSpectrumNone;
-
-    const CString text = search.Get()->GetItemText(match);
+    const CString& text = search.Text();
     if (StartsWith(text, kPrecursor) || StartsWith(text, kComposite))
         return MSnSpectrumNone;
     if (StartsWith(text, kAverage)) {
         int order = 0;
         double m[kMaxLabelMasses] = {};
-        std::swscanf(text, kAverageScan, &order, &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6], &m[7],
-                     &m[8]);
+        ReadOrderAndMasses(text, kAverageScan, order, m);
         // As for single spectra, an order outside 2 to 10 gives the mass 0.0.
         if (pdMass != nullptr)
             *pdMass = LastStageMass(m, order);
         if (pnOrder != nullptr)
             *pnOrder = order;
-        ListFollowingScans(*search.Get(), match, pList);
+        search.ListScans(pList);
     }
     return MSnSpectrumScanList;
 }

@@ -7,6 +7,10 @@
 
 namespace msnav::selection {
 
+// Reads an MS order and up to nine masses with a label format of the form "... MS%d %lf,...,%lf".
+// Fields that do not convert keep their values.
+void ReadOrderAndMasses(const CString& text, const wchar_t* format, int& nOrder, double* pdMasses);
+
 // Reads a single spectrum label: the part before the blank that precedes the first "(" with the
 // single format (order and up to nine masses), the rest with "(%d)". Fields that do not convert keep
 // their values; a label without "(" reads nothing.

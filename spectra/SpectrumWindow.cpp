@@ -6,6 +6,21 @@
 
 namespace msnav::spectra {
 
+MSnParameters FreshParameters(bool bUseWindow, double dWindowStart, double dWindowEnd) {
+    MSnParameters parameters{};
+    parameters.dLowMass = 1000000.0;
+    parameters.dHighMass = 0.0;
+    parameters.dFirstTime = 1000000.0;
+    parameters.dLastTime = 0.0;
+    parameters.dWindowStart = dWindowStart;
+    parameters.dWindowEnd = dWindowEnd;
+    parameters.nFirstScan = 1000000;
+    parameters.nLastScan = 0;
+    parameters.nScans = 0;
+    parameters.bUseWindow = bUseWindow;
+    return parameters;
+}
+
 bool PassesWindow(const CRawScan& scan, const MSnParameters& parameters) {
     if (!parameters.bUseWindow)
         return true;

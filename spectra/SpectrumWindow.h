@@ -7,6 +7,10 @@ class CRawScan;
 
 namespace msnav::spectra {
 
+// A record for a new series of computations: running minima at 1000000, maxima and count at 0, and
+// the window as given (its limits matter only when it is used).
+MSnParameters FreshParameters(bool bUseWindow, double dWindowStart = 0.0, double dWindowEnd = 0.0);
+
 // A scan passes when the window is off, or when its time lies strictly inside the window. A scan
 // without an index entry has no known time, so an active window excludes it.
 bool PassesWindow(const CRawScan& scan, const MSnParameters& parameters);

@@ -5,7 +5,9 @@
 
 #include "engine/MSnData.h"
 #include "rawfile/rawfile.h"
+#include "spectra/CompositeSum.h"
 #include "spectra/FilterTexts.h"
+#include "spectra/SpectrumWindow.h"
 #include "tree/Labels.h"
 #include "tree/TreeWalk.h"
 
@@ -89,12 +91,7 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, double dMass, MSnP
     m_strCompositeFilter.Empty();
     m_nBioPeaks = 0;
     CVirtualMS* stream = pRawfile != nullptr ? pRawfile->GetVirtualMS() : nullptr;
-    auto result = std::make_unique<CRawScan>(stream);
-
-    bool firstMember = true;
-    double reference = 0.0;
-    bool firstNormalized = true;
-    int normalized = 0;
+    msnav::spectra::CompositeSum sum(stream);
     std::vector<MSnPrecursor> precursors;
 
     auto onMember = [&](HTREEITEM hItem, MemberKind kind, bool firstPass) {
@@ -106,39 +103,35 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, double dMass, MSnP
         if (scan == nullptr)
             return;
         if (m_bNormalize) {
-            NormalizeSpectra(scan, reference, firstNormalized);
-            ++normalized;
+            NormalizeSpectra(scan, sum.dReference, sum.bFirstNormalized);
+            ++sum.nNormalized;
         }
         if (!m_bLabelPrecursors)
-            FindMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, member.nOrder, reference, member.dMass,
-                                 firstNormalized, scan);
+            FindMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, member.nOrder, sum.dReference, member.dMass,
+                                 sum.bFirstNormalized, scan);
         // Pass 1 keeps the MS2 spectrum of the last matching MS2 item; pass 2 sums.
-        if (firstPass || firstMember) {
-            *result = *scan;
-            firstMember = false;
-        } else {
-            *result += *scan;
-            const ScanIndexEntry* index = scan->GetScanIndexEntry();
-            if (index != nullptr && IsProfileScan(index->nDataType))
-                bCentroid = false;
-        }
+        if (firstPass)
+            sum.Replace(*scan);
+        else
+            sum.Add(*scan, bCentroid);
     };
     // Without a tree there are no members: the result stays empty, still labelled and described.
     if (m_pTree != nullptr)
         WalkMembers(*m_pTree, dMass, m_fMassTolerance, onMember);
 
-    if (m_bNormalize && normalized > 1)
-        *result = *result / static_cast<double>(normalized);
+    if (m_bNormalize)
+        sum.DivideByNormalized();
+    CRawScan& result = sum.Result();
     if (!m_bLabelPrecursors)
-        FindMassPeaksIntensity(m_BioPeaks, m_nBioPeaks, result.get());
+        FindMassPeaksIntensity(m_BioPeaks, m_nBioPeaks, &result);
     else
         FindPrecursorMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, precursors.data(),
-                                      static_cast<int>(precursors.size()), result.get());
+                                      static_cast<int>(precursors.size()), &result);
 
-    m_strCompositeFilter = msnav::filters::TotalCompositeFilterText(msnav::filters::RawFilterOf(*result),
-                                                                    dMass, result->GetScanIndexEntry());
+    m_strCompositeFilter = msnav::filters::TotalCompositeFilterText(msnav::filters::RawFilterOf(result),
+                                                                    dMass, result.GetScanIndexEntry());
     m_eSpectrumType = MSnSpectrumTotalComposite;
-    m_pCompositeScan = result.release();
+    m_pCompositeScan = sum.Release();
     return m_pCompositeScan;
 }
 
@@ -165,46 +158,29 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, CString& strFilter
     m_pTree = hidden.get();
     m_bIncludeSingleScan = true;
 
-    m_strCompositeFilter.Empty();
+    // The text goes to the caller's string; the engine's own text is left to the member computations.
     strFilter.Empty();
     CVirtualMS* stream = pRawfile != nullptr ? pRawfile->GetVirtualMS() : nullptr;
-    auto result = std::make_unique<CRawScan>(stream);
+    msnav::spectra::CompositeSum sum(stream);
+    MSnParameters parameters = msnav::spectra::FreshParameters(true, dStart, dEnd);
+    bool centroid = true; // kept by no one: this overload reports no data mode
 
-    MSnParameters parameters{};
-    parameters.dLowMass = 1000000.0;
-    parameters.dHighMass = 0.0;
-    parameters.dFirstTime = 1000000.0;
-    parameters.dLastTime = 0.0;
-    parameters.dWindowStart = dStart;
-    parameters.dWindowEnd = dEnd;
-    parameters.nFirstScan = 1000000;
-    parameters.nLastScan = 0;
-    parameters.nScans = 0;
-    parameters.bUseWindow = true;
-
-    bool firstMember = true;
-    double reference = 0.0;
-    bool firstNormalized = true;
-    int normalized = 0;
     auto onMember = [&](HTREEITEM hItem, MemberKind kind, bool firstPass) {
         Member member = ComputeMember(*this, pRawfile, hItem, kind, &parameters);
         CRawScan* scan = member.scan.get();
         if (scan == nullptr)
             return;
-        NormalizeSpectra(scan, reference, firstNormalized);
-        ++normalized;
-        if (firstPass || firstMember) {
-            *result = *scan;
-            firstMember = false;
-        } else {
-            *result += *scan;
-        }
+        NormalizeSpectra(scan, sum.dReference, sum.bFirstNormalized);
+        ++sum.nNormalized;
+        if (firstPass)
+            sum.Replace(*scan);
+        else
+            sum.Add(*scan, centroid);
     };
     WalkMembers(*hidden, dMass, m_fMassTolerance, onMember);
 
-    if (normalized > 1)
-        *result = *result / static_cast<double>(normalized);
-    strFilter = msnav::filters::TotalCompositeFilterText(msnav::filters::RawFilterOf(*result), dMass,
-                                                         result->GetScanIndexEntry());
-    return result.release();
+    sum.DivideByNormalized();
+    strFilter = msnav::filters::TotalCompositeFilterText(msnav::filters::RawFilterOf(sum.Result()), dMass,
+                                                         sum.Result().GetScanIndexEntry());
+    return sum.Release();
 }

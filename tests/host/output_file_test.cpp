@@ -94,3 +94,20 @@ TEST(HostProgress, DrawsOnlyForLargeRunsAndClearsItsLine) {
     EXPECT_NE(text.find("100% (4000 of 4000 spectra)"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 4), "\r\033[K");
 }
+
+TEST(HostOutputFile, SymbolicLinksStayAndDevicesAreWrittenInPlace) {
+    fs::path real = OutDir() / "real.txt";
+    fs::path link = OutDir() / "link.txt";
+    fs::remove(link);
+    WriteOutput(real.string(), "old\n");
+    fs::create_symlink(real.filename(), link);
+    WriteOutput(link.string(), "new\n");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Slurp(real), "new\n");
+
+    // /dev/null takes the text without being replaced by a file.
+    WriteOutput("/dev/null", "text\n");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    for (const auto& entry : fs::directory_iterator("/dev"))
+        EXPECT_EQ(entry.path().filename().string().find(".null.tmp-"), std::string::npos) << entry.path();
+}

@@ -92,10 +92,11 @@ TEST(ReaderChains, SelectedIonIsTheStageMassWhenNoIsolationTargetIsGiven) {
     std::string doc(1 << 20, '\0');
     doc.resize(std::fread(doc.data(), 1, doc.size(), f));
     std::fclose(f);
-    std::size_t at = doc.find("name=\"isolation window target m/z\"");
+    const std::string target = "name=\"isolation window target m/z\"";
+    std::size_t at = doc.find(target);
     ASSERT_NE(at, std::string::npos);
     doc.replace(doc.find("MS:1000827"), 10, "MS:1000828"); // now a second lower offset
-    doc.replace(at, 35, "name=\"isolation window lower offset\"");
+    doc.replace(at, target.size(), "name=\"isolation window lower offset\"");
     f = std::fopen(path.c_str(), "wb");
     std::fwrite(doc.data(), 1, doc.size(), f);
     std::fclose(f);

@@ -18,6 +18,7 @@
 // MS2 700.00 (single 9) with MS3 350.00 (single 10).
 #pragma once
 
+#include "tests/spectra/RecordingStream.h"
 #include "tests/spectra/RunSupport.h"
 #include "tests/spectra/SpectraTestSupport.h"
 
@@ -69,6 +70,28 @@ struct ChainHost : HostFixture {
         HostFixture::TearDown();
     }
     CRawfile* File() { return run->File(); }
+};
+
+// Hand-built trees over the chain run, scan items shown, to reach the corners of the walks; the
+// scans read are recorded.
+template <class Host> struct HandBuilt : Host {
+    std::vector<int> reads;
+    void SetUp() override {
+        Host::SetUp();
+        this->tree.DeleteAllItems();
+        this->ShowScans(true);
+        RecordReads(*this->File(), reads);
+    }
+    HTREEITEM Level(int order, double mass, HTREEITEM parent = TVI_ROOT) {
+        CString label;
+        label.Format(L"MS%d precursor %.2f", order, mass);
+        return this->Item(label, parent);
+    }
+    void Single(HTREEITEM parent, int order, double mass, int scan) {
+        CString label;
+        label.Format(L"Single spectrum MS%d %.2f (%d)", order, mass, scan);
+        this->Item(label, parent);
+    }
 };
 
 struct Label {

@@ -1,5 +1,4 @@
 #include "tests/spectra/ChainRun.h"
-#include "tests/spectra/RecordingStream.h"
 
 using namespace spectratest;
 using A = MSnDataTestAccess;
@@ -134,34 +133,10 @@ TEST(CompositeWithoutATree, GivesTheEmptySpectrumAndNoCrash) {
     EXPECT_EQ(data.GetMSnSpectrumType(), MSnSpectrumComposite);
 }
 
-namespace {
-
-// Hand-built trees over the chain run, scan items shown, to reach the walk's corners; the scans read
-// are recorded.
-struct HandWalk : Composite {
-    std::vector<int> reads;
-    void SetUp() override {
-        Composite::SetUp();
-        tree.DeleteAllItems();
-        ShowScans(true);
-        RecordReads(*File(), reads);
-    }
-    HTREEITEM Level(int order, double mass, HTREEITEM parent = TVI_ROOT) {
-        CString label;
-        label.Format(L"MS%d precursor %.2f", order, mass);
-        return Item(label, parent);
-    }
-    void Single(HTREEITEM parent, int order, int scan) {
-        CString label;
-        label.Format(L"Single spectrum MS%d 1.00 (%d)", order, scan);
-        Item(label, parent);
-    }
-};
-
-} // namespace
+using HandWalk = HandBuilt<Composite>;
 
 TEST_F(HandWalk, ALevelItemExactlyTheToleranceAwayMatches) {
-    Single(Level(2, 445.12), 2, 5);
+    Single(Level(2, 445.12), 2, 1.0, 5);
     for (auto [target, reads5] :
          {std::pair{445.62, true}, {444.62, true}, {445.63, false}, {444.61, false}}) {
         reads.clear();
@@ -172,7 +147,7 @@ TEST_F(HandWalk, ALevelItemExactlyTheToleranceAwayMatches) {
 
 TEST_F(HandWalk, AChildlessMatchPassesTheWalkToItsNextSibling) {
     Level(2, 445.00);
-    Single(Level(2, 445.12), 2, 5);
+    Single(Level(2, 445.12), 2, 1.0, 5);
     Compute({445.1});
     EXPECT_EQ(reads, std::vector<int>{5});
 }
@@ -180,7 +155,7 @@ TEST_F(HandWalk, AChildlessMatchPassesTheWalkToItsNextSibling) {
 TEST_F(HandWalk, OnlyTheFirstMatchingItemWithChildrenContributes) {
     HTREEITEM first = Level(2, 445.00);
     Level(3, 100.00, first);
-    Single(Level(2, 445.12), 2, 5);
+    Single(Level(2, 445.12), 2, 1.0, 5);
     std::unique_ptr<CRawScan> composite = Compute({445.1, 300.1});
     EXPECT_TRUE(reads.empty());
     EXPECT_EQ(composite->GetNumPeaks(), 0);
@@ -191,8 +166,8 @@ TEST_F(HandWalk, TheFirstAverageOrSingleChildIsTheStagesMember) {
     HTREEITEM ms2 = Level(2, 445.12);
     Level(3, 300.10, ms2);
     Item(L"Total composite spectrum for 445.12", ms2);
-    Single(ms2, 2, 2);
-    Single(ms2, 2, 5);
+    Single(ms2, 2, 1.0, 2);
+    Single(ms2, 2, 1.0, 5);
     Compute({445.12});
     EXPECT_EQ(reads, std::vector<int>{2});
 }
@@ -203,7 +178,7 @@ TEST_F(HandWalk, TheWalkStopsAtAZeroMassOrAfterNineStages) {
     std::vector<double> chain;
     for (int order = 2; order <= 11; ++order) {
         parent = Level(order, 100.0 * order, parent);
-        Single(parent, order, order);
+        Single(parent, order, 1.0, order);
         chain.push_back(100.0 * order);
     }
     chain.resize(9); // nine masses: MS2 to MS10
@@ -218,8 +193,8 @@ TEST_F(HandWalk, TheWalkStopsAtAZeroMassOrAfterNineStages) {
 
 TEST_F(HandWalk, ASingleMemberOutsideTheWindowContributesNothing) {
     HTREEITEM ms2 = Level(2, 445.12);
-    Single(ms2, 2, 5);
-    Single(Level(3, 300.10, ms2), 3, 6);
+    Single(ms2, 2, 1.0, 5);
+    Single(Level(3, 300.10, ms2), 3, 1.0, 6);
     std::vector<double> chain = {445.12, 300.10};
     chain.resize(9);
     MSnParameters window = FreshParameters(true, 1.35, 2.0); // scan 5 at 1.3 is out, scan 6 at 1.4 in
@@ -227,4 +202,25 @@ TEST_F(HandWalk, ASingleMemberOutsideTheWindowContributesNothing) {
     std::unique_ptr<CRawScan> composite(data.CompositeSpectra(File(), chain.data(), &window, centroid));
     ExpectPeaks(*composite, {{120, 100}, {130, 400}});
     EXPECT_EQ(window.nScans, 1);
+}
+
+TEST_F(Composite, SingleAndAverageSpectraLeaveTheLabelsOfTheLastComposite) {
+    std::unique_ptr<CRawScan> composite = Compute({445.12, 300.10});
+    const std::vector<Label> labels = Labels(data);
+    ASSERT_EQ(labels.size(), 2u);
+    MSnParameters q = FreshParameters();
+    std::unique_ptr<CRawScan> single(data.SingleSpectrum(File(), 8, &q));
+    CMSnSpectra list;
+    list.Append(new MSnSpectraInfo{0.0, 3});
+    std::unique_ptr<CRawScan> average(data.AverageSpectra(File(), &list, &q));
+    EXPECT_EQ(Labels(data), labels);
+    EXPECT_EQ(A::CompositeScan(data), nullptr);
+}
+
+TEST_F(Composite, TheHostsTreeWithScanItemsGivesTheSameComposite) {
+    std::unique_ptr<CRawScan> hidden = Compute({445.12, 300.10});
+    ShowScans(true);
+    data.FillTree();
+    std::unique_ptr<CRawScan> shown = Compute({445.12, 300.10});
+    EXPECT_EQ(Peaks(*shown), Peaks(*hidden));
 }

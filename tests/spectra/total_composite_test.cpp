@@ -1,5 +1,6 @@
+#include <algorithm>
+
 #include "tests/spectra/ChainRun.h"
-#include "tests/spectra/RecordingStream.h"
 
 using namespace spectratest;
 using A = MSnDataTestAccess;
@@ -110,30 +111,7 @@ TEST(TotalCompositeWithoutATree, GivesTheEmptySpectrumAndNoCrash) {
     EXPECT_EQ(data.GetMSnSpectrumType(), MSnSpectrumTotalComposite);
 }
 
-namespace {
-
-// Hand-built trees over the chain run, scan items shown; the scans read are recorded.
-struct HandTotal : Total {
-    std::vector<int> reads;
-    void SetUp() override {
-        Total::SetUp();
-        tree.DeleteAllItems();
-        ShowScans(true);
-        RecordReads(*File(), reads);
-    }
-    HTREEITEM Level(int order, double mass, HTREEITEM parent = TVI_ROOT) {
-        CString label;
-        label.Format(L"MS%d precursor %.2f", order, mass);
-        return Item(label, parent);
-    }
-    void Single(HTREEITEM parent, int order, double mass, int scan) {
-        CString label;
-        label.Format(L"Single spectrum MS%d %.2f (%d)", order, mass, scan);
-        Item(label, parent);
-    }
-};
-
-} // namespace
+using HandTotal = HandBuilt<Total>;
 
 TEST_F(HandTotal, OfTwoMatchingMS2ItemsTheLaterGivesTheMS2SpectrumTheEarlierItsBranches) {
     HTREEITEM first = Level(2, 445.00);
@@ -204,10 +182,48 @@ TEST_F(Total, WindowOverloadNormalisesAlwaysAndHandsTheFilterTextBack) {
     EXPECT_FALSE(A::IncludeSingleScan(data));
 }
 
+// The window overload hands its text back through the string only: with no member computed, the
+// engine's filter text, kind and composite source stay what they were.
+TEST_F(Total, WindowOverloadWithoutMembersLeavesTheEnginesFilterText) {
+    A::CompositeFilter(data) = L"kept";
+    A::SpectrumType(data) = MSnSpectrumComposite;
+    CRawScan* const kept = reinterpret_cast<CRawScan*>(&data);
+    A::CompositeScan(data) = kept;
+    CString filter = L"old";
+    std::unique_ptr<CRawScan> total(data.TotalCompositeSpectra(File(), filter, 1234.0, 0.0, 10.0));
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->GetNumPeaks(), 0);
+    EXPECT_EQ(filter, L"");
+    EXPECT_EQ(A::CompositeFilter(data), L"kept");
+    EXPECT_EQ(data.GetMSnSpectrumType(), MSnSpectrumComposite);
+    EXPECT_EQ(A::CompositeScan(data), kept);
+    A::CompositeScan(data) = nullptr;
+}
+
 TEST(TotalCompositeWindowOverload, WithoutAMainWindowGivesNull) {
     CMSnData data;
     data.SetAnalysisInfo(static_cast<CRawfile*>(nullptr), 0.5f, 0, 0.0, 0.0);
     CString filter = L"old";
     EXPECT_EQ(data.TotalCompositeSpectra(nullptr, filter, 445.12, 0.0, 10.0), nullptr);
     EXPECT_EQ(filter, L"old");
+}
+
+// 350 single children of one MS2 item give 351 members: the first twice (pass 1, then pass 2). Only
+// the child whose precursor record is the 351st is left out of the list, so its peak gets no label,
+// while its spectrum is still summed.
+TEST_F(HandTotal, TheThreeHundredAndFiftyFirstMemberIsSummedButNotRecorded) {
+    for (int labelled : {348, 349}) {
+        tree.DeleteAllItems();
+        HTREEITEM ms2 = Level(2, 445.12);
+        for (int i = 0; i < 350; ++i)
+            Single(ms2, 2, i == labelled ? 150.0 : 1000.0 + i, 2);
+        std::unique_ptr<CRawScan> total = Compute(445.12);
+        ASSERT_GT(total->GetNumPeaks(), 0);
+        EXPECT_DOUBLE_EQ(total->GetPeaks()[0].dMass, 150.0);
+        EXPECT_DOUBLE_EQ(total->GetPeaks()[0].dIntensity, 351 * 100.0);
+        const std::vector<Label> labels = Labels(data);
+        const bool at150 =
+            std::any_of(labels.begin(), labels.end(), [](const Label& l) { return l.mass == 150.0; });
+        EXPECT_EQ(at150, labelled == 348) << labelled;
+    }
 }

@@ -16,6 +16,7 @@ struct FillTreeTest : TreeFixture {
 };
 
 TEST_F(FillTreeTest, SortsPrecursorsByIntegerMassAndKeepsEverythingElseInPlace) {
+    Analyse(0.5f, 2); // every arrangement but 1 is the view by mass
     Add(Experiment(2, {445.12}, {{3, 1.0}, {10, 2.5}}));
     Add(Experiment(3, {445.12, 300.90}, {{5, 1.2}, {9, 2.0}}));
     Add(Experiment(3, {445.12, 300.10}, {{21, 4.0}}));
@@ -71,7 +72,7 @@ TEST_F(FillTreeTest, TheViewByExperimentGivesEveryExperimentItsOwnUnsortedChain)
     Analyse(0.5f, 1);
     Add(Experiment(2, {445.12}, {{1, 0.5}, {2, 0.6}}));
     Add(Experiment(3, {445.12, 300.10}, {{3, 0.7}}));
-    Add(Experiment(2, {200.0}, {{4, 0.8}}));
+    Add(Experiment(2, {200.0}, {{7, 0.004}}));
     MSnDataTestAccess::Filters(data).Add(L"kept");
     for (bool scans : {false, true})
         EXPECT_EQ(Filled(scans), (Lines{
@@ -82,7 +83,7 @@ TEST_F(FillTreeTest, TheViewByExperimentGivesEveryExperimentItsOwnUnsortedChain)
                                      "-Precursor 300.10 |1|0",
                                      "--3 at 0.70 mins |11|0",
                                      "Precursor 200.00 |0|0",
-                                     "-4 at 0.80 mins |11|0",
+                                     "-7 at 0.00 mins |11|0",
                                  }));
     EXPECT_EQ(Filters(), (Lines{"kept"}));
 }

@@ -42,6 +42,13 @@ BOOL CWnd::DestroyWindow() {
     return TRUE;
 }
 
+CWnd* CWnd::GetDlgItem(int id) const {
+    for (CWnd* child : m_children)
+        if (child->m_id == (UINT)id)
+            return child;
+    return nullptr;
+}
+
 void CWnd::Detach() {
     if (m_pParent != nullptr) {
         auto& siblings = m_pParent->m_children;
@@ -64,6 +71,10 @@ CWinThread::~CWinThread() {
         t_currentThread = nullptr;
 }
 
-CWinThread* AfxGetThread() { return t_currentThread; }
+CWinThread* AfxGetThread() {
+    return t_currentThread;
+}
 
-CWinApp* AfxGetApp() { return dynamic_cast<CWinApp*>(t_currentThread); }
+CWinApp* AfxGetApp() {
+    return dynamic_cast<CWinApp*>(t_currentThread);
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "fast_reader.h"
 #include "rawfile/rawfile.h"
 #include "run_data.h"
 #include "write_data.h"
@@ -24,7 +25,7 @@ CRawfile::CRawfile(const wchar_t* path, int mode) : m_nMode(mode) {
         return;
     }
     CString error;
-    std::shared_ptr<rawfile::RunData> run = rawfile::ReadRun(m_strPath, error);
+    std::shared_ptr<rawfile::RunData> run = rawfile::OpenRun(m_strPath, error);
     if (!run) {
         m_nOpenError = 1;
         m_strOpenError = error;

@@ -284,6 +284,12 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
         error = L"the file is not an mzML or mzXML run";
         return nullptr;
     }
+    // The reference reader's parser is not safe on broken markup (reader_wellformed.cpp).
+    std::string problem;
+    if (!IsWellFormedXml(path, problem)) {
+        error = CString(("the file is not well-formed XML (" + problem + ")").c_str());
+        return nullptr;
+    }
     std::unordered_map<long, MzXmlScanExtra> mzxml;
     if (format == pm::Reader_mzXML().getType())
         mzxml = ReadMzXmlExtras(path);

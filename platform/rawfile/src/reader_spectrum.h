@@ -91,4 +91,7 @@ std::shared_ptr<RunData> BuildRunData(const std::vector<SpectrumHeader>& spectra
 // The status log of a run (see run_data.h).
 void BuildStatusLog(const std::vector<SpectrumHeader>& spectra, RunData& run);
 
+// True when the file is well-formed XML; otherwise false with the first problem and its line.
+bool IsWellFormedXml(const std::string& path, std::string& problem);
+
 } // namespace rawfile

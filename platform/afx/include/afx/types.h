@@ -47,6 +47,13 @@ struct POINT {
     long y;
 };
 
+class CPoint : public POINT {
+public:
+    CPoint() : POINT{0, 0} {}
+    CPoint(long x0, long y0) : POINT{x0, y0} {}
+    friend bool operator==(const CPoint& a, const CPoint& b) { return a.x == b.x && a.y == b.y; }
+};
+
 class CRect : public RECT {
 public:
     CRect() : RECT{0, 0, 0, 0} {}

@@ -34,6 +34,8 @@ public:
 
     HWND GetSafeHwnd() const { return m_hWnd; }
     CWnd* GetParent() const { return m_pParent; }
+    // The child window with the given control identifier, or null.
+    CWnd* GetDlgItem(int id) const;
     DWORD GetStyle() const { return m_style; }
     UINT GetDlgCtrlID() const { return m_id; }
     BOOL IsWindowVisible() const { return m_hWnd != nullptr && (m_style & WS_VISIBLE) != 0; }

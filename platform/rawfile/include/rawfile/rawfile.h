@@ -135,6 +135,13 @@ void RawfileSetCentroidMergeTolerance(double absolute, double ppm);
 typedef void (*RawfileProgress)(long done, long total, void* context);
 void RawfileSetOpenProgress(RawfileProgress callback, void* context);
 
+// Which reader opens runs. Fast, the default, is this library's own mzML reader; mzXML runs, and any run
+// it leaves aside (mzML 1.0, encodings other than UTF-8), go to Reference, ProteoWizard's reader, which
+// can also be chosen for every run. Both give the same records.
+enum class RawfileBackend { Fast, Reference };
+void RawfileSetBackend(RawfileBackend backend);
+RawfileBackend RawfileGetBackend();
+
 // One item of a status-log header.
 class CGenericDataItem {
 public:
@@ -207,7 +214,7 @@ public:
     ScanIndexEntry GetScanIndex(int scan) const;
     CScanEvent GetScanEvent(const ScanIndexEntry& entry) const;
     virtual int GetNextScanIndex(int scan, const CFilter* pFilter) const; // -1 after the last
-    virtual CRawScan* GetScan(int scan) const;                             // the caller deletes it
+    virtual CRawScan* GetScan(int scan) const;                            // the caller deletes it
     const CGenericDataHeader& GetStatusLogHeader() const;
     CStatusLogRecord GetStatusLog(int record) const;
 

@@ -1,0 +1,234 @@
+#include "afx/pdf_dc.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fontconfig/fontconfig.h>
+#include <string>
+
+namespace {
+
+// cairo and fontconfig keep font caches for the life of the process. They are released at exit
+// (registered when the library loads, so this runs before the leak checkers look) so that leak
+// checks of programs that print report only real leaks. Releasing them twice is harmless.
+void ReleaseFontCaches() {
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+__attribute__((constructor)) void RegisterFontCacheRelease() {
+    std::atexit(ReleaseFontCaches);
+}
+
+const char* FamilyOf(const LOGFONT& font) {
+    const bool fixed =
+        (font.lfPitchAndFamily & 0x03) == FIXED_PITCH || (font.lfPitchAndFamily & 0xF0) == FF_MODERN;
+    return fixed ? "DejaVu Sans Mono" : "DejaVu Sans";
+}
+
+// Sets the font on a cairo context so that its character height (the size of its em) or its cell
+// height matches the logical font's height, as the platform reads the sign of lfHeight.
+void SetFont(cairo_t* cr, const LOGFONT& font) {
+    cairo_select_font_face(cr, FamilyOf(font),
+                           font.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                           font.lfWeight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    double size = 12.0; // the default height, for lfHeight 0
+    if (font.lfHeight < 0) {
+        size = (double)-font.lfHeight;
+    } else if (font.lfHeight > 0) {
+        cairo_set_font_size(cr, 1.0);
+        cairo_font_extents_t unit;
+        cairo_font_extents(cr, &unit);
+        const double cell = unit.ascent + unit.descent;
+        size = cell > 0 ? (double)font.lfHeight / cell : (double)font.lfHeight;
+    }
+    cairo_set_font_size(cr, size);
+}
+
+class PdfBackend : public CDCBackend {
+public:
+    PdfBackend(const CString& path, const AFX_PDF_PAGE& page) : m_path(path.ToUtf8()), m_page(page) {
+        if (m_page.dpiX <= 0)
+            m_page.dpiX = 300;
+        if (m_page.dpiY <= 0)
+            m_page.dpiY = 300;
+        m_measureSurface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+        m_measure = cairo_create(m_measureSurface);
+    }
+    ~PdfBackend() override {
+        if (m_surface != nullptr)
+            AbortDoc();
+        cairo_destroy(m_measure);
+        cairo_surface_destroy(m_measureSurface);
+    }
+
+    int GetDeviceCaps(int nIndex) override {
+        switch (nIndex) {
+        case HORZRES:
+            return m_page.horzRes;
+        case VERTRES:
+            return m_page.vertRes;
+        case LOGPIXELSX:
+            return m_page.dpiX;
+        case LOGPIXELSY:
+            return m_page.dpiY;
+        case HORZSIZE:
+            return (int)std::lround(m_page.horzRes * 25.4 / m_page.dpiX);
+        case VERTSIZE:
+            return (int)std::lround(m_page.vertRes * 25.4 / m_page.dpiY);
+        default:
+            return 0;
+        }
+    }
+
+    TEXTMETRIC GetTextMetrics(const LOGFONT& font) override {
+        SetFont(m_measure, font);
+        cairo_font_extents_t extents;
+        cairo_font_extents(m_measure, &extents);
+        cairo_text_extents_t x;
+        cairo_text_extents(m_measure, "x", &x);
+        cairo_matrix_t matrix;
+        cairo_get_font_matrix(m_measure, &matrix);
+        TEXTMETRIC tm{};
+        tm.tmAscent = (LONG)std::ceil(extents.ascent);
+        tm.tmDescent = (LONG)std::ceil(extents.descent);
+        tm.tmHeight = tm.tmAscent + tm.tmDescent;
+        const LONG em = (LONG)std::lround(matrix.yy);
+        tm.tmInternalLeading = tm.tmHeight > em ? tm.tmHeight - em : 0;
+        tm.tmAveCharWidth = (LONG)std::lround(x.x_advance);
+        tm.tmMaxCharWidth = (LONG)std::ceil(extents.max_x_advance);
+        tm.tmWeight = font.lfWeight;
+        tm.tmItalic = font.lfItalic;
+        tm.tmPitchAndFamily = font.lfPitchAndFamily;
+        tm.tmCharSet = font.lfCharSet;
+        return tm;
+    }
+
+    int StartDoc(const DOCINFO& info) override {
+        if (m_surface != nullptr)
+            return SP_ERROR;
+        m_partial = m_path + ".partial";
+        const double width = m_page.horzRes * 72.0 / m_page.dpiX,
+                     height = m_page.vertRes * 72.0 / m_page.dpiY;
+        m_surface = cairo_pdf_surface_create(m_partial.c_str(), width, height);
+        if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(m_surface);
+            m_surface = nullptr;
+            std::remove(m_partial.c_str());
+            return SP_ERROR;
+        }
+        if (info.lpszDocName != nullptr)
+            cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_TITLE,
+                                           CString(info.lpszDocName).ToUtf8().c_str());
+        m_cr = cairo_create(m_surface);
+        cairo_scale(m_cr, 72.0 / m_page.dpiX, 72.0 / m_page.dpiY);
+        cairo_set_source_rgb(m_cr, 0, 0, 0);
+        cairo_set_line_width(m_cr, 1.0);
+        return 1;
+    }
+
+    int StartPage() override {
+        if (m_cr == nullptr || m_inPage)
+            return SP_ERROR;
+        m_inPage = true;
+        return 1;
+    }
+
+    int EndPage() override {
+        if (!m_inPage)
+            return SP_ERROR;
+        cairo_show_page(m_cr);
+        m_inPage = false;
+        ++m_pages;
+        return cairo_status(m_cr) == CAIRO_STATUS_SUCCESS ? 1 : SP_ERROR;
+    }
+
+    int EndDoc() override {
+        if (m_surface == nullptr)
+            return SP_ERROR;
+        if (m_inPage)
+            EndPage();
+        cairo_destroy(m_cr);
+        m_cr = nullptr;
+        cairo_surface_finish(m_surface);
+        const bool ok = cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(m_surface);
+        m_surface = nullptr;
+        if (!ok || std::rename(m_partial.c_str(), m_path.c_str()) != 0) {
+            std::remove(m_partial.c_str());
+            return SP_ERROR;
+        }
+        return 1;
+    }
+
+    int AbortDoc() override {
+        if (m_surface == nullptr)
+            return SP_ERROR;
+        if (m_cr != nullptr)
+            cairo_destroy(m_cr);
+        m_cr = nullptr;
+        cairo_surface_finish(m_surface);
+        cairo_surface_destroy(m_surface);
+        m_surface = nullptr;
+        m_inPage = false;
+        std::remove(m_partial.c_str());
+        return 1;
+    }
+
+    void Line(const POINT& from, const POINT& to) override {
+        if (!m_inPage)
+            return;
+        // A one-dot pen centred on the dots it covers.
+        cairo_move_to(m_cr, from.x + 0.5, from.y + 0.5);
+        cairo_line_to(m_cr, to.x + 0.5, to.y + 0.5);
+        cairo_stroke(m_cr);
+    }
+
+    void Text(int x, int y, UINT align, const LOGFONT& font, const wchar_t* text, int count) override {
+        if (!m_inPage || count <= 0)
+            return;
+        const std::string utf8 = CString(text, count).ToUtf8();
+        SetFont(m_cr, font);
+        cairo_font_extents_t font_extents;
+        cairo_font_extents(m_cr, &font_extents);
+        cairo_text_extents_t extents;
+        cairo_text_extents(m_cr, utf8.c_str(), &extents);
+        double left = x;
+        if ((align & TA_CENTER) == TA_CENTER)
+            left -= extents.x_advance / 2;
+        else if (align & TA_RIGHT)
+            left -= extents.x_advance;
+        double baseline = y + std::ceil(font_extents.ascent); // TA_TOP: y is the top of the cell
+        if ((align & TA_BASELINE) == TA_BASELINE)
+            baseline = y;
+        else if (align & TA_BOTTOM)
+            baseline = y - std::ceil(font_extents.descent);
+        cairo_move_to(m_cr, left, baseline);
+        cairo_show_text(m_cr, utf8.c_str());
+    }
+
+private:
+    std::string m_path;
+    std::string m_partial;
+    AFX_PDF_PAGE m_page;
+    cairo_surface_t* m_measureSurface = nullptr;
+    cairo_t* m_measure = nullptr;
+    cairo_surface_t* m_surface = nullptr;
+    cairo_t* m_cr = nullptr;
+    bool m_inPage = false;
+    int m_pages = 0;
+};
+
+} // namespace
+
+HDC AfxCreatePdfDC(const CString& path, const AFX_PDF_PAGE& page) {
+    if (path.IsEmpty())
+        return nullptr;
+    return AfxCreateDC(std::make_unique<PdfBackend>(path, page));
+}

@@ -1,0 +1,225 @@
+// The fast reader's open: prologue, then the spectra through the index list when it agrees with the
+// document, else in one pass over the spectrum list; then the shared mapping.
+#include "fast_reader.h"
+
+#include <algorithm>
+#include <climits>
+#include <new>
+
+#include "fast_index.h"
+#include "fast_peaks.h"
+#include "fast_run.h"
+#include "reader_spectrum.h"
+#include "settings.h"
+
+namespace rawfile::fast {
+namespace {
+
+struct Spectra {
+    std::vector<SpectrumHeader> headers;
+    std::vector<SpectrumPlace> places;
+    void Clear() {
+        headers.clear();
+        places.clear();
+    }
+};
+
+class Progress {
+public:
+    Progress() : m_progress(CurrentOpenProgress()) {}
+    void Report(std::size_t done, std::size_t total, bool last) const {
+        if (m_progress.callback && (done % 1000 == 0 || last))
+            m_progress.callback((long)std::min<std::size_t>(done, LONG_MAX),
+                                (long)std::min<std::size_t>(std::max(done, total), LONG_MAX),
+                                m_progress.context);
+    }
+
+private:
+    OpenProgress m_progress;
+};
+
+// The spectra at the offsets of the index list. False, with nothing kept, when the list disagrees with
+// the document in any way that can be seen: a count other than the spectrum list's, offsets out of
+// order or outside the spectrum list, an offset that is not the start of a spectrum, or a spectrum
+// whose id or position is not the one listed.
+bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, SpectrumParser& parser,
+                      Spectra& out) {
+    std::vector<IndexEntry> entries;
+    std::uint64_t listOffset = 0;
+    if (!ReadSpectrumIndex(file, entries, listOffset) || entries.empty())
+        return false;
+    if (prologue.countDeclared && prologue.declaredCount != entries.size())
+        return false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::uint64_t previous = i == 0 ? prologue.spectraBegin : entries[i - 1].offset + 1;
+        if (entries[i].offset < previous || entries[i].offset >= listOffset)
+            return false;
+    }
+    const char* data = file.Data();
+    out.headers.resize(entries.size());
+    out.places.resize(entries.size());
+    Progress progress;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::uint64_t limit = i + 1 < entries.size() ? entries[i + 1].offset : listOffset;
+        Cursor c(data + entries[i].offset, data + limit);
+        Tag tag;
+        if (!c.Next(tag) || tag.begin != data + entries[i].offset || tag.kind == Tag::End ||
+            !tag.Is("spectrum"))
+            return false;
+        std::string_view id = tag.Get("id");
+        if (id != entries[i].idRef && Text(id) != Text(entries[i].idRef))
+            return false;
+        bool hasIndex = false;
+        std::string_view position = tag.Get("index", &hasIndex);
+        unsigned long long n = 0;
+        if (hasIndex && (!ParseCount(position, n) || n != i))
+            return false;
+        if (!parser.Parse(c, tag, i == 0, false, out.headers[i], out.places[i]))
+            return false;
+        out.places[i].end = limit;
+        file.NoteRead((std::size_t)(limit - entries[i].offset));
+        progress.Report(i + 1, entries.size(), i + 1 == entries.size());
+    }
+    return true;
+}
+
+// One pass over the spectrum list, then on to the end of the mzML element: a run cut short anywhere
+// fails.
+bool ReadByScanning(const MappedFile& file, const Prologue& prologue, SpectrumParser& parser, Spectra& out) {
+    const char* data = file.Data();
+    Cursor c(data + prologue.spectraBegin, data + file.Size());
+    std::size_t total = prologue.countDeclared
+                            ? (std::size_t)std::min<unsigned long long>(prologue.declaredCount, SIZE_MAX)
+                            : 0;
+    Progress progress;
+    Tag tag;
+    for (;;) {
+        if (!c.Next(tag))
+            return false;
+        if (tag.kind == Tag::End) {
+            if (!tag.Is("spectrumList"))
+                return false;
+            break;
+        }
+        if (!tag.Is("spectrum")) {
+            if (!c.SkipElement(tag))
+                return false;
+            continue;
+        }
+        SpectrumHeader header;
+        SpectrumPlace place;
+        if (!parser.Parse(c, tag, out.headers.empty(), true, header, place))
+            return false;
+        file.NoteRead((std::size_t)(c.Position() - tag.begin));
+        out.headers.push_back(std::move(header));
+        out.places.push_back(place);
+        progress.Report(out.headers.size(), total, false);
+    }
+    progress.Report(out.headers.size(), out.headers.size(), true);
+    while (c.Next(tag)) {
+        if (tag.kind == Tag::End) {
+            if (tag.Is("run"))
+                continue;
+            return tag.Is("mzML");
+        }
+        if (!c.SkipElement(tag))
+            return false;
+    }
+    return false;
+}
+
+Outcome Read(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CString& error) {
+    if (!file)
+        return Outcome::Declined; // missing, empty or unreadable: the reference backend says which
+    Prologue prologue;
+    switch (ReadPrologue(*file, prologue)) {
+    case PrologueResult::NotMzml:
+        return Outcome::Declined;
+    case PrologueResult::Malformed:
+        error = L"the file is not well-formed XML (before its spectra)";
+        return Outcome::Failed;
+    case PrologueResult::Ok:
+        break;
+    }
+    Spectra spectra;
+    if (prologue.hasSpectra) {
+        SpectrumParser parser(*file, prologue);
+        bool read = prologue.indexed && ReadThroughIndex(*file, prologue, parser, spectra);
+        if (!read) {
+            spectra.Clear();
+            if (!ReadByScanning(*file, prologue, parser, spectra)) {
+                error = L"the run is cut short or not well-formed XML";
+                return Outcome::Failed;
+            }
+        }
+    }
+    file->ReleasePages();
+    run = BuildRunData(spectra.headers, prologue.info,
+                       std::make_unique<FastPeakSource>(file, prologue.groups, std::move(spectra.places)));
+    return Outcome::Read;
+}
+
+} // namespace
+
+Outcome ReadRun(const std::string& path, std::shared_ptr<RunData>& run, CString& error) {
+    try {
+        return ReadMapped(MappedFile::Open(path), run, error);
+    } catch (...) {
+        error = L"the run cannot be read";
+    }
+    return Outcome::Failed;
+}
+
+Outcome ReadMapped(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CString& error) {
+    run.reset();
+    try {
+        return Read(std::move(file), run, error);
+    } catch (const std::bad_alloc&) {
+        error = L"out of memory";
+    } catch (...) {
+        error = L"the run cannot be read";
+    }
+    run.reset();
+    return Outcome::Failed;
+}
+
+} // namespace rawfile::fast
+
+namespace {
+RawfileBackend g_backend = RawfileBackend::Fast;
+} // namespace
+
+void RawfileSetBackend(RawfileBackend backend) {
+    g_backend = backend;
+}
+
+RawfileBackend RawfileGetBackend() {
+    return g_backend;
+}
+
+namespace rawfile {
+
+std::shared_ptr<RunData> OpenRun(const CString& path, CString& error) {
+    if (g_backend == RawfileBackend::Fast) {
+        std::shared_ptr<RunData> run;
+        CString fastError;
+        fast::Outcome outcome = fast::Outcome::Failed;
+        try {
+            outcome = fast::ReadRun(path.ToUtf8(), run, fastError);
+        } catch (...) {
+            fastError = L"the run cannot be read";
+        }
+        switch (outcome) {
+        case fast::Outcome::Read:
+            return run;
+        case fast::Outcome::Failed:
+            error = fastError;
+            return nullptr;
+        case fast::Outcome::Declined:
+            break;
+        }
+    }
+    return ReadRun(path, error);
+}
+
+} // namespace rawfile

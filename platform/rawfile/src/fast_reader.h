@@ -1,0 +1,33 @@
+// The fast mzML reader behind the raw-file interface, and the choice of backend at open.
+//
+// The fast reader maps the file, reads the index list of an indexed mzML (each offset checked against
+// the spectrum it points at) or else finds the spectra in one pass, and parses only spectrum headers
+// at open; the shared mapping (reader_run.cpp, reader_chain.cpp, reader_statuslog.cpp) turns them into
+// the run data, exactly as for the reference backend. Binary arrays are decoded when a scan is read.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "fast_mapped_file.h"
+#include "run_data.h"
+
+namespace rawfile {
+
+// Opens the run with the backend chosen by RawfileSetBackend: the fast reader for mzML, the reference
+// backend for other formats and for any run that the fast reader leaves to it. Never throws.
+std::shared_ptr<RunData> OpenRun(const CString& path, CString& error);
+
+namespace fast {
+
+enum class Outcome {
+    Read,     // run holds the run
+    Declined, // not a run this reader reads (another format, mzML 1.0, another encoding, no file)
+    Failed,   // an mzML run that cannot be read: error says why
+};
+Outcome ReadRun(const std::string& path, std::shared_ptr<RunData>& run, CString& error);
+// The same over a file already mapped (or held in memory).
+Outcome ReadMapped(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CString& error);
+
+} // namespace fast
+} // namespace rawfile

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "afx/afx.h"
+#include "afx/recording_dc.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+fs::path TempDir(const std::string& name) {
+    fs::path dir = fs::path(MSNAV_BINARY_DIR) / "test-output" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+struct PrintHostReset : ::testing::Test {
+    void TearDown() override { AfxSetPrintHost(AfxPrintCancelHost()); }
+};
+
+} // namespace
+
+TEST(RecordingDC, KeepsEveryCallWithTheContextsState) {
+    auto recorder = std::make_shared<CDCRecorder>();
+    {
+        CDC dc;
+        ASSERT_TRUE(dc.Attach(AfxCreateRecordingDC(recorder)));
+        EXPECT_FALSE(dc.Attach(AfxCreateRecordingDC(recorder))) << "one handle per object";
+        EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 2550);
+        EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSY), 300);
+
+        LOGFONT lf{};
+        lf.lfHeight = -50;
+        CFont font;
+        ASSERT_TRUE(font.CreateFontIndirect(&lf));
+        CFont* previous = dc.SelectObject(&font);
+        ASSERT_NE(previous, nullptr) << "the context's default font";
+        EXPECT_EQ(dc.SelectObject(&font), &font);
+        CFont empty;
+        EXPECT_EQ(dc.SelectObject(&empty), nullptr);
+        TEXTMETRIC tm{};
+        ASSERT_TRUE(dc.GetTextMetrics(&tm));
+        EXPECT_EQ(tm.tmHeight, 60);
+        EXPECT_EQ(tm.tmAveCharWidth, 30);
+
+        EXPECT_GT(dc.StartDoc(L"job"), 0);
+        EXPECT_GT(dc.StartPage(), 0);
+        EXPECT_EQ(dc.MoveTo(10, 20), CPoint(0, 0));
+        EXPECT_TRUE(dc.LineTo(30, 20));
+        EXPECT_EQ(dc.SetTextAlign(TA_BOTTOM | TA_RIGHT), TA_LEFT | TA_TOP);
+        EXPECT_TRUE(dc.TextOut(30, 20, CString(L"Page 1 of 1")));
+        EXPECT_TRUE(dc.TextOut(5, 6, L"abcdef", 3));
+        EXPECT_GT(dc.EndPage(), 0);
+        EXPECT_GT(dc.EndDoc(), 0);
+        dc.SelectObject(previous);
+    } // the destructor releases the context
+    EXPECT_EQ(recorder->contextsCreated, 2);
+    EXPECT_EQ(recorder->contextsDeleted, 1);
+
+    auto lines = recorder->Calls(AFX_DC_CALL::LineTo);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].fromX, 10);
+    EXPECT_EQ(lines[0].fromY, 20);
+    EXPECT_EQ(lines[0].x, 30);
+    auto texts = recorder->Calls(AFX_DC_CALL::TextOut);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text, L"Page 1 of 1");
+    EXPECT_EQ(texts[0].align, TA_BOTTOM | TA_RIGHT);
+    EXPECT_EQ(texts[0].fontHeight, -50);
+    EXPECT_EQ(texts[1].text, L"abc");
+    EXPECT_EQ(recorder->Calls(AFX_DC_CALL::StartDoc)[0].text, L"job");
+}
+
+TEST(RecordingDC, FailsTheDocumentOrAPageOnRequest) {
+    auto recorder = std::make_shared<CDCRecorder>();
+    recorder->failStartDoc = true;
+    CDC dc;
+    ASSERT_TRUE(dc.Attach(AfxCreateRecordingDC(recorder)));
+    EXPECT_LE(dc.StartDoc(L"job"), 0);
+    recorder->failStartDoc = false;
+    recorder->failStartPage = 1;
+    EXPECT_GT(dc.StartDoc(L"job"), 0);
+    EXPECT_GT(dc.StartPage(), 0);
+    EXPECT_GT(dc.EndPage(), 0);
+    EXPECT_LE(dc.StartPage(), 0);
+    EXPECT_TRUE(dc.DeleteDC());
+    EXPECT_FALSE(dc.DeleteDC());
+    EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 0) << "no context, no answers";
+    EXPECT_LE(dc.StartDoc(L"job"), 0);
+}
+
+TEST_F(PrintHostReset, WithoutAHostEveryDialogIsCancelled) {
+    CPrintDialog dialog(FALSE);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.GetPrinterDC(), nullptr);
+}
+
+TEST_F(PrintHostReset, TheHostSeesTheDialogAndSuppliesThePrintersContext) {
+    auto recorder = std::make_shared<CDCRecorder>();
+    CFrameWnd frame;
+    ASSERT_TRUE(frame.Create(nullptr, L"main"));
+    PRINTDLG shown{};
+    int shows = 0;
+    AfxSetPrintHost({[&](const PRINTDLG& pd) {
+                         shown = pd;
+                         ++shows;
+                         return true;
+                     },
+                     [recorder] { return AfxCreateRecordingDC(recorder); }});
+
+    CPrintDialog dialog(FALSE, PD_ALLPAGES | PD_NOPAGENUMS, &frame);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(shown.hwndOwner, frame.GetSafeHwnd());
+    EXPECT_EQ(shown.Flags & (PD_NOPAGENUMS | PD_RETURNDC | PD_PRINTSETUP), PD_NOPAGENUMS | PD_RETURNDC);
+    HDC hdc = dialog.GetPrinterDC();
+    ASSERT_NE(hdc, nullptr);
+    EXPECT_TRUE(DeleteDC(hdc));
+
+    CPrintDialog setup(TRUE);
+    ASSERT_EQ(setup.DoModal(), IDOK);
+    EXPECT_NE(shown.Flags & PD_PRINTSETUP, 0u);
+    EXPECT_EQ(setup.GetPrinterDC(), nullptr) << "a print-setup dialog returns no context";
+    HDC created = setup.CreatePrinterDC();
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(setup.GetPrinterDC(), created);
+    DeleteDC(created);
+    EXPECT_EQ(recorder->contextsCreated, recorder->contextsDeleted);
+
+    AfxSetPrintHost(
+        {[](const PRINTDLG&) { return false; }, [recorder] { return AfxCreateRecordingDC(recorder); }});
+    CPrintDialog cancelled(FALSE);
+    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+    EXPECT_EQ(cancelled.GetPrinterDC(), nullptr);
+}
+
+TEST(PdfDC, RendersPagesInPrinterDotsWithTheFixedPitchFace) {
+    const fs::path dir = TempDir("pdf-dc");
+    const fs::path file = dir / "out.pdf";
+    AFX_PDF_PAGE page; // A4 at 300 dots per inch
+    CDC dc;
+    ASSERT_TRUE(dc.Attach(AfxCreatePdfDC(CString(file.c_str()), page)));
+    EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 2480);
+    EXPECT_EQ(dc.GetDeviceCaps(VERTRES), 3508);
+    EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSX), 300);
+
+    LOGFONT lf{};
+    GetObject(GetStockObject(ANSI_FIXED_FONT), (int)sizeof lf, &lf);
+    lf.lfHeight = -50;
+    lf.lfWidth = 0;
+    CFont font;
+    ASSERT_TRUE(font.CreateFontIndirect(&lf));
+    CFont* old = dc.SelectObject(&font);
+    TEXTMETRIC tm{};
+    ASSERT_TRUE(dc.GetTextMetrics(&tm));
+    // DejaVu Sans Mono: a cell a little larger than the character height; advance 0.6 em.
+    EXPECT_GE(tm.tmHeight, 55);
+    EXPECT_LE(tm.tmHeight, 65);
+    EXPECT_EQ(tm.tmAveCharWidth, 30);
+
+    ASSERT_GT(dc.StartDoc(L"Test document"), 0);
+    EXPECT_FALSE(fs::exists(file)) << "the file appears when the document ends";
+    for (int p = 1; p <= 2; ++p) {
+        ASSERT_GT(dc.StartPage(), 0);
+        dc.MoveTo(300, 150);
+        dc.LineTo(2330, 150);
+        dc.SetTextAlign(TA_BOTTOM | TA_RIGHT);
+        CString number;
+        number.Format(L"Page %d of %d", p, 2);
+        dc.TextOut(2330, 150, number);
+        dc.SetTextAlign(TA_BOTTOM | TA_LEFT);
+        dc.TextOut(360, 225, CString(L"|__MS3 precursor 300.10"));
+        ASSERT_GT(dc.EndPage(), 0);
+    }
+    ASSERT_GT(dc.EndDoc(), 0);
+    dc.SelectObject(old);
+    dc.DeleteDC();
+    ASSERT_TRUE(fs::exists(file));
+
+    const std::string text = RunCommand("pdftotext -layout '" + file.string() + "' -");
+    EXPECT_NE(text.find("Page 1 of 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("Page 2 of 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("|__MS3 precursor 300.10"), std::string::npos) << text;
+    const std::string info = RunCommand("pdfinfo '" + file.string() + "'");
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+2\n"))) << info;
+    EXPECT_NE(info.find("Test document"), std::string::npos) << info;
+    EXPECT_NE(info.find("595.2"), std::string::npos) << "A4 width in points: " << info;
+    EXPECT_NE(RunCommand("pdffonts '" + file.string() + "'").find("DejaVuSansMono"), std::string::npos);
+}
+
+TEST(PdfDC, AnUnwritablePathFailsTheDocumentAndAnAbandonedJobLeavesNoFile) {
+    CDC unwritable;
+    ASSERT_TRUE(unwritable.Attach(AfxCreatePdfDC(CString(L"/nonexistent-folder/out.pdf"))));
+    EXPECT_LE(unwritable.StartDoc(L"job"), 0);
+    EXPECT_EQ(AfxCreatePdfDC(CString()), nullptr);
+
+    const fs::path file = TempDir("pdf-abandoned") / "out.pdf";
+    {
+        CDC dc;
+        ASSERT_TRUE(dc.Attach(AfxCreatePdfDC(CString(file.c_str()))));
+        ASSERT_GT(dc.StartDoc(L"job"), 0);
+        ASSERT_GT(dc.StartPage(), 0);
+        dc.TextOut(100, 100, CString(L"never printed"));
+    } // released without EndDoc
+    EXPECT_TRUE(fs::is_empty(file.parent_path()));
+}

@@ -1,0 +1,198 @@
+// What msnav says when it cannot do what it was asked: one line on standard error, a non-zero status,
+// nothing on standard output, and never a crash.
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "HostRuns.h"
+#include "MsnavProcess.h"
+
+using namespace hosttest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string WriteFile(const std::string& dir, const std::string& name, const std::string& content) {
+    std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+std::string Truncated(const std::string& dir) {
+    std::ifstream in(SmallRun(), std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return WriteFile(dir, "truncated run.mzML", content.substr(0, content.size() / 2));
+}
+
+struct ErrorCase {
+    std::vector<std::string> args;
+    int status;
+    std::string message; // the whole line without "msnav: " and the line feed; empty: only the prefix
+    std::string prefix;  // the line's start after "msnav: ", when the rest is the reader's own wording
+    std::map<std::string, std::string> env = {};
+};
+
+void ExpectOneLineError(const ErrorCase& c) {
+    ProcessResult r = RunMsnav(c.args, c.env);
+    std::string what =
+        c.args.empty() ? "(no arguments)" : c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
+    EXPECT_FALSE(r.crashed()) << what;
+    EXPECT_EQ(r.status, c.status) << what << ": " << r.err;
+    EXPECT_EQ(r.out, "") << what;
+    ASSERT_FALSE(r.err.empty()) << what;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
+    EXPECT_EQ(r.err.back(), '\n') << what;
+    if (!c.message.empty())
+        EXPECT_EQ(r.err, "msnav: " + c.message + "\n") << what;
+    else
+        EXPECT_EQ(r.err.rfind("msnav: " + c.prefix, 0), 0u) << what << ": " << r.err;
+}
+
+} // namespace
+
+TEST(HostErrors, RunsThatCannotBeRead) {
+    REQUIRE_MSNAV();
+    std::string dir = OutputDir("bad runs");
+    std::string garbage = WriteFile(dir, "not a run \u00e4.mzML", "this is not XML at all\n");
+    std::string empty = WriteFile(dir, "empty.mzML", "");
+    std::string truncated = Truncated(dir);
+    std::string missing = dir + "/missing run.mzML";
+    std::vector<ErrorCase> cases = {
+        {{"tree", missing}, 1, "cannot open run '" + missing + "': no such file", ""},
+        {{"filters", dir}, 1, "cannot open run '" + dir + "': is a directory", ""},
+        {{"tree", garbage}, 1, "", "cannot read run '" + garbage + "': "},
+        {{"filters", empty}, 1, "", "cannot read run '" + empty + "': "},
+        {{"tree", truncated}, 1, "", "cannot read run '" + truncated + "': "},
+        {{"spectrum", missing, "Average spectrum MS2 445.12 (2-10)"},
+         1,
+         "cannot open run '" + missing + "': no such file",
+         ""},
+        // Without RUN the sample is used, and a sample that is not there is named.
+        {{"tree"},
+         1,
+         "cannot open run '/no/such/sample.mzML': no such file",
+         "",
+         {{"MSNAV_SAMPLE_RUN", "/no/such/sample.mzML"}}},
+    };
+    if (::geteuid() != 0) { // root reads files without read permission
+        std::string unreadable = WriteFile(dir, "unreadable.mzML", "x");
+        ::chmod(unreadable.c_str(), 0);
+        cases.push_back(
+            {{"tree", unreadable}, 1, "cannot open run '" + unreadable + "': Permission denied", ""});
+    }
+    for (const ErrorCase& c : cases)
+        ExpectOneLineError(c);
+}
+
+TEST(HostErrors, TextsThatNameNoSpectrum) {
+    REQUIRE_MSNAV();
+    const std::string& run = SmallRun();
+    std::string see = " (see msnav filters)";
+    std::string notFilter = " is not a processing filter text of run '" + run +
+                            "': only composite, average and total composite items give spectra" + see;
+    std::vector<ErrorCase> cases = {
+        {{"spectrum", run, "Composite spectrum MS3 1.00,2.00"},
+         1,
+         "no item of run '" + run + "' is labelled 'Composite spectrum MS3 1.00,2.00'" + see,
+         ""},
+        {{"spectrum", run, "composite spectrum MS3 445.12,300.10"},
+         1,
+         "no item of run '" + run + "' is labelled 'composite spectrum MS3 445.12,300.10'" + see,
+         ""},
+        {{"spectrum", run, "Composite spectrum MS3 445.12,300.1"},
+         1,
+         "no item of run '" + run + "' is labelled 'Composite spectrum MS3 445.12,300.1'" + see,
+         ""},
+        {{"spectrum", run, "Single spectrum MS2 520.30 (8)"},
+         1,
+         "'Single spectrum MS2 520.30 (8)'" + notFilter,
+         ""},
+        {{"spectrum", run, "MS2 precursor 445.12"}, 1, "'MS2 precursor 445.12'" + notFilter, ""},
+        {{"spectrum", run, "3 at 0.30 mins"}, 1, "'3 at 0.30 mins'" + notFilter, ""},
+    };
+    for (const ErrorCase& c : cases)
+        ExpectOneLineError(c);
+}
+
+TEST(HostErrors, OutputsThatCannotBeWritten) {
+    REQUIRE_MSNAV();
+    const std::string& run = SmallRun();
+    std::string text = "Composite spectrum MS3 445.12,300.10";
+    std::string dir = OutputDir("unwritable");
+    std::string nowhere = dir + "/no such dir/out";
+    std::vector<ErrorCase> cases = {
+        {{"spectrum", run, text, "-o", nowhere + ".csv"},
+         1,
+         "cannot write '" + nowhere + ".csv': no such directory",
+         ""},
+        {{"spectrum", run, text, "--plot", nowhere + ".png"},
+         1,
+         "cannot write '" + nowhere + ".png': no such directory",
+         ""},
+        {{"spectrum", run, text, "-o", dir}, 1, "cannot write '" + dir + "': is a directory", ""},
+        {{"print", run, "-o", nowhere + ".pdf"},
+         1,
+         "cannot write '" + nowhere + ".pdf': no such directory",
+         ""},
+    };
+    for (const ErrorCase& c : cases)
+        ExpectOneLineError(c);
+    EXPECT_FALSE(fs::exists(dir + "/no such dir"));
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST(HostErrors, ArgumentsTheCommandsCannotTake) {
+    REQUIRE_MSNAV();
+    const std::string& run = SmallRun();
+    std::string text = "Composite spectrum MS3 445.12,300.10";
+    std::vector<ErrorCase> cases = {
+        {{"tree", run, "--tolerance", "abc"},
+         2,
+         "--tolerance: expected a positive number of m/z, got 'abc'",
+         ""},
+        {{"tree", run, "--tolerance", "0"}, 2, "--tolerance: expected a positive number of m/z, got '0'", ""},
+        {{"tree", run, "--time", "5:1"}, 2, "--time: END lies before START, got '5:1'", ""},
+        {{"tree", run, "--time", "5"}, 2, "--time: expected START:END in minutes, got '5'", ""},
+        {{"tree", run, "--mass", "400:"},
+         2,
+         "--mass: LOW and HIGH must both be positive numbers of m/z, got '400:'",
+         ""},
+        {{"spectrum", run, text, "--format", "xml"},
+         2,
+         "--format: expected text, csv or json, got 'xml'",
+         ""},
+        {{"spectrum", run, text, "--plot", "plot.jpg"},
+         2,
+         "--plot: 'plot.jpg' should end in .png, .svg or .pdf",
+         ""},
+        {{"spectrum"}, 2, "TEXT is required: a processing filter text (see msnav filters)", ""},
+        {{"spectrum", run}, 2, "TEXT is required: a processing filter text (see msnav filters)", ""},
+        {{"print", run}, 2, "", "--output is required"},
+        {{"bogus"}, 2, "unknown command 'bogus' (commands: tree, filters, spectrum, export, print)", ""},
+        {{}, 2, "", "A subcommand is required"},
+        {{"tree", run, "extra"}, 2, "", "The following argument was not expected: extra"},
+        {{"tree", "--frobnicate"}, 2, "", "The following argument was not expected: --frobnicate"},
+    };
+    for (const ErrorCase& c : cases)
+        ExpectOneLineError(c);
+}
+
+TEST(HostHelp, EveryCommandHasHelpAndTheProgramItsVersion) {
+    REQUIRE_MSNAV();
+    for (const char* command : {"tree", "filters", "spectrum", "print"}) {
+        ProcessResult r = RunMsnav({command, "--help"});
+        EXPECT_EQ(r.status, 0) << command;
+        EXPECT_NE(r.out.find(std::string("Usage: msnav ") + command + " [OPTIONS] [RUN]"), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("RUN"), std::string::npos) << r.out;
+    }
+    ProcessResult top = RunMsnav({"--help"});
+    EXPECT_EQ(top.status, 0);
+    for (const char* command : {"tree", "filters", "spectrum", "print"})
+        EXPECT_NE(top.out.find(command), std::string::npos) << command;
+    ProcessResult version = RunMsnav({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "msnav " MSNAV_VERSION "\n");
+}

@@ -1,0 +1,256 @@
+// Bad runs through the fast reader: an index list that does not fit the document is set aside and the
+// spectra are found by scanning; a cut or damaged document is an open error; damaged arrays read as
+// empty scans. The reader is also run over exact-size memory buffers, where the memory checker of the
+// sanitizer build sees any read past the end.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <regex>
+
+#include "fast_reader_fixtures.h"
+#include "fast_reader_support.h"
+#include "platform/rawfile/src/fast_base64.h"
+#include "platform/rawfile/src/fast_reader.h"
+#include "platform/rawfile/src/fast_xml.h"
+#include "reader_test_support.h"
+
+using namespace fixtures;
+using namespace fastreadtest;
+using readertest::Peaks;
+namespace fast = rawfile::fast;
+
+namespace {
+
+RunSpec SmallRun(bool indexed, bool zlib = false) {
+    RunSpec run;
+    run.indexed = indexed;
+    run.zlib = zlib;
+    run.scans.push_back(Ms1Scan(1.0, Peaks(300, 40)));
+    run.scans.push_back(MsnScan(1.1, {445.12}, Peaks(100, 20)));
+    run.scans.push_back(MsnScan(1.2, {445.12, 300.1}, Peaks(90, 10), ChainForm::ParentReferences));
+    run.scans.push_back(MsnScan(1.3, {445.12, 300.1}, Peaks(95, 12)));
+    return run;
+}
+
+// Reads text through the fast reader from a buffer of exactly its size, then decodes every spectrum.
+struct MemoryRead {
+    fast::Outcome outcome = fast::Outcome::Failed;
+    std::size_t scans = 0, scansWithPeaks = 0;
+};
+
+MemoryRead ReadFromMemory(const std::string& text) {
+    MemoryRead result;
+    std::unique_ptr<char[]> bytes(new char[text.size() ? text.size() : 1]);
+    std::memcpy(bytes.get(), text.data(), text.size());
+    std::shared_ptr<rawfile::RunData> run;
+    CString error;
+    result.outcome =
+        fast::ReadMapped(fast::MappedFile::FromMemory(std::move(bytes), text.size()), run, error);
+    if (result.outcome == fast::Outcome::Failed) {
+        EXPECT_FALSE(error.IsEmpty());
+    }
+    if (!run)
+        return result;
+    result.scans = run->scans.size();
+    std::vector<DataPeak> peaks;
+    for (const rawfile::ScanRecord& record : run->scans)
+        if (run->peaks->ReadPeaks(record.fileIndex, peaks) && !peaks.empty())
+            ++result.scansWithPeaks;
+    return result;
+}
+
+std::string FastDump(const std::string& text, const std::string& name) {
+    TempFile file(name);
+    EXPECT_TRUE(file.Write(text));
+    RawfileSetBackend(RawfileBackend::Fast);
+    return DumpRun(file.path);
+}
+
+// The offsets of the index list, and a copy of the document with them replaced.
+std::vector<std::string> Offsets(const std::string& doc) {
+    std::vector<std::string> offsets;
+    std::regex entry("<offset idRef=\"[^\"]*\">([0-9]+)</offset>");
+    for (auto it = std::sregex_iterator(doc.begin(), doc.end(), entry); it != std::sregex_iterator(); ++it)
+        offsets.push_back((*it)[1]);
+    return offsets;
+}
+
+std::string ReplaceFirst(std::string doc, const std::string& from, const std::string& to) {
+    std::size_t at = doc.find(from);
+    if (at != std::string::npos)
+        doc.replace(at, from.size(), to);
+    return doc;
+}
+
+std::string OffsetEntry(const std::string& doc, int n) {
+    std::size_t at = doc.find("<offset idRef=");
+    for (int i = 0; i < n; ++i)
+        at = doc.find("<offset idRef=", at + 1);
+    return doc.substr(at, doc.find('\n', at) + 1 - at);
+}
+
+} // namespace
+
+TEST(FastReaderBadIndex, AnIndexThatDisagreesWithTheDocumentIsSetAsideForAScan) {
+    const std::string doc = BuiltText(SmallRun(true));
+    ASSERT_FALSE(doc.empty());
+    const std::string expected = FastDump(doc, "fast-bad-index-sound.mzML");
+    ASSERT_EQ(expected.rfind("open error=0", 0), 0u);
+    const std::vector<std::string> offsets = Offsets(doc);
+    ASSERT_EQ(offsets.size(), 4u);
+    const std::string e1 = OffsetEntry(doc, 1), e2 = OffsetEntry(doc, 2);
+    auto idOf = [](const std::string& entry) { return entry.substr(15, entry.find('"', 15) - 15); };
+    auto withOffset = [](std::string entry, const std::string& from, const std::string& to) {
+        return ReplaceFirst(entry, ">" + from + "<", ">" + to + "<");
+    };
+    struct Case {
+        const char* name;
+        std::string doc;
+    };
+    const Case cases[] = {
+        {"offset-inside-a-spectrum",
+         ReplaceFirst(doc, e1, withOffset(e1, offsets[1], std::to_string(std::stoul(offsets[1]) + 7)))},
+        {"offset-past-the-end", ReplaceFirst(doc, e1, withOffset(e1, offsets[1], "99999999999"))},
+        {"offset-before-the-spectra", ReplaceFirst(doc, e1, withOffset(e1, offsets[1], "12"))},
+        {"offsets-out-of-order", ReplaceFirst(ReplaceFirst(doc, e1, withOffset(e1, offsets[1], offsets[2])),
+                                              e2, withOffset(e2, offsets[2], offsets[1]))},
+        {"ids-swapped", ReplaceFirst(ReplaceFirst(doc, e1, ReplaceFirst(e1, idOf(e1), idOf(e2))), e2,
+                                     ReplaceFirst(e2, idOf(e2), idOf(e1)))},
+        {"entry-missing", ReplaceFirst(doc, e2, "")},
+        {"entry-added", ReplaceFirst(doc, e2, e2 + e2)},
+        {"entries-empty",
+         ReplaceFirst(ReplaceFirst(ReplaceFirst(ReplaceFirst(doc, OffsetEntry(doc, 0), ""), e1, ""), e2, ""),
+                      OffsetEntry(doc, 3), "")},
+        {"entry-not-a-number", ReplaceFirst(doc, e1, withOffset(e1, offsets[1], "12a"))},
+        {"list-offset-past-the-end",
+         std::regex_replace(doc, std::regex("<indexListOffset>[0-9]+"), "<indexListOffset>99999999999")},
+        {"list-offset-elsewhere",
+         std::regex_replace(doc, std::regex("<indexListOffset>[0-9]+"), "<indexListOffset>0")},
+        {"list-offset-missing",
+         std::regex_replace(doc, std::regex("<indexListOffset>[0-9]+</indexListOffset>"), "")},
+        {"spectra-moved", ReplaceFirst(doc, "<spectrumList", "<!-- moved -->\n<spectrumList")},
+        {"spectrum-count-differs",
+         ReplaceFirst(doc, "<spectrumList count=\"4\"", "<spectrumList count=\"5\"")},
+        {"positions-differ", ReplaceFirst(doc, "<spectrum index=\"1\"", "<spectrum index=\"7\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.doc, doc);
+        EXPECT_EQ(FastDump(c.doc, std::string("fast-bad-index-") + c.name + ".mzML"), expected);
+        MemoryRead read = ReadFromMemory(c.doc);
+        EXPECT_EQ(read.outcome, fast::Outcome::Read);
+        EXPECT_EQ(read.scansWithPeaks, 4u);
+    }
+}
+
+TEST(FastReaderBadIndex, ASoundIndexIsUsedAndTheScanStillCatchesADamagedDocument) {
+    std::string doc = BuiltText(SmallRun(true));
+    // The spectra are not read through to their end when the index is sound: a damaged spectrum list
+    // after the last spectrum goes unseen...
+    std::string tail = ReplaceFirst(doc, "</spectrumList>", "</spectrumLisX>");
+    EXPECT_EQ(ReadFromMemory(tail).outcome, fast::Outcome::Read);
+    // ...but with the index set aside, the scan needs a well-formed document.
+    std::string both = ReplaceFirst(tail, "<spectrumList", "<!-- moved -->\n<spectrumList");
+    EXPECT_EQ(ReadFromMemory(both).outcome, fast::Outcome::Failed);
+    // A spectrum damaged inside its header fails either way.
+    std::string header = ReplaceFirst(doc, "<scanList count=\"1\">", "<scanList count=\"1\"");
+    EXPECT_EQ(ReadFromMemory(header).outcome, fast::Outcome::Failed);
+}
+
+TEST(FastReaderBadInput, EveryCutOfARunFailsUntilTheRunIsComplete) {
+    for (bool indexed : {true, false})
+        for (bool zlib : {true, false}) {
+            SCOPED_TRACE(std::string(indexed ? "indexed" : "plain") + (zlib ? " zlib" : ""));
+            const std::string doc = BuiltText(SmallRun(indexed, zlib));
+            const std::size_t complete = doc.find("</mzML>") + 7;
+            // Every seventh cut, and every cut around the end of the mzML element.
+            for (std::size_t cut = 0; cut < doc.size();
+                 cut += (cut + 80 > complete && cut < complete + 80) ? 1 : 7) {
+                MemoryRead read = ReadFromMemory(doc.substr(0, cut));
+                // Before the root element there is nothing to tell it from another format.
+                if (cut < complete) {
+                    ASSERT_NE(read.outcome, fast::Outcome::Read) << cut;
+                } else {
+                    ASSERT_EQ(read.outcome, fast::Outcome::Read) << cut;
+                    ASSERT_EQ(read.scansWithPeaks, 4u) << cut;
+                }
+            }
+        }
+}
+
+TEST(FastReaderBadInput, DamagedBytesNeverCrashOrReadOutside) {
+    std::mt19937 random(20261222);
+    for (bool indexed : {true, false}) {
+        const std::string doc = BuiltText(SmallRun(indexed, true));
+        for (int round = 0; round < 400; ++round) {
+            std::string damaged = doc;
+            int changes = 1 + (int)(random() % 4);
+            for (int i = 0; i < changes; ++i) {
+                std::size_t at = random() % damaged.size();
+                const char pool[] = "<>/=\"' \n&;#x0aZ=+";
+                damaged[at] = random() % 2 ? pool[random() % (sizeof pool - 1)] : (char)(random() % 256);
+            }
+            MemoryRead read = ReadFromMemory(damaged);
+            EXPECT_LE(read.scans, 4u);
+        }
+    }
+}
+
+TEST(FastReaderBadInput, DamagedArraysReadAsEmptyScans) {
+    // Position and length of the payload of the n-th <binary> element.
+    auto nthBinary = [](const std::string& doc, int n) {
+        std::size_t at = 0;
+        for (int i = 0; i <= n; ++i)
+            at = doc.find("<binary>", at + 1);
+        std::size_t start = at + 8;
+        return std::make_pair(start, doc.find("</binary>", start) - start);
+    };
+    auto damage = [&](std::string doc, int n, auto edit) {
+        auto [start, length] = nthBinary(doc, n);
+        std::string payload = doc.substr(start, length);
+        return doc.replace(start, length, edit(payload));
+    };
+    const std::string plain = BuiltText(SmallRun(false));
+    const std::string zlib = BuiltText(SmallRun(false, true));
+    const std::string numpress = WithNumpress(plain, Codec::Slof, false, false);
+    auto binaryText = [&](const std::string& doc, int n) {
+        auto [start, length] = nthBinary(doc, n);
+        return doc.substr(start, length);
+    };
+    struct Edit {
+        const char* name;
+        std::string doc;
+    };
+    const Edit edits[] = {
+        {"padding-inside", damage(plain, 2, [](std::string p) { return p.insert(8, "=="); })},
+        {"character-outside-the-alphabet",
+         damage(plain, 2, [](std::string p) { return p.replace(4, 1, "-"); })},
+        {"one-character-short", damage(plain, 2, [](std::string p) { return p.substr(1); })},
+        {"zlib-stream-cut", damage(zlib, 2, [](std::string p) { return p.substr(0, p.size() / 2 / 4 * 4); })},
+        {"zlib-stream-garbage",
+         damage(zlib, 2, [](std::string) { return std::string("QUJDREVGR0hJSktMTU5PUA=="); })},
+        {"zlib-stream-longer", damage(zlib, 2, [&](std::string) { return binaryText(zlib, 0); })},
+        {"numpress-garbage",
+         damage(numpress, 2, [](std::string) { return std::string("////////////////////"); })},
+        {"numpress-cut", damage(numpress, 3, [](std::string p) { return p.substr(0, 8); })},
+        {"length-declared-differs",
+         ReplaceFirst(plain, "defaultArrayLength=\"20\"", "defaultArrayLength=\"21\"")},
+        {"length-absurd-zlib",
+         ReplaceFirst(zlib, "defaultArrayLength=\"20\"", "defaultArrayLength=\"4000000000000\"")},
+        {"array-length-attribute-differs",
+         ReplaceFirst(plain,
+                      "<binaryDataArray encodedLength=\"" + std::to_string(nthBinary(plain, 2).second) + "\"",
+                      "<binaryDataArray arrayLength=\"3\" encodedLength=\"" +
+                          std::to_string(nthBinary(plain, 2).second) + "\"")},
+        {"intensity-array-missing",
+         ReplaceFirst(plain, "accession=\"MS:1000515\"", "accession=\"MS:1000786\"")},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        MemoryRead read = ReadFromMemory(e.doc);
+        EXPECT_EQ(read.outcome, fast::Outcome::Read);
+        EXPECT_EQ(read.scans, 4u);
+        EXPECT_EQ(read.scansWithPeaks, 3u);
+    }
+}
