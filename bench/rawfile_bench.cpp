@@ -31,7 +31,13 @@ std::vector<std::size_t> RandomPositions(std::size_t size) {
     return positions;
 }
 
+// The layer's benchmarks run once with each reader: argument 0 the fast reader, 1 the reference reader.
+void UseBackend(const benchmark::State& state) {
+    RawfileSetBackend(state.range(0) == 0 ? RawfileBackend::Fast : RawfileBackend::Reference);
+}
+
 void OpenAndIndex_Layer(benchmark::State& state) {
+    UseBackend(state);
     for (auto _ : state) {
         CRawfile file(CString(RunPath().c_str()), 0);
         benchmark::DoNotOptimize(file.GetVirtualMS()->GetRunHeader().RunHeader().nLastScan);
@@ -46,6 +52,7 @@ void OpenAndIndex_Bare(benchmark::State& state) {
 }
 
 void EveryScansPeaks_Layer(benchmark::State& state) {
+    UseBackend(state);
     CRawfile file(CString(RunPath().c_str()), 0);
     CVirtualMS* ms = file.GetVirtualMS();
     long peaks = 0;
@@ -71,6 +78,7 @@ void EveryScansPeaks_Bare(benchmark::State& state) {
 }
 
 void RandomScans_Layer(benchmark::State& state) {
+    UseBackend(state);
     CRawfile file(CString(RunPath().c_str()), 0);
     CVirtualMS* ms = file.GetVirtualMS();
     std::vector<std::size_t> positions =
@@ -95,10 +103,15 @@ void RandomScans_Bare(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(OpenAndIndex_Bare)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(OpenAndIndex_Layer)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(OpenAndIndex_Layer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(EveryScansPeaks_Bare)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
-BENCHMARK(EveryScansPeaks_Layer)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+BENCHMARK(EveryScansPeaks_Layer)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(2);
 BENCHMARK(RandomScans_Bare)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
-BENCHMARK(RandomScans_Layer)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(RandomScans_Layer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 BENCHMARK_MAIN();

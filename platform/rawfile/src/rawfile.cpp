@@ -85,11 +85,12 @@ CRawScan* CVirtualMS::GetScan(int scan) const {
     result->SetScanIndexEntry(record->entry);
     result->SetFilterText(record->filter);
     result->SetMassResolution(m_run->header.dMassResolution);
-    std::unique_ptr<DataPeak[]> peaks;
-    std::size_t count = 0;
-    if (m_run->peaks && m_run->peaks->ReadPeaks(record->fileIndex, peaks, count) && count > 0 &&
-        count <= 0x7fffffff)
-        result->SetReadings(peaks.release(), (int)count, 0);
+    std::vector<DataPeak> peaks;
+    if (m_run->peaks && m_run->peaks->ReadPeaks(record->fileIndex, peaks) && !peaks.empty()) {
+        auto* array = new DataPeak[peaks.size()];
+        std::copy(peaks.begin(), peaks.end(), array);
+        result->SetReadings(array, (int)std::min<std::size_t>(peaks.size(), 0x7fffffff), 0);
+    }
     // The entry counts the peaks actually read (a scan whose arrays cannot be decoded reads as empty).
     if (ScanIndexEntry* entry = result->GetScanIndexEntry())
         entry->nNumPackets = result->GetNumPeaks();

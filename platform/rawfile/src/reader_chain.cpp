@@ -44,7 +44,7 @@ public:
     }
 
 private:
-    int Stages(std::size_t i) const { return std::max(0, m_spectra[i].msLevel - 1); }
+    int Stages(std::size_t i) const { return MsOrderOf(m_spectra[i]) - 1; }
 
     const std::vector<Stage>& Resolve(std::size_t i) {
         if (m_state[i] == 2)
@@ -99,7 +99,7 @@ private:
             std::size_t j;
             if (!last || (p.*ref).empty() || !Lookup(p.*ref, j) || j == i)
                 continue;
-            if (m_spectra[j].msLevel != (int)need) // the parent is one order below
+            if (MsOrderOf(m_spectra[j]) != (int)need) // the parent is one order below
                 continue;
             if (!chosen) {
                 chosen = &p;

@@ -1,4 +1,5 @@
 // Filter strings (read and written) and scan numbers of native ids.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +81,12 @@ int FilterOrder(const std::string& filter) {
         return true;
     });
     return order;
+}
+
+int MsOrderOf(const SpectrumHeader& spectrum) {
+    if (spectrum.msLevel > 0)
+        return spectrum.msLevel;
+    return std::max(1, FilterOrder(spectrum.filter));
 }
 
 std::string WriteFilter(bool negative, bool profile, int msOrder, const std::vector<Stage>& chain, double low,

@@ -163,9 +163,6 @@ SpectrumHeader HeaderOf(const pm::Spectrum& s, bool first) {
             h.windowHigh = CvNumber(scan.scanWindows.front(), cv::MS_scan_window_upper_limit);
         }
     }
-    // A spectrum that does not give its ms level takes the order its filter names.
-    if (h.msLevel == 0)
-        h.msLevel = FilterOrder(h.filter);
     for (const pm::Precursor& p : s.precursors) {
         PrecursorHeader ph;
         ph.spectrumRef = p.spectrumID;
@@ -228,9 +225,8 @@ class PwizPeakSource : public PeakSource {
 public:
     explicit PwizPeakSource(std::shared_ptr<pm::MSDataFile> file) : m_file(std::move(file)) {}
 
-    bool ReadPeaks(std::size_t index, std::unique_ptr<DataPeak[]>& peaks, std::size_t& count) const override {
-        peaks.reset();
-        count = 0;
+    bool ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks) const override {
+        peaks.clear();
         try {
             pm::SpectrumListPtr list = m_file->run.spectrumListPtr;
             if (!list || index >= list->size())
@@ -242,14 +238,12 @@ public:
             if (!mz || !intensity || mz->data.size() != intensity->data.size())
                 return false;
             const std::size_t n = mz->data.size();
-            peaks.reset(new DataPeak[n]);
+            peaks.resize(n);
             for (std::size_t i = 0; i < n; ++i)
                 peaks[i] = DataPeak{intensity->data[i], mz->data[i], 0.0f, 0.0f, 0.0f, 0u};
-            count = n;
             return true;
         } catch (...) {
-            peaks.reset();
-            count = 0;
+            peaks.clear();
             return false;
         }
     }

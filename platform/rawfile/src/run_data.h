@@ -42,11 +42,9 @@ namespace rawfile {
 class PeakSource {
 public:
     virtual ~PeakSource() = default;
-    // The peaks of the spectrum at position index of the file (ascending m/z as stored), in an array made
-    // with new[] that a CRawScan can take over; false when its arrays cannot be decoded or do not agree.
-    // Never throws.
-    virtual bool ReadPeaks(std::size_t index, std::unique_ptr<DataPeak[]>& peaks,
-                           std::size_t& count) const = 0;
+    // The peaks of the spectrum at position index of the file (ascending m/z as stored); false when its
+    // arrays cannot be decoded or do not agree. Never throws.
+    virtual bool ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks) const = 0;
 };
 
 // One scan of the index.

@@ -1,4 +1,4 @@
-// Writes the benchmark run: make_large_run <output.mzML> [spectra]
+// Writes the benchmark run: make_bench_run <output.mzML> [spectra]
 #include <cstdio>
 #include <cstdlib>
 
@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: make_large_run <output.mzML> [spectra]\n");
+        std::fprintf(stderr, "usage: make_bench_run <output.mzML> [spectra]\n");
         return 2;
     }
     std::size_t spectra = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : bench::kLargeRunSpectra;
