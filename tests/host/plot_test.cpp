@@ -130,7 +130,10 @@ TEST(HostPlot, SvgAndPdfByExtension) {
 }
 
 TEST(HostPlot, UnwritableDestinationIsReportedAndLeavesNothing) {
-    fs::path missing = OutDir() / "no such dir" / "p.png";
+    // A folder of its own: the other plot tests write their temporary files into OutDir() meanwhile.
+    const fs::path dir = OutDir() / "unwritable-case";
+    fs::create_directories(dir);
+    fs::path missing = dir / "no such dir" / "p.png";
     try {
         RenderPlot(SyntheticComposite(), missing.string(), PlotFormat::Png);
         ADD_FAILURE() << "no error";
@@ -138,7 +141,7 @@ TEST(HostPlot, UnwritableDestinationIsReportedAndLeavesNothing) {
         EXPECT_NE(std::string(e.what()).find(missing.string()), std::string::npos) << e.what();
     }
     EXPECT_FALSE(fs::exists(missing));
-    for (const auto& entry : fs::directory_iterator(OutDir()))
+    for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 

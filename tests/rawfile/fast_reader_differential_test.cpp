@@ -281,3 +281,28 @@ TEST(FastReaderDifferential, ReferenceableParamGroups) {
     std::unique_ptr<CRawScan> scan(ms->GetScan(1));
     EXPECT_EQ(scan->GetNumPeaks(), 30);
 }
+
+TEST(FastReaderDifferential, RunsTheFastReaderLeavesToTheReferenceBackendStillOpen) {
+    EXPECT_EQ(RawfileGetBackend(), RawfileBackend::Fast);
+    RunSpec spec = EveryForm();
+    std::string doc = BuiltText(spec);
+    ASSERT_FALSE(doc.empty());
+    // Another declared encoding (the run is plain ASCII, so the reference backend reads it the same).
+    ReplaceAll(doc, "encoding=\"utf-8\"", "encoding=\"ISO-8859-1\"");
+    TempFile file("fast-diff-latin1.mzML");
+    ASSERT_TRUE(file.Write(doc));
+    std::shared_ptr<rawfile::RunData> run;
+    CString error;
+    EXPECT_EQ(rawfile::fast::ReadRun(file.path, run, error), rawfile::fast::Outcome::Declined);
+    std::string reference = DumpWith(RawfileBackend::Reference, file.path);
+    EXPECT_EQ(reference.rfind("open error=0", 0), 0u);
+    EXPECT_EQ(DumpWith(RawfileBackend::Fast, file.path), reference);
+    // Files that are no run at all, or missing, are left to the reference backend's messages too.
+    for (const char* text : {"", "plain text", "<html/>"}) {
+        TempFile other("fast-diff-other.mzML");
+        ASSERT_TRUE(other.Write(text));
+        EXPECT_EQ(rawfile::fast::ReadRun(other.path, run, error), rawfile::fast::Outcome::Declined) << text;
+    }
+    EXPECT_EQ(rawfile::fast::ReadRun(TempPath("fast-diff-missing.mzML"), run, error),
+              rawfile::fast::Outcome::Declined);
+}

@@ -9,7 +9,33 @@ bool ParamSet::Add(const Tag& tag) {
     if (tag.kind == Tag::End)
         return false;
     if (tag.name == "cvParam") {
-        cv.push_back({tag.Get("accession"), tag.Get("name"), tag.Get("value"), tag.Get("unitAccession")});
+        // One pass over the attributes: this runs for every parameter of every header.
+        CvView p;
+        for (int i = 0; i < tag.count; ++i) {
+            const Attribute& a = tag.attributes[i];
+            switch (a.name.size()) {
+            case 4:
+                if (a.name == "name")
+                    p.name = a.value;
+                break;
+            case 5:
+                if (a.name == "value")
+                    p.value = a.value;
+                break;
+            case 9:
+                if (a.name == "accession")
+                    p.accession = a.value;
+                break;
+            case 13:
+                if (a.name == "unitAccession")
+                    p.unitAccession = a.value;
+                break;
+            default:
+                break;
+            }
+        }
+        p.key = AccessionKey(p.accession);
+        cv.push_back(p);
         return true;
     }
     if (tag.name == "userParam") {
@@ -36,14 +62,16 @@ const ParamSet* ParamGroups::Find(std::string_view rawId) const {
 }
 
 const CvView* FindCv(const ParamSet& params, std::string_view accession, const ParamGroups* groups) {
+    const std::uint64_t key = AccessionKey(accession);
+    auto matches = [&](const CvView& p) { return key != 0 ? p.key == key : p.accession == accession; };
     for (const CvView& p : params.cv)
-        if (p.accession == accession)
+        if (matches(p))
             return &p;
     if (groups)
         for (std::string_view ref : params.groupRefs)
             if (const ParamSet* group = groups->Find(ref))
                 for (const CvView& p : group->cv)
-                    if (p.accession == accession)
+                    if (matches(p))
                         return &p;
     return nullptr;
 }

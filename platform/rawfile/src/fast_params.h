@@ -5,6 +5,7 @@
 // value.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,8 +17,25 @@
 
 namespace rawfile::fast {
 
+// A number for accessions of the usual shape ("MS:1000511": two letters, a colon, digits) so that a
+// look-up compares integers; 0 for any other shape (those compare as text).
+constexpr std::uint64_t AccessionKey(std::string_view accession) {
+    if (accession.size() < 4 || accession.size() > 14 || accession[2] != ':')
+        return 0;
+    std::uint64_t number = 0;
+    for (std::size_t i = 3; i < accession.size(); ++i) {
+        char c = accession[i];
+        if (c < '0' || c > '9')
+            return 0;
+        number = number * 10 + (std::uint64_t)(c - '0');
+    }
+    return (std::uint64_t)(unsigned char)accession[0] << 56 |
+           (std::uint64_t)(unsigned char)accession[1] << 48 | (std::uint64_t)1 << 47 | number;
+}
+
 struct CvView {
     std::string_view accession, name, value, unitAccession; // raw attribute values
+    std::uint64_t key = 0;                                  // AccessionKey(accession)
 };
 struct UserView {
     std::string_view name, value;

@@ -2,6 +2,7 @@
 #include "fast_xml.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -195,10 +196,12 @@ bool Cursor::ReadStartTag(Tag& tag) {
         if (p >= m_end || (*p != '"' && *p != '\''))
             return Fail();
         const char quote = *p++;
-        const void* close = std::memchr(p, quote, (std::size_t)(m_end - p));
-        if (!close)
+        // Values are short: a plain loop beats a call to memchr.
+        const char* valueEnd = p;
+        while (valueEnd < m_end && *valueEnd != quote)
+            ++valueEnd;
+        if (valueEnd >= m_end)
             return Fail();
-        const char* valueEnd = static_cast<const char*>(close);
         if (tag.count < Tag::kMaxAttributes)
             tag.attributes[tag.count++] = {attr, std::string_view(p, (std::size_t)(valueEnd - p))};
         p = valueEnd + 1;
@@ -210,12 +213,15 @@ bool Cursor::ReadStartTag(Tag& tag) {
 
 bool Cursor::Next(Tag& tag) {
     while (!m_failed) {
-        const void* lt = std::memchr(m_pos, '<', (std::size_t)(m_end - m_pos));
-        if (!lt) {
-            m_pos = m_end;
-            return false;
+        // Between the tags of a header there is mostly a line end: look at a few bytes before memchr.
+        for (int i = 0; i < 4 && m_pos < m_end && *m_pos != '<'; ++i)
+            ++m_pos;
+        if (m_pos < m_end && *m_pos != '<') {
+            const void* lt = std::memchr(m_pos, '<', (std::size_t)(m_end - m_pos));
+            m_pos = lt ? static_cast<const char*>(lt) : m_end;
         }
-        m_pos = static_cast<const char*>(lt);
+        if (m_pos >= m_end)
+            return false;
         tag.begin = m_pos;
         if (m_end - m_pos < 2)
             return Fail();
@@ -305,6 +311,12 @@ double ParseNumber(std::string_view raw) {
     }
     if (raw.empty())
         return kNaN;
+    // The common case, a plain decimal number, the fast way: from_chars rounds exactly as strtod
+    // does. Anything else (blanks before it, a plus sign, hexadecimal) goes through strtod itself.
+    double v = 0.0;
+    auto [ptr, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), v);
+    if (ec == std::errc() && ptr == raw.data() + raw.size())
+        return v;
     char small[64];
     std::string large;
     const char* text;
@@ -317,7 +329,7 @@ double ParseNumber(std::string_view raw) {
         text = large.c_str();
     }
     char* end = nullptr;
-    double v = std::strtod(text, &end);
+    v = std::strtod(text, &end);
     // A value with an embedded zero ends early: not a number.
     return end == text + raw.size() ? v : kNaN;
 }
