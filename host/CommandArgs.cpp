@@ -2,10 +2,20 @@
 
 #include "host/Commands.h"
 #include "host/HostError.h"
+#include "rawfile/rawfile.h"
 
 namespace msnav::host {
 
 CLI::Option* AddRunArgument(CLI::App* command, std::string& run) {
+    // Which reader opens the run: set while the arguments are parsed, before anything opens it.
+    command
+        ->add_option_function<std::string>(
+            "--backend",
+            [](const std::string& name) {
+                RawfileSetBackend(name == "reference" ? RawfileBackend::Reference : RawfileBackend::Fast);
+            },
+            "The run's reader: fast (default; mzXML goes to the reference reader) or reference")
+        ->check(CLI::IsMember({"fast", "reference"}));
     return command->add_option("RUN", run, "The run, an mzML file (default: the bundled sample run)")
         ->type_name("");
 }
