@@ -27,7 +27,8 @@ void CMSnExperiment::SyncIndex() const {
     if (!m_index.BuiltFor(tolerance) || m_index.Size() > GetSize())
         m_index.Reset(tolerance);
     for (int e = m_index.Size(); e < GetSize(); ++e)
-        m_index.Add(GetAt(e) != nullptr ? GetAt(e)->dPrecursorMass[0] : std::nan(""));
+        m_index.Add(GetAt(e) != nullptr ? GetAt(e)->dPrecursorMass[0] : std::nan(""),
+                    GetAt(e) != nullptr ? GetAt(e)->dPrecursorMass[1] : std::nan(""));
 }
 
 int CMSnExperiment::FirstMatch(const MSnExperimentInfo* record) const {
@@ -37,9 +38,9 @@ int CMSnExperiment::FirstMatch(const MSnExperimentInfo* record) const {
     // decides, and the lowest matching index wins, exactly as a scan from the front would find.
     if (masses > 0 && std::isfinite(GetTolerance())) {
         SyncIndex();
-        const int found =
-            m_index.FirstMatch(record->dPrecursorMass[0], [&](int e) { return Matches(e, record, masses); });
-        if (found != msnav::FirstMassIndex::kScanList)
+        const int found = m_index.FirstMatch(record->dPrecursorMass[0], record->dPrecursorMass[1], masses,
+                                             [&](int e) { return Matches(e, record, masses); });
+        if (found != msnav::ChainIndex::kScanList)
             return found;
     }
     for (int e = 0; e < GetSize(); ++e)

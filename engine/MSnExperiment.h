@@ -64,5 +64,5 @@ private:
     void SyncIndex() const;
 
     float m_fTolerance = 0.0f;
-    mutable msnav::FirstMassIndex m_index; // first masses of the held experiments, for FirstMatch
+    mutable msnav::ChainIndex m_index; // first two masses of the held experiments, for FirstMatch
 };

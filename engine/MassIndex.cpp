@@ -4,18 +4,20 @@
 
 namespace msnav {
 
-void FirstMassIndex::Reset(double tolerance) {
+void ChainIndex::Reset(double tolerance) {
     m_built = true;
     m_tolerance = tolerance;
-    // Buckets one tolerance wide: a look-up visits at most three of them. A zero, negative or
+    // Buckets one tolerance wide: a look-up visits at most three of them per mass. A zero, negative or
     // non-finite tolerance still needs a width; the rule itself then decides.
     m_width = std::isfinite(tolerance) && tolerance > 0.0 ? tolerance : 1.0;
     m_size = 0;
-    m_buckets.clear();
-    m_unbucketed.clear();
+    m_byFirst.clear();
+    m_byBoth.clear();
+    m_unbucketedFirst.clear();
+    m_unbucketedBoth.clear();
 }
 
-bool FirstMassIndex::Bucket(double mass, long long& key) const {
+bool ChainIndex::Bucket(double mass, long long& key) const {
     if (!std::isfinite(mass))
         return false;
     const double bucket = std::floor(mass / m_width);
@@ -25,12 +27,23 @@ bool FirstMassIndex::Bucket(double mass, long long& key) const {
     return true;
 }
 
-void FirstMassIndex::Add(double firstMass) {
-    long long key = 0;
-    if (Bucket(firstMass, key))
-        m_buckets[key].push_back(m_size);
+bool ChainIndex::SpanOf(double mass, Span& span) const {
+    // The bounds are computed as the matching rule computes them.
+    return Bucket(mass - m_tolerance, span.first) && Bucket(mass + m_tolerance, span.second) &&
+           span.second - span.first <= kMaxSpan;
+}
+
+void ChainIndex::Add(double first, double second) {
+    long long key0 = 0, key1 = 0;
+    const bool firstFits = Bucket(first, key0);
+    if (firstFits)
+        m_byFirst[key0].push_back(m_size);
     else
-        m_unbucketed.push_back(m_size);
+        m_unbucketedFirst.push_back(m_size);
+    if (firstFits && Bucket(second, key1))
+        m_byBoth[{key0, key1}].push_back(m_size);
+    else
+        m_unbucketedBoth.push_back(m_size);
     ++m_size;
 }
 

@@ -45,9 +45,11 @@ int CMSnLevel::FirstMatch(const MSnLevelInfo* pLevel, int nPositions, bool bAnyO
         if (!m_index.BuiltFor(dTolerance) || m_index.Size() > GetSize())
             m_index.Reset(dTolerance);
         for (int i = m_index.Size(); i < GetSize(); ++i)
-            m_index.Add(GetAt(i) != nullptr ? GetAt(i)->dPrecursorMass[0] : std::nan(""));
-        const int found = m_index.FirstMatch(pLevel->dPrecursorMass[0], qualifies);
-        if (found != msnav::FirstMassIndex::kScanList)
+            m_index.Add(GetAt(i) != nullptr ? GetAt(i)->dPrecursorMass[0] : std::nan(""),
+                        GetAt(i) != nullptr ? GetAt(i)->dPrecursorMass[1] : std::nan(""));
+        const int found =
+            m_index.FirstMatch(pLevel->dPrecursorMass[0], pLevel->dPrecursorMass[1], positions, qualifies);
+        if (found != msnav::ChainIndex::kScanList)
             return found;
     }
     for (int i = 0; i < GetSize(); ++i)

@@ -36,7 +36,7 @@ private:
     bool Qualifies(int index, const MSnLevelInfo* pLevel, int positions, bool bAnyOrder,
                    double dTolerance) const;
 
-    // First masses of the held records, so that a look-up need not visit every level. Records are only
+    // The leading masses of the held records, so that a look-up need not visit every level. Records are only
     // appended; a list that shrank or another tolerance starts the index again.
-    mutable msnav::FirstMassIndex m_index;
+    mutable msnav::ChainIndex m_index;
 };

@@ -47,6 +47,9 @@ MSnExperimentInfo* RandomRecord(std::mt19937& rng) {
     case 2:
         r->dPrecursorMass[0] = -1e300;
         break;
+    case 3:
+        r->dPrecursorMass[1] = std::numeric_limits<double>::infinity();
+        break;
     default:
         break;
     }

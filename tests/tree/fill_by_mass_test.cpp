@@ -210,3 +210,21 @@ TEST_F(FillByMass, OrdersAboveTenAreLeftOutOfTheViewByMass) {
     EXPECT_TRUE(Fill().empty());
     EXPECT_TRUE(Filters().empty());
 }
+
+// The MS3 count starts again at every MS2 item, and MS4 items do not add to it.
+TEST_F(FillByMass, OnlyMS3ChildrenOfTheSameMS2ItemEarnATotalComposite) {
+    Add(Experiment(3, {445.12, 300.10}, {{1, 1.0}}));
+    Add(Experiment(3, {445.12, 250.05}, {{2, 1.1}}));
+    Add(Experiment(4, {612.3, 400.0, 200.0}, {{3, 1.2}}));
+    Add(Experiment(4, {612.3, 400.0, 150.0}, {{4, 1.3}}));
+    Add(Experiment(3, {700.0, 500.0}, {{5, 1.4}}));
+    Fill();
+    EXPECT_EQ(Filters(), (Lines{
+                             "Composite spectrum MS3 445.12,300.10",
+                             "Composite spectrum MS3 445.12,250.05",
+                             "Total composite spectrum for 445.12",
+                             "Composite spectrum MS4 612.30,400.00,200.00",
+                             "Composite spectrum MS4 612.30,400.00,150.00",
+                             "Composite spectrum MS3 700.00,500.00",
+                         }));
+}
