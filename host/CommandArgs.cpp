@@ -2,6 +2,7 @@
 
 #include "host/Commands.h"
 #include "host/HostError.h"
+#include "host/Ranges.h"
 #include "rawfile/rawfile.h"
 
 namespace msnav::host {
@@ -18,6 +19,28 @@ CLI::Option* AddRunArgument(CLI::App* command, std::string& run) {
         ->check(CLI::IsMember({"fast", "reference"}));
     return command->add_option("RUN", run, "The run, an mzML file (default: the bundled sample run)")
         ->type_name("");
+}
+
+void AddDiscoveryOptions(CLI::App* command, DiscoveryArgs& args) {
+    command
+        ->add_option("--tolerance", args.tolerance,
+                     "Mass tolerance in m/z (default: the run's mass resolution)")
+        ->type_name("T");
+    command->add_option("--time", args.time, "Retention-time window in minutes; either side may be left out")
+        ->type_name("START:END");
+    command->add_option("--mass", args.mass, "Window on the first precursor mass in m/z")
+        ->type_name("LOW:HIGH");
+}
+
+DiscoveryOptions ParseDiscoveryArgs(const DiscoveryArgs& args) {
+    DiscoveryOptions options;
+    if (!args.tolerance.empty())
+        options.tolerance = ParseTolerance("--tolerance", args.tolerance);
+    if (!args.time.empty())
+        options.time = ParseTimeWindow("--time", args.time);
+    if (!args.mass.empty())
+        options.mass = ParseMassWindow("--mass", args.mass);
+    return options;
 }
 
 void ShiftRunAndText(std::string& run, std::string& text) {

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "host/Commands.h"
+#include "host/Discovery.h"
 #include "host/HostSession.h"
 #include "host/OutputFile.h"
 #include "host/RunFile.h"
@@ -9,10 +10,17 @@
 namespace msnav::host {
 namespace {
 
-void RunFilters(const std::string& runArgument) {
-    OpenRun run = OpenRunFile(ResolveRunPath(runArgument));
+struct FiltersArgs {
+    std::string run;
+    DiscoveryArgs discovery;
+};
+
+void RunFilters(const FiltersArgs& args) {
+    DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
+    OpenRun run = OpenRunFile(ResolveRunPath(args.run));
     HostSession session;
-    session.Engine().RetrieveMSnInfo(run.file.get());
+    // Filling the tree by precursor mass collects the filter texts.
+    DiscoverAndFill(session, run, options);
     std::string out;
     if (const CStringArray* filters = session.Engine().GetProcessingFilters())
         for (int i = 0; i < filters->GetSize(); ++i)
@@ -23,11 +31,12 @@ void RunFilters(const std::string& runArgument) {
 } // namespace
 
 void AddFiltersCommand(CLI::App& app) {
-    auto run = std::make_shared<std::string>();
+    auto args = std::make_shared<FiltersArgs>();
     CLI::App* command =
         app.add_subcommand("filters", "Print the processing filter texts of a run, one a line");
-    AddRunArgument(command, *run);
-    command->callback([run] { RunFilters(*run); });
+    AddRunArgument(command, args->run);
+    AddDiscoveryOptions(command, args->discovery);
+    command->callback([args] { RunFilters(*args); });
 }
 
 } // namespace msnav::host

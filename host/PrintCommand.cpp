@@ -13,6 +13,8 @@ namespace {
 
 struct PrintArgs {
     std::string run;
+    DiscoveryArgs discovery;
+    bool byExperiment = false;
     std::string title;
     std::string output;
 };
@@ -31,10 +33,12 @@ private:
 };
 
 void RunPrint(const PrintArgs& args) {
+    DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
+    options.byExperiment = args.byExperiment;
     CheckWritableDestination(args.output);
     OpenRun run = OpenRunFile(ResolveRunPath(args.run));
     HostSession session;
-    DiscoverAndFill(session, run, DiscoveryOptions{});
+    DiscoverAndFill(session, run, options);
     // The run's file name is the title a user would want on the pages when none is given.
     std::string title = args.title.empty() ? FileNameOf(run.path) : args.title;
     WriteFileAtomically(args.output, [&](const std::string& temp) {
@@ -54,6 +58,8 @@ void AddPrintCommand(CLI::App& app) {
     auto args = std::make_shared<PrintArgs>();
     CLI::App* command = app.add_subcommand("print", "Print the tree summary of a run as PDF pages");
     AddRunArgument(command, args->run);
+    AddDiscoveryOptions(command, args->discovery);
+    command->add_flag("--by-experiment", args->byExperiment, "Arrange the tree by experiment");
     command->add_option("--title", args->title, "Title above the summary (default: the run's file name)")
         ->type_name("T");
     command->add_option("-o,--output", args->output, "The PDF file to write")

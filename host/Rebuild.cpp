@@ -44,8 +44,9 @@ std::string KindName(MSnSpectrumType kind) {
     return "none";
 }
 
-RebuiltSpectrum RebuildSpectrum(HostSession& session, const OpenRun& run, const std::string& text) {
-    DiscoveryOptions options;
+RebuiltSpectrum RebuildSpectrum(HostSession& session, const OpenRun& run, const std::string& text,
+                                DiscoveryOptions options) {
+    options.byExperiment = false;
     options.includeScans = true;
     DiscoverAndFill(session, run, options);
 

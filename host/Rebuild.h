@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "host/Discovery.h"
 #include "host/HostSession.h"
 #include "host/RunFile.h"
 #include "host/SpectrumReport.h"
@@ -20,10 +21,11 @@ struct RebuiltSpectrum {
     double lastTime = 0.0;
 };
 
-// Runs discovery on the run, fills the session's tree with its scan items (which averages need) and
-// rebuilds the spectrum of text. A text that is not one of the run's processing filter texts, or whose
-// spectrum cannot be rebuilt, throws HostError naming it.
-RebuiltSpectrum RebuildSpectrum(HostSession& session, const OpenRun& run, const std::string& text);
+// Runs discovery on the run with the options, fills the session's tree by precursor mass with its scan
+// items (which averages need) and rebuilds the spectrum of text. A text that is not one of the run's
+// processing filter texts, or whose spectrum cannot be rebuilt, throws HostError naming it.
+RebuiltSpectrum RebuildSpectrum(HostSession& session, const OpenRun& run, const std::string& text,
+                                DiscoveryOptions options);
 
 // "average", "composite", "total composite" (and "single" or "none" for completeness).
 std::string KindName(MSnSpectrumType kind);

@@ -13,6 +13,7 @@ namespace {
 struct SpectrumArgs {
     std::string run;
     std::string text;
+    DiscoveryArgs discovery;
     bool normalize = false;
     std::string format = "text";
     std::string output;
@@ -23,6 +24,7 @@ void RunSpectrum(SpectrumArgs args) {
     ShiftRunAndText(args.run, args.text);
     // Every argument is checked before the run is read, so that a long computation does not end in a
     // complaint about a file name.
+    DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
     ReportFormat format = ParseReportFormat("--format", args.format);
     PlotFormat plotFormat = PlotFormat::Png;
     if (!args.plot.empty()) {
@@ -35,7 +37,7 @@ void RunSpectrum(SpectrumArgs args) {
     OpenRun run = OpenRunFile(ResolveRunPath(args.run));
     HostSession session;
     session.Engine().SetNormalizeState(args.normalize);
-    RebuiltSpectrum spectrum = RebuildSpectrum(session, run, args.text);
+    RebuiltSpectrum spectrum = RebuildSpectrum(session, run, args.text, options);
     SpectrumReport report = MakeReport(session, spectrum, args.text);
 
     if (!args.plot.empty())
@@ -54,6 +56,7 @@ void AddSpectrumCommand(CLI::App& app) {
     command
         ->add_option("TEXT", args->text, "A processing filter text, as msnav filters prints them (required)")
         ->type_name("");
+    AddDiscoveryOptions(command, args->discovery);
     command->add_flag("--normalize", args->normalize, "Normalise the components of a composite");
     command->add_option("--format", args->format, "Output format: text, csv or json (default: text)")
         ->type_name("FORMAT");

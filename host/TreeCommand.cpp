@@ -11,21 +11,13 @@ namespace {
 
 struct TreeArgs {
     std::string run;
-    std::string tolerance;
-    std::string time;
-    std::string mass;
+    DiscoveryArgs discovery;
     bool byExperiment = false;
     bool items = false;
 };
 
 void RunTree(const TreeArgs& args) {
-    DiscoveryOptions options;
-    if (!args.tolerance.empty())
-        options.tolerance = ParseTolerance("--tolerance", args.tolerance);
-    if (!args.time.empty())
-        options.time = ParseTimeWindow("--time", args.time);
-    if (!args.mass.empty())
-        options.mass = ParseMassWindow("--mass", args.mass);
+    DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
     options.byExperiment = args.byExperiment;
     options.includeScans = args.items;
 
@@ -42,14 +34,7 @@ void AddTreeCommand(CLI::App& app) {
     CLI::App* command =
         app.add_subcommand("tree", "Find the MSn experiments of a run and print the tree summary");
     AddRunArgument(command, args->run);
-    command
-        ->add_option("--tolerance", args->tolerance,
-                     "Mass tolerance in m/z (default: the run's mass resolution)")
-        ->type_name("T");
-    command->add_option("--time", args->time, "Retention-time window in minutes; either side may be left out")
-        ->type_name("START:END");
-    command->add_option("--mass", args->mass, "Window on the first precursor mass in m/z")
-        ->type_name("LOW:HIGH");
+    AddDiscoveryOptions(command, args->discovery);
     command->add_flag("--by-experiment", args->byExperiment, "Arrange the tree by experiment");
     command->add_flag(
         "--items", args->items,

@@ -74,4 +74,13 @@ TEST(HostPrintCommand, TreeSummaryPrintedUnderTheTitle) {
     std::vector<std::string> plain = PdfLines(untitled);
     ASSERT_GE(plain.size(), 2u);
     EXPECT_EQ(plain[1], fs::path(SmallRun()).filename().string());
+
+    // The view by experiment has no precursor or summary items to print.
+    std::string byExperiment = dir + "/by experiment.pdf";
+    ASSERT_EQ(RunMsnav({"print", SmallRun(), "--by-experiment", "--title", "T", "-o", byExperiment}).status,
+              0);
+    std::vector<std::string> bare = PdfLines(byExperiment);
+    ASSERT_EQ(bare.size(), 3u);
+    EXPECT_EQ(bare[0], "Page 1 of 1");
+    EXPECT_EQ(bare[1], "T");
 }

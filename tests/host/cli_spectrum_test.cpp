@@ -187,3 +187,27 @@ TEST(HostSpectrumCommand, ProfileDataIsReportedAndPlottedAsATrace) {
     ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(image);
 }
+
+TEST(HostSpectrumCommand, DiscoveryOptionsRebuildTheTextsOfATreeMadeWithThem) {
+    REQUIRE_MSNAV();
+    // At 0.5 the MS2 scan of 445.52 (11) joins the group of 445.12; its average only exists so.
+    const std::string text = "Average spectrum MS2 445.12 (2-11)";
+    EXPECT_EQ(Succeeds({"filters", SmallRun(), "--tolerance", "0.5"}).out,
+              "Composite spectrum MS3 445.12,300.10\n"
+              "Average spectrum MS3 445.12,300.10 (3-7)\n"
+              "Composite spectrum MS3 445.12,250.05\n"
+              "Average spectrum MS2 445.12 (2-11)\n"
+              "Total composite spectrum for 445.12\n");
+    EXPECT_EQ(Succeeds({"spectrum", SmallRun(), text, "--tolerance", "0.5", "--format", "csv"}).out,
+              "mz,intensity,label\n"
+              "150.5,157.5,\n"
+              "445.125,450,\n"
+              "445.5,15,\n"
+              "600.25,67.5,\n");
+    EXPECT_EQ(RunMsnav({"spectrum", SmallRun(), text}).status, 1);
+    // A time window from 0.5 minutes leaves the MS2 scans 6, 10, 11 and the MS3 scan 7.
+    EXPECT_EQ(
+        Succeeds({"filters", SmallRun(), "--time", "0.5:", "--mass", "445:446", "--tolerance", "0.5"}).out,
+        "Composite spectrum MS3 445.12,300.10\n"
+        "Average spectrum MS2 445.12 (6-11)\n");
+}
