@@ -1,0 +1,91 @@
+// Writing the last composite spectrum into a new one-scan raw file.
+#include <memory>
+
+#include "engine/MSnData.h"
+#include "export/CompositeEvent.h"
+#include "export/StatusLogCopy.h"
+#include "plot/display.h"
+#include "rawfile/rawfile.h"
+
+namespace {
+
+// Both objects are released on every way out; the file object last, as the library wants the stream
+// gone before the file is finished. A file object destroyed before OnFinish(0) discards what was
+// written: nothing appears at the target path.
+struct ExportObjects {
+    std::unique_ptr<CRawfile> pFile;
+    std::unique_ptr<CVirtualMS> pStream;
+};
+
+} // namespace
+
+// Every write call of the raw-file library reports failure, and each result is examined: the export
+// stops at the first failure and returns false, and because the library only writes the file when
+// it is finished (into a temporary file beside the target, renamed into place), a failed export
+// leaves neither a partial file nor a changed one at the target path. The composite's own index
+// entry takes the written values (data type, the field at byte 8, the start time) only when the file
+// was written.
+bool CMSnData::ExportCompositeSpectrum(CString strPath, CrawDisplaySet* pDisplaySet) {
+    if (m_pCompositeScan == nullptr)
+        return false;
+    // A composite computed from no member at all is an empty spectrum without an index entry: there
+    // is no scan number, time or mass range to write, so no file is made for it.
+    ScanIndexEntry* pCompositeEntry = m_pCompositeScan->GetScanIndexEntry();
+    if (pCompositeEntry == nullptr)
+        return false;
+
+    ExportObjects objects;
+    objects.pFile = std::make_unique<CRawfile>(strPath, 1);
+    CRawfile& file = *objects.pFile;
+    if (file.GetOpenError() != 0 || !file.OnFinish(1))
+        return false;
+    objects.pStream = std::make_unique<CVirtualMS>(file.FileName(), -1, 0);
+    CVirtualMS& stream = *objects.pStream;
+    if (!file.ReMapViewOfFile())
+        return false;
+
+    CScanEvent event;
+    int nPeaks = m_pCompositeScan->GetNumPeaks();
+    const DataPeak* pPeaks = m_pCompositeScan->GetPeaks();
+    ScanIndexEntry entry = *pCompositeEntry;
+    if (!stream.WriteInstMassResolution((double)m_fMassTolerance, 0))
+        return false;
+    entry.nDataType = kDataTypeComposite;
+    if (!stream.InitializeScanIndex(1, 2) || !stream.WriteInstData(pPeaks, nPeaks))
+        return false;
+
+    msnav::exporting::SetEventFromFilter(m_strCompositeFilter, event);
+    event.NumMassRanges(1);
+    event.Range(0).Set(entry.dLowMass, entry.dHighMass);
+
+    entry.nSegment = -1;
+    // Without a display set there is no plot to take a time from; the scan keeps the time of the
+    // composite's own entry (its first member scan), which is what the spectrum was made from.
+    if (pDisplaySet != nullptr) {
+        double dStart = 0.0, dEnd = 0.0;
+        pDisplaySet->GetRetentionTimeRange(dStart, dEnd);
+        entry.dStartTime = (dEnd + dStart) * 0.5;
+    }
+    if (!stream.WriteInstScanIndex(entry, event))
+        return false;
+    if (!msnav::exporting::WriteStatusLogCopy(pDisplaySet, &stream))
+        return false;
+
+    if (!file.ReMapViewOfFile())
+        return false;
+    objects.pStream.reset();
+    if (!file.ReMapViewOfFile())
+        return false;
+    file.m_nFinishState = 1;
+    file.m_nFinishMode = 0;
+    bool bFinished = file.OnFinish(0) != FALSE;
+    file.m_nFinishState = 0;
+    objects.pFile.reset();
+    if (bFinished)
+        *pCompositeEntry = entry;
+    return bFinished;
+}
+
+bool CMSnData::ExportCompositeSpectrum(CString strPath) {
+    return ExportCompositeSpectrum(strPath, nullptr);
+}
