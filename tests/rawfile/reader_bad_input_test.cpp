@@ -194,6 +194,9 @@ TEST(ReaderBadInput, AbsurdDeclaredCountsNeverCrash) {
         {"precursor-count", "<precursorList count=\"1\"", "<precursorList count=\"2000000000\""},
         {"ms-level", "name=\"ms level\" value=\"3\"", "name=\"ms level\" value=\"2000000000\""},
         {"index-offset", "<indexListOffset>", "<indexListOffset>99999999999"},
+        {"fewer-than-present", "<spectrumList count=\"3\"", "<spectrumList count=\"1\""},
+        {"spectrum-offset", "scan=2\">", "scan=2\">1"},
+        {"spectrum-offset-zero", "scan=3\">", "scan=3\">0<!--"},
     };
     for (bool indexed : {true, false})
         for (const Case& c : cases) {

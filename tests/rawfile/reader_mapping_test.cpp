@@ -510,3 +510,28 @@ TEST(ReaderMzXML, ScanNumbersPrecursorScanNumsNestingAndRepeatedPrecursors) {
     EXPECT_THAT(Chain(*ms, 17), ElementsAre(600.25, 400.75));
     EXPECT_EQ(FilterOf(*ms, 17), "ITMS + c NSI Full ms3 600.25@cid35.00 400.75@cid30.00 [100.00-1300.00]");
 }
+
+TEST(ReaderChains, AMissingMsLevelIsTakenFromTheFilter) {
+    RunSpec spec;
+    spec.indexed = false;
+    spec.scans.push_back(Ms1Scan(1.0, Peaks(300, 3)));
+    spec.scans.push_back(MsnScan(1.1, {445.12, 300.1}, Peaks(100, 3), ChainForm::FilterCvParam));
+    std::string path = TempPath("chain-no-ms-level.mzML");
+    ASSERT_TRUE(WriteRun(spec, path));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string doc(1 << 20, '\0');
+    doc.resize(std::fread(doc.data(), 1, doc.size(), f));
+    std::fclose(f);
+    const std::string level = "<cvParam cvRef=\"MS\" accession=\"MS:1000511\" name=\"ms level\" value=\"3\"/>\n";
+    ASSERT_NE(doc.find(level), std::string::npos);
+    doc.erase(doc.find(level), level.size());
+    f = std::fopen(path.c_str(), "wb");
+    std::fwrite(doc.data(), 1, doc.size(), f);
+    std::fclose(f);
+    CRawfile file(CString(path.c_str()), 0);
+    std::remove(path.c_str());
+    ASSERT_NE(file.GetVirtualMS(), nullptr);
+    CVirtualMS& ms = *file.GetVirtualMS();
+    EXPECT_EQ(ms.GetScanEvent(ms.GetScanIndex(2)).MSOrder(), 3);
+    EXPECT_THAT(Chain(ms, 2), ElementsAre(445.12, 300.1));
+}

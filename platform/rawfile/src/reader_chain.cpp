@@ -35,13 +35,7 @@ std::vector<Stage> KnownPrefix(std::vector<Stage> stages) {
 class ChainResolver {
 public:
     explicit ChainResolver(const std::vector<SpectrumHeader>& spectra)
-        : m_spectra(spectra), m_chains(spectra.size()), m_state(spectra.size(), 0) {
-        for (std::size_t i = 0; i < spectra.size(); ++i) {
-            m_byId.emplace(spectra[i].id, i);
-            long number = ScanNumberFromId(spectra[i].id);
-            m_byNumber.emplace(number >= 0 ? number : (long)i + 1, i);
-        }
-    }
+        : m_spectra(spectra), m_chains(spectra.size()), m_state(spectra.size(), 0) {}
 
     std::vector<std::vector<Stage>> All() {
         for (std::size_t i = 0; i < m_spectra.size(); ++i)
@@ -50,7 +44,7 @@ public:
     }
 
 private:
-    int Stages(std::size_t i) const { return std::max(0, m_spectra[i].msLevel - 1); }
+    int Stages(std::size_t i) const { return MsOrderOf(m_spectra[i]) - 1; }
 
     const std::vector<Stage>& Resolve(std::size_t i) {
         if (m_state[i] == 2)
@@ -105,7 +99,7 @@ private:
             std::size_t j;
             if (!last || (p.*ref).empty() || !Lookup(p.*ref, j) || j == i)
                 continue;
-            if (m_spectra[j].msLevel != (int)need) // the parent is one order below
+            if (MsOrderOf(m_spectra[j]) != (int)need) // the parent is one order below
                 continue;
             if (!chosen) {
                 chosen = &p;
@@ -148,7 +142,21 @@ private:
         return chain;
     }
 
-    bool Lookup(const std::string& ref, std::size_t& index) const {
+    // The maps from ids and scan numbers to spectra, made when the first reference is followed (many
+    // runs have none).
+    void MakeMaps() {
+        if (m_mapped)
+            return;
+        m_mapped = true;
+        for (std::size_t i = 0; i < m_spectra.size(); ++i) {
+            m_byId.emplace(m_spectra[i].id, i);
+            long number = ScanNumberFromId(m_spectra[i].id);
+            m_byNumber.emplace(number >= 0 ? number : (long)i + 1, i);
+        }
+    }
+
+    bool Lookup(const std::string& ref, std::size_t& index) {
+        MakeMaps();
         auto byId = m_byId.find(ref);
         if (byId != m_byId.end()) {
             index = byId->second;
@@ -174,6 +182,7 @@ private:
     std::vector<char> m_state; // 0 not seen, 1 being resolved, 2 done
     std::unordered_map<std::string, std::size_t> m_byId;
     std::unordered_map<long, std::size_t> m_byNumber;
+    bool m_mapped = false;
     const std::vector<Stage> m_empty;
 };
 

@@ -1,65 +1,92 @@
 // Filter strings (read and written) and scan numbers of native ids.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
+#include <string_view>
 
 #include "reader_spectrum.h"
 
 namespace rawfile {
 
 namespace {
-bool StartsNumber(const std::string& token) {
+bool StartsNumber(std::string_view token) {
     return !token.empty() && (std::isdigit((unsigned char)token[0]) || token[0] == '.');
+}
+} // namespace
+
+namespace {
+// The blank-separated words of a text, without copying it.
+template <typename F> void ForEachWord(const std::string& text, F&& f) {
+    std::size_t i = 0, n = text.size();
+    while (i < n) {
+        while (i < n && std::isspace((unsigned char)text[i]))
+            ++i;
+        std::size_t start = i;
+        while (i < n && !std::isspace((unsigned char)text[i]))
+            ++i;
+        if (i > start && !f(std::string_view(text).substr(start, i - start)))
+            return;
+    }
 }
 } // namespace
 
 std::vector<Stage> FilterStages(const std::string& filter) {
     std::vector<Stage> stages;
-    std::istringstream in(filter);
-    std::string token;
-    while (in >> token) {
+    ForEachWord(filter, [&](std::string_view token) {
         std::size_t at = token.find('@');
-        if (at == std::string::npos || at == 0 || !StartsNumber(token))
-            continue;
+        if (at == std::string_view::npos || at == 0 || !StartsNumber(token))
+            return true;
+        std::string massText(token.substr(0, at));
         char* end = nullptr;
-        std::string massText = token.substr(0, at);
         double mass = std::strtod(massText.c_str(), &end);
         if (end != massText.c_str() + massText.size() || !Known(mass))
-            continue;
+            return true;
         Stage stage;
         stage.mass = mass;
         // "cid35.00"; a supplemental activation after a further "@" is not a stage of its own.
-        std::string rest = token.substr(at + 1);
+        std::string rest(token.substr(at + 1));
         std::size_t next = rest.find('@');
         if (next != std::string::npos)
-            rest = rest.substr(0, next);
-        std::size_t digits = 0;
-        while (digits < rest.size() && std::isalpha((unsigned char)rest[digits]))
-            ++digits;
-        if (digits > 0)
-            stage.activation = rest.substr(0, digits);
-        double energy = std::strtod(rest.c_str() + digits, &end);
+            rest.resize(next);
+        std::size_t letters = 0;
+        while (letters < rest.size() && std::isalpha((unsigned char)rest[letters]))
+            ++letters;
+        if (letters > 0)
+            stage.activation = rest.substr(0, letters);
+        double energy = std::strtod(rest.c_str() + letters, &end);
         stage.energy = Known(energy) ? energy : 0.0;
         stages.push_back(stage);
-    }
+        return true;
+    });
     return stages;
 }
 
 int FilterOrder(const std::string& filter) {
-    std::istringstream in(filter);
-    std::string token;
-    while (in >> token) {
-        if (token == "ms")
-            return 1;
-        if (token.size() > 2 && token.compare(0, 2, "ms") == 0) {
-            char* end = nullptr;
-            long order = std::strtol(token.c_str() + 2, &end, 10);
-            if (*end == '\0' && order > 0 && order < 100)
-                return (int)order;
+    int order = 0;
+    ForEachWord(filter, [&](std::string_view token) {
+        if (token == "ms") {
+            order = 1;
+            return false;
         }
-    }
-    return 0;
+        if (token.size() > 2 && token.substr(0, 2) == "ms") {
+            std::string digits(token.substr(2));
+            char* end = nullptr;
+            long n = std::strtol(digits.c_str(), &end, 10);
+            if (*end == '\0' && n > 0 && n < 100) {
+                order = (int)n;
+                return false;
+            }
+        }
+        return true;
+    });
+    return order;
+}
+
+int MsOrderOf(const SpectrumHeader& spectrum) {
+    if (spectrum.msLevel > 0)
+        return spectrum.msLevel;
+    return std::max(1, FilterOrder(spectrum.filter));
 }
 
 std::string WriteFilter(bool negative, bool profile, int msOrder, const std::vector<Stage>& chain, double low,

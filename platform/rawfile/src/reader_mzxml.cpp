@@ -73,13 +73,15 @@ std::unordered_map<long, MzXmlScanExtra> ReadMzXmlExtras(const std::string& path
             if (lt == std::string::npos)
                 continue;
             if (IsTag(piece, lt, "scan")) {
-                std::string tag = " " + piece.substr(lt + 5), num, filter;
+                std::string tag(" "), num, filter;
+                tag.append(piece, lt + 5);
                 long number = Attribute(tag, "num", num) ? Integer(num) : -1;
                 current = number >= 0 ? &extras[number] : nullptr;
                 if (current && Attribute(tag, "filterLine", filter))
                     current->filterLine = filter;
             } else if (IsTag(piece, lt, "precursorMz") && current) {
-                std::string tag = " " + piece.substr(lt + 12), num;
+                std::string tag(" "), num;
+                tag.append(piece, lt + 12);
                 current->precursorScanNums.push_back(Attribute(tag, "precursorScanNum", num) ? Integer(num)
                                                                                              : -1);
             }

@@ -92,39 +92,71 @@ void ReadStatusLogEntry(const pm::Spectrum& s, SpectrumHeader& h) {
     h.statusLogTime = time;
 }
 
-SpectrumHeader HeaderOf(const pm::Spectrum& s, bool first) {
-    SpectrumHeader h;
-    h.id = s.id;
-    double level = CvNumber(s, cv::MS_ms_level);
-    h.msLevel = Known(level) && level >= 1 && level <= 100 ? (int)level : 0;
-    if (s.hasCVParam(cv::MS_negative_scan) || s.hasCVParam(cv::MS_positive_scan)) {
-        h.polarityKnown = true;
-        h.negative = s.hasCVParam(cv::MS_negative_scan);
+// One pass over the spectrum's own parameters (the backend's look-ups copy each parameter they find).
+void ReadSpectrumParams(const pm::Spectrum& s, SpectrumHeader& h) {
+    for (const pm::CVParam& p : s.cvParams) {
+        switch (p.cvid) {
+        case cv::MS_ms_level: {
+            double level = Number(p.value);
+            h.msLevel = Known(level) && level >= 1 && level <= 100 ? (int)level : 0;
+            break;
+        }
+        case cv::MS_negative_scan:
+        case cv::MS_positive_scan:
+            h.polarityKnown = true;
+            h.negative = p.cvid == cv::MS_negative_scan;
+            break;
+        case cv::MS_profile_spectrum:
+        case cv::MS_centroid_spectrum:
+            h.typeKnown = true;
+            h.profile = p.cvid == cv::MS_profile_spectrum;
+            break;
+        case cv::MS_total_ion_current:
+            h.tic = Number(p.value);
+            break;
+        case cv::MS_base_peak_m_z:
+            h.basePeakMz = Number(p.value);
+            break;
+        case cv::MS_base_peak_intensity:
+            h.basePeakIntensity = Number(p.value);
+            break;
+        case cv::MS_lowest_observed_m_z:
+            h.observedLow = Number(p.value);
+            break;
+        case cv::MS_highest_observed_m_z:
+            h.observedHigh = Number(p.value);
+            break;
+        case cv::MS_filter_string:
+            h.filter = p.value;
+            break;
+        default:
+            break;
+        }
     }
-    if (s.hasCVParam(cv::MS_profile_spectrum) || s.hasCVParam(cv::MS_centroid_spectrum)) {
-        h.typeKnown = true;
-        h.profile = s.hasCVParam(cv::MS_profile_spectrum);
-    }
-    h.tic = CvNumber(s, cv::MS_total_ion_current);
-    h.basePeakMz = CvNumber(s, cv::MS_base_peak_m_z);
-    h.basePeakIntensity = CvNumber(s, cv::MS_base_peak_intensity);
     for (double* v : {&h.tic, &h.basePeakMz, &h.basePeakIntensity})
         if (!Known(*v))
             *v = 0.0;
-    h.observedLow = CvNumber(s, cv::MS_lowest_observed_m_z);
-    h.observedHigh = CvNumber(s, cv::MS_highest_observed_m_z);
+}
+
+SpectrumHeader HeaderOf(const pm::Spectrum& s, bool first) {
+    SpectrumHeader h;
+    h.id = s.id;
+    ReadSpectrumParams(s, h);
     h.arrayLength = (long)std::min<std::size_t>(s.defaultArrayLength, 0x7fffffff);
 
-    h.filter = s.cvParam(cv::MS_filter_string).value;
-    if (h.filter.empty())
+    if (h.filter.empty() && !s.userParams.empty())
         h.filter = s.userParam("filter string").value;
     if (!s.scanList.scans.empty()) {
         const pm::Scan& scan = s.scanList.scans.front();
-        double seconds = Seconds(scan.cvParam(cv::MS_scan_start_time));
+        double seconds = kUnknown;
+        for (const pm::CVParam& p : scan.cvParams) {
+            if (p.cvid == cv::MS_scan_start_time && !Known(seconds))
+                seconds = Seconds(p);
+            else if (p.cvid == cv::MS_filter_string && h.filter.empty())
+                h.filter = p.value;
+        }
         h.minutes = Known(seconds) ? seconds / 60.0 : 0.0;
-        if (h.filter.empty())
-            h.filter = scan.cvParam(cv::MS_filter_string).value;
-        if (h.filter.empty())
+        if (h.filter.empty() && !scan.userParams.empty())
             h.filter = scan.userParam("filter string").value;
         if (!scan.scanWindows.empty()) {
             h.windowLow = CvNumber(scan.scanWindows.front(), cv::MS_scan_window_lower_limit);
@@ -205,12 +237,10 @@ public:
                 return true; // a scan without arrays is an empty scan
             if (!mz || !intensity || mz->data.size() != intensity->data.size())
                 return false;
-            peaks.resize(mz->data.size());
-            for (std::size_t i = 0; i < peaks.size(); ++i) {
-                peaks[i] = DataPeak{};
-                peaks[i].dMass = mz->data[i];
-                peaks[i].dIntensity = intensity->data[i];
-            }
+            const std::size_t n = mz->data.size();
+            peaks.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                peaks[i] = DataPeak{intensity->data[i], mz->data[i], 0.0f, 0.0f, 0.0f, 0u};
             return true;
         } catch (...) {
             peaks.clear();

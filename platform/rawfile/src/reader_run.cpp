@@ -20,7 +20,7 @@ ScanRecord MakeRecord(const SpectrumHeader& s, const std::vector<Stage>& chain, 
     record.fileIndex = fileIndex;
     bool profile = s.typeKnown ? s.profile : s.filter.find(" p ") != std::string::npos;
     bool negative = s.polarityKnown ? s.negative : (!s.filter.empty() && s.filter[0] == '-');
-    int order = s.msLevel > 0 ? s.msLevel : std::max(1, FilterOrder(s.filter));
+    int order = MsOrderOf(s);
 
     ScanIndexEntry& e = record.entry;
     e.nScanNumber = scanNumber;

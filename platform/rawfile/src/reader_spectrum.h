@@ -67,6 +67,8 @@ struct Stage {
 std::vector<Stage> FilterStages(const std::string& filter);
 // The MS order a filter string names ("ms3"; "ms" alone is 1), 0 when it names none.
 int FilterOrder(const std::string& filter);
+// The MS order of a spectrum: its ms level, else the order its filter names, else 1.
+int MsOrderOf(const SpectrumHeader& spectrum);
 // A filter text in the instrument's shape: "+ c NSI Full ms3 445.12@cid35.00 300.10@cid35.00
 // [80.00-1000.00]"; the range is left out when low and high are unknown.
 std::string WriteFilter(bool negative, bool profile, int msOrder, const std::vector<Stage>& chain, double low,
