@@ -1,5 +1,7 @@
 // Writing the last composite spectrum into a new one-scan raw file.
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "engine/MSnData.h"
 #include "export/CompositeEvent.h"
@@ -16,6 +18,15 @@ struct ExportObjects {
     std::unique_ptr<CRawfile> pFile;
     std::unique_ptr<CVirtualMS> pStream;
 };
+
+// Memory that cannot be had for the file or stream object is reported as the class library reports it.
+template <class T, class... Args> std::unique_ptr<T> MakeObject(Args&&... args) {
+    try {
+        return std::make_unique<T>(std::forward<Args>(args)...);
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    }
+}
 
 } // namespace
 
@@ -35,11 +46,11 @@ bool CMSnData::ExportCompositeSpectrum(CString strPath, CrawDisplaySet* pDisplay
         return false;
 
     ExportObjects objects;
-    objects.pFile = std::make_unique<CRawfile>(strPath, 1);
+    objects.pFile = MakeObject<CRawfile>(strPath, 1);
     CRawfile& file = *objects.pFile;
     if (file.GetOpenError() != 0 || !file.OnFinish(1))
         return false;
-    objects.pStream = std::make_unique<CVirtualMS>(file.FileName(), -1, 0);
+    objects.pStream = MakeObject<CVirtualMS>(file.FileName(), -1, 0);
     CVirtualMS& stream = *objects.pStream;
     if (!file.ReMapViewOfFile())
         return false;

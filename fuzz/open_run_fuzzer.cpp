@@ -1,11 +1,13 @@
-// Opens a run from arbitrary bytes and walks every scan the way discovery and the spectrum calls do:
-// index entry, scan event with its reactions, the scan with its peaks and filter, sums of scans, and
-// the status log. Bad files must give the open-error indicator or a readable run; nothing may crash,
-// hang or throw.
+// Opens a run from arbitrary bytes with each of the two readers and walks every scan the way discovery and
+// the spectrum calls do: index entry, scan event with its reactions, the scan with its peaks and filter, sums
+// of scans, and the status log. Bad files must give the open-error indicator or a readable run; nothing may
+// crash, hang or throw.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "fuzz/FuzzSupport.h"
 #include "rawfile/rawfile.h"
@@ -43,27 +45,28 @@ void WalkScan(const CVirtualMS& stream, int scan, CRawScan& sum) {
     g_sink = total;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string path = fuzzing::InputFile(data, size, "fuzz-run.mzML");
+// Opens the file with the current backend and walks it; gives the scan numbers walked, or nothing when
+// the file did not open.
+std::vector<int> OpenAndWalk(const std::string& path) {
+    std::vector<int> walkedScans;
     CRawfile raw(CString(path.c_str()), 0);
     if (raw.GetOpenError() != 0)
-        return 0;
+        return walkedScans;
     CVirtualMS* stream = raw.GetVirtualMS();
     if (stream == nullptr)
-        return 0;
+        return walkedScans; // a run without spectra opens without a stream
     const runheader& header = stream->GetRunHeader().RunHeader();
     g_sink =
         header.dLowMass + header.dHighMass + header.dStartTime + header.dEndTime + header.dMassResolution;
 
     CRawScan sum(stream);
-    int walked = 0;
     for (int scan = header.nFirstScan; scan != -1;) {
+        if (stream->GetScanIndex(scan).nScanNumber == scan)
+            walkedScans.push_back(scan);
         WalkScan(*stream, scan, sum);
         const int next = stream->GetNextScanIndex(scan, nullptr);
         Check(next == -1 || next > scan, "the next scan number comes after the current one");
-        Check(++walked <= 1000000, "the walk ends");
+        Check(walkedScans.size() <= 1000000, "the walk ends");
         scan = next;
     }
     // Scan numbers outside the run give an empty entry and scan, never a fault.
@@ -77,5 +80,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (record.bValid)
         Check(record.values.size() >= log.RecordSize(), "a record holds the values its header declares");
     g_sink = stream->GetStatusLog(-1).fTime + stream->GetStatusLog(1 << 30).fTime;
+    return walkedScans;
+}
+
+} // namespace
+
+// Both readers, the fast one first; where both open the file they must find the same scans.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string path = fuzzing::InputFile(data, size, "fuzz-run.mzML");
+    RawfileSetBackend(RawfileBackend::Fast);
+    const std::vector<int> fast = OpenAndWalk(path);
+    RawfileSetBackend(RawfileBackend::Reference);
+    const std::vector<int> reference = OpenAndWalk(path);
+    RawfileSetBackend(RawfileBackend::Fast);
+    if (!fast.empty() && !reference.empty())
+        Check(fast == reference, "both readers find the same scans");
     return 0;
 }

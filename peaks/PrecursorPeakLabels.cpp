@@ -66,7 +66,8 @@ void CMSnData::FindPrecursorMassPeaksToLabel(stBioPeakInfo* pPeaks, int& nPeaks,
     const int count = pScan->GetNumPeaks();
     const DataPeak* peaks = pScan->GetPeaks();
     // The precursor array holds the nine masses that a label carries; a level above 10 reads no further.
-    const int stages = std::min(nLevel - 1, msnav::labels::kMaxLabelMasses);
+    // A level below 2 has no stage (compared before subtracting, which would overflow at the smallest int).
+    const int stages = nLevel < 2 ? 0 : std::min(nLevel - 1, msnav::labels::kMaxLabelMasses);
     int start = count - 1;
     for (int i = 0; i < stages; ++i) {
         const double P = pdPrecursors[i];

@@ -8,7 +8,4 @@ struct MSnDataTestAccess {
     static CString& CompositeFilter(CMSnData& d) { return d.m_strCompositeFilter; }
     static float& Tolerance(CMSnData& d) { return d.m_fMassTolerance; }
     static CMSnExperiment* Experiments(CMSnData& d) { return d.m_pExperiments; }
-    static void CopyStatusLog(CMSnData& d, CrawDisplaySet* pSet, CVirtualMS* pStream) {
-        d.CopyStatusLog(pSet, pStream);
-    }
 };

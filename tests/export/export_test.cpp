@@ -394,4 +394,109 @@ TEST_F(ExportTest, AWriteThatFailsHalfwayLeavesTheTargetAsItWas) {
     EXPECT_EQ(pScan->GetNumPeaks(), 5000);
 }
 
+// What a reader makes of an exported file.
+struct ReadBack {
+    int nOpenError = -1;
+    int nOrder = 0;
+    std::vector<double> chain;
+    std::vector<std::pair<double, double>> peaks;
+    double dResolution = 0.0;
+    double dStartTime = 0.0;
+    StatusLog log;
+};
+
+ReadBack ReadWith(RawfileBackend backend, const std::string& path) {
+    RawfileBackend previous = RawfileGetBackend();
+    RawfileSetBackend(backend);
+    ReadBack result;
+    {
+        CRawfile file(Wide(path), 0);
+        result.nOpenError = file.GetOpenError();
+        CVirtualMS* pStream = file.GetVirtualMS();
+        if (result.nOpenError == 0 && pStream != nullptr) {
+            const runheader& header = pStream->GetRunHeader().RunHeader();
+            result.dResolution = header.dMassResolution;
+            ScanIndexEntry entry = pStream->GetScanIndex(header.nFirstScan);
+            result.dStartTime = entry.dStartTime;
+            CScanEvent event = pStream->GetScanEvent(entry);
+            result.nOrder = event.MSOrder();
+            for (int i = 0; i < event.NumReactions(); ++i)
+                result.chain.push_back(event.Reaction(i).GetPrecursorMass());
+            std::unique_ptr<CRawScan> pScan(pStream->GetScan(header.nFirstScan));
+            for (int i = 0; pScan && i < pScan->GetNumPeaks(); ++i)
+                result.peaks.emplace_back(pScan->GetPeaks()[i].dMass, pScan->GetPeaks()[i].dIntensity);
+            result.log = ReadStatusLog(*pStream);
+        }
+    }
+    RawfileSetBackend(previous);
+    return result;
+}
+
+// The library's own reader and the reference reader (ProteoWizard's) read the same file alike.
+TEST_F(ExportTest, TheReferenceReaderReadsTheExportedFileAsOurReaderDoes) {
+    CMSnData data;
+    Composite composite({{140.5, 10.0}, {300.0, 55.0}, {301.0, 50.0}});
+    HoldComposite(data, composite.scan, L"+ c NSI Full CMP ms3 750.40 520.25 [140.00-1515.00]", 0.35f);
+    HostPlot plot(sourcePath, &composite.scan);
+    std::string out = dir.File("both.mzML");
+    ASSERT_TRUE(data.ExportCompositeSpectrum(Wide(out), &plot.set));
+
+    ReadBack reference = ReadWith(RawfileBackend::Reference, out);
+    ReadBack fast = ReadWith(RawfileBackend::Fast, out);
+    ASSERT_EQ(reference.nOpenError, 0);
+    EXPECT_EQ(reference.nOrder, 3);
+    EXPECT_EQ(reference.chain, (std::vector<double>{750.40, 520.25}));
+    EXPECT_EQ(reference.peaks,
+              (std::vector<std::pair<double, double>>{{140.5, 10.0}, {300.0, 55.0}, {301.0, 50.0}}));
+    EXPECT_DOUBLE_EQ(reference.dResolution, (double)0.35f);
+    EXPECT_DOUBLE_EQ(reference.dStartTime, 13.0);
+    EXPECT_EQ(TextOf(reference.log, L"Scan Number :"), L"# 3-4" + Blanks(7));
+
+    ASSERT_EQ(fast.nOpenError, 0);
+    EXPECT_EQ(fast.nOrder, reference.nOrder);
+    EXPECT_EQ(fast.chain, reference.chain);
+    EXPECT_EQ(fast.peaks, reference.peaks);
+    EXPECT_EQ(fast.dResolution, reference.dResolution);
+    EXPECT_EQ(fast.dStartTime, reference.dStartTime);
+    EXPECT_EQ(fast.log.labels, reference.log.labels);
+    EXPECT_EQ(fast.log.texts, reference.log.texts);
+    EXPECT_EQ(fast.log.time, reference.log.time);
+}
+
+TEST_F(ExportTest, PlotsWithoutASourceRunGiveARecordOfTheRowsAloneAtTimeZero) {
+    CMSnData data;
+    Composite composite({{150.0, 5.0}, {400.0, 9.0}});
+    composite.scan.SetFilterText(L"+ c NSI Full ms2 750.40@cid35.00 [140.00-1515.00]");
+    HoldComposite(data, composite.scan, L"+ c NSI Full CMP ms2 750.40 [140.00-1515.00]");
+    CrawDisplaySet set; // plots the composite, but names no data file
+    CRawScan* plotted[] = {&composite.scan};
+    set.GetSpectrumDisplay()->SetLastPlottedData(plotted, 1);
+    set.GetSpectrumDisplay()->SetScanRange(3, 3);
+    set.SetRetentionTimeRange(4.0, 4.0);
+
+    std::string out = dir.File("rows.mzML");
+    ASSERT_TRUE(data.ExportCompositeSpectrum(Wide(out), &set));
+    CRawfile file(Wide(out), 0);
+    ASSERT_EQ(file.GetOpenError(), 0);
+    StatusLog log = ReadStatusLog(*file.GetVirtualMS());
+    EXPECT_EQ(log.labels,
+              (std::vector<std::wstring>{L"This Rawfile is created by:", L"", L"Extended Information:",
+                                         L"---------------------", L"Scan Number :", L"Retention Time :",
+                                         L"Average Scans :", L"Filter :", L"", L"StatusLog Information:",
+                                         L"----------------------"}));
+    EXPECT_EQ(TextOf(log, L"Scan Number :"), L"# 3" + Blanks(10));
+    EXPECT_EQ(TextOf(log, L"Filter :"), L"+ c NSI Full ms2 750.40@cid35.00 [140.00-1515.00]");
+    EXPECT_FLOAT_EQ(log.time, 0.0f);
+
+    // A display set in mid-change describes nothing: the status log is empty, the scan is still written.
+    set.SetState(1);
+    std::string empty = dir.File("empty-log.mzML");
+    ASSERT_TRUE(data.ExportCompositeSpectrum(Wide(empty), &set));
+    CRawfile emptyFile(Wide(empty), 0);
+    ASSERT_EQ(emptyFile.GetOpenError(), 0);
+    EXPECT_TRUE(ReadStatusLog(*emptyFile.GetVirtualMS()).labels.empty());
+    std::string message;
+    EXPECT_TRUE(fixtures::ValidatesAsMzML(empty, &message)) << message;
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "tests/peaks/ScanMaker.h"
@@ -97,6 +98,13 @@ TEST(FindPrecursorMassPeaksToLabel, WalksTheChainDownwardAndStopsAtTheFirstZero)
     // A level beyond the nine masses of a chain reads nine of them and no further.
     EXPECT_EQ(LabelChain({800.0, 445.12, 400.0, 300.1, 250.1, 240.0, 230.0, 220.0, 210.0}, 12, peaks).size(),
               5u);
+}
+
+// A level below 2 looks for no precursor, down to the smallest int (a level read from a label that no
+// fill writes), whose count of masses must not wrap around to a large one.
+TEST(FindPrecursorMassPeaksToLabel, ALevelBelowTwoLabelsNothing) {
+    for (int level : {INT_MIN, -1, 0, 1})
+        EXPECT_TRUE(LabelChain({500.0, 400.0}, level, {{400.0, 1.0}, {500.0, 2.0}}).empty()) << level;
 }
 
 TEST(FindPrecursorMassPeaksToLabel, RecordListLooksForEveryRecordAmongAllPeaks) {

@@ -52,7 +52,7 @@ struct Outcome {
     int scansWithPeaks = 0;
 };
 
-Outcome OpenText(const std::string& text, const std::string& name) {
+Outcome OpenTextWith(const std::string& text, const std::string& name) {
     std::string path = TempPath(name);
     WriteAll(path, text);
     Outcome outcome;
@@ -78,6 +78,17 @@ Outcome OpenText(const std::string& text, const std::string& name) {
     }
     std::remove(path.c_str());
     return outcome;
+}
+
+// Opens the text with each reader. Their outcomes on damaged runs may differ (one refuses a file the
+// other opens in part); each must be one of the sound ones.
+std::vector<Outcome> OpenText(const std::string& text, const std::string& name) {
+    std::vector<Outcome> outcomes;
+    for (RawfileBackend backend : readertest::kBackends) {
+        readertest::BackendScope scope(backend);
+        outcomes.push_back(OpenTextWith(text, name));
+    }
+    return outcomes;
 }
 
 // Replaces the n-th <binary> payload (0-based).
@@ -127,9 +138,10 @@ TEST(ReaderBadInput, MissingEmptyAndNonXmlFilesSetTheOpenError) {
         {"xml-prolog-only", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"},
     };
     for (const auto& [name, text] : cases) {
-        Outcome o = OpenText(text, std::string("bad-") + name + ".mzML");
-        EXPECT_TRUE(o.openError) << name;
-        EXPECT_FALSE(o.stream) << name;
+        for (const Outcome& o : OpenText(text, std::string("bad-") + name + ".mzML")) {
+            EXPECT_TRUE(o.openError) << name;
+            EXPECT_FALSE(o.stream) << name;
+        }
     }
 }
 
@@ -138,12 +150,14 @@ TEST(ReaderBadInput, TruncatedRunsNeverCrashOrThrow) {
         std::string doc = SmallRunText(indexed);
         for (double fraction : {0.02, 0.1, 0.3, 0.5, 0.7, 0.9, 0.97, 0.995}) {
             SCOPED_TRACE(std::to_string(fraction) + (indexed ? " indexed" : " plain"));
-            Outcome o = OpenText(doc.substr(0, (std::size_t)(doc.size() * fraction)), "bad-truncated.mzML");
-            // Either the file does not open, or what opens reads without fault.
-            if (o.openError) {
-                EXPECT_FALSE(o.stream);
+            for (const Outcome& o :
+                 OpenText(doc.substr(0, (std::size_t)(doc.size() * fraction)), "bad-truncated.mzML")) {
+                // Either the file does not open, or what opens reads without fault.
+                if (o.openError) {
+                    EXPECT_FALSE(o.stream);
+                }
+                EXPECT_LE(o.scans, 3);
             }
-            EXPECT_LE(o.scans, 3);
         }
     }
 }
@@ -171,11 +185,13 @@ TEST(ReaderBadInput, CorruptedArraysGiveEmptyScans) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Outcome o = OpenText(c.corrupt(SmallRunText(false, c.zlib)), std::string("bad-") + c.name + ".mzML");
-        EXPECT_FALSE(o.openError);
-        EXPECT_TRUE(o.stream);
-        EXPECT_EQ(o.scans, 3);
-        EXPECT_EQ(o.scansWithPeaks, 2); // the damaged second scan reads as empty
+        for (const Outcome& o :
+             OpenText(c.corrupt(SmallRunText(false, c.zlib)), std::string("bad-") + c.name + ".mzML")) {
+            EXPECT_FALSE(o.openError);
+            EXPECT_TRUE(o.stream);
+            EXPECT_EQ(o.scans, 3);
+            EXPECT_EQ(o.scansWithPeaks, 2); // the damaged second scan reads as empty
+        }
     }
 }
 
@@ -206,8 +222,9 @@ TEST(ReaderBadInput, AbsurdDeclaredCountsNeverCrash) {
             if (at == std::string::npos)
                 continue; // the plain run has no index
             doc.replace(at, c.from.size(), c.to);
-            Outcome o = OpenText(doc, std::string("bad-count-") + c.name + ".mzML");
-            EXPECT_LE(o.scans, 3);
+            for (const Outcome& o : OpenText(doc, std::string("bad-count-") + c.name + ".mzML")) {
+                EXPECT_LE(o.scans, 3);
+            }
         }
 }
 
@@ -242,9 +259,10 @@ TEST(ReaderBadInput, RunsWithoutSpectraHaveNoStream) {
         "unitAccession=\"MS:1000131\" unitName=\"number of detector counts\"/>\n<binary></binary>\n"
         "</binaryDataArray>\n</binaryDataArrayList>\n</chromatogram>\n</chromatogramList>";
     doc.replace(start, end - start, chromatograms);
-    Outcome o = OpenText(doc, "bad-chromatograms-only.mzML");
-    EXPECT_FALSE(o.openError);
-    EXPECT_FALSE(o.stream);
+    for (const Outcome& o : OpenText(doc, "bad-chromatograms-only.mzML")) {
+        EXPECT_FALSE(o.openError);
+        EXPECT_FALSE(o.stream);
+    }
     std::remove(path.c_str());
 }
 
@@ -254,7 +272,8 @@ TEST(ReaderBadInput, DuplicateScanNumbersAndParentCyclesStillEndTheWalk) {
     for (const char* id : {"scan=1\"", "scan=3\""})
         for (std::size_t at = doc.find(id); at != std::string::npos; at = doc.find(id))
             doc.replace(at, 7, "scan=2\"");
-    Outcome o = OpenText(doc, "bad-duplicates.mzML");
-    EXPECT_TRUE(o.stream);
-    EXPECT_EQ(o.scans, 1);
+    for (const Outcome& o : OpenText(doc, "bad-duplicates.mzML")) {
+        EXPECT_TRUE(o.stream);
+        EXPECT_EQ(o.scans, 1);
+    }
 }

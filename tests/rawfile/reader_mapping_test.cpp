@@ -50,20 +50,22 @@ TEST(ReaderChains, EveryRecordedFormGivesTheChainFirstStageFirst) {
         {"per-stage-with-filter", ChainForm::PrecursorPerStage, true},
         {"reversed-with-filter", ChainForm::PrecursorPerStageReversed, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        OpenedRun run(ChainRun(c.form, c.filter), std::string("chain-") + c.name + ".mzML");
-        ASSERT_EQ(run.file->GetOpenError(), 0) << run.file->GetOpenErrorText().ToUtf8();
-        CVirtualMS* ms = run.Stream();
-        ASSERT_NE(ms, nullptr);
-        // The filter string has two decimals; precursor elements carry the isolation targets.
-        double third = c.filter ? 200.05 : 200.05;
-        EXPECT_THAT(Chain(*ms, 1), ElementsAre());
-        EXPECT_THAT(Chain(*ms, 2), ElementsAre(445.12));
-        EXPECT_THAT(Chain(*ms, 3), ElementsAre(445.12, 300.1));
-        EXPECT_THAT(Chain(*ms, 4), ElementsAre(445.12, 300.1, third));
-        EXPECT_EQ(ms->GetScanEvent(ms->GetScanIndex(4)).MSOrder(), 4);
-    }
+    for (RawfileBackend backend : readertest::kBackends)
+        for (const Case& c : cases) {
+            readertest::BackendScope scope(backend);
+            SCOPED_TRACE(std::string(c.name) + ", " + readertest::BackendName(backend));
+            OpenedRun run(ChainRun(c.form, c.filter), std::string("chain-") + c.name + ".mzML");
+            ASSERT_EQ(run.file->GetOpenError(), 0) << run.file->GetOpenErrorText().ToUtf8();
+            CVirtualMS* ms = run.Stream();
+            ASSERT_NE(ms, nullptr);
+            // The filter string has two decimals; precursor elements carry the isolation targets.
+            double third = c.filter ? 200.05 : 200.05;
+            EXPECT_THAT(Chain(*ms, 1), ElementsAre());
+            EXPECT_THAT(Chain(*ms, 2), ElementsAre(445.12));
+            EXPECT_THAT(Chain(*ms, 3), ElementsAre(445.12, 300.1));
+            EXPECT_THAT(Chain(*ms, 4), ElementsAre(445.12, 300.1, third));
+            EXPECT_EQ(ms->GetScanEvent(ms->GetScanIndex(4)).MSOrder(), 4);
+        }
 }
 
 TEST(ReaderChains, FilterStringWinsOverPrecursorElementsAndZeroEnergyIsAStage) {
@@ -522,7 +524,8 @@ TEST(ReaderChains, AMissingMsLevelIsTakenFromTheFilter) {
     std::string doc(1 << 20, '\0');
     doc.resize(std::fread(doc.data(), 1, doc.size(), f));
     std::fclose(f);
-    const std::string level = "<cvParam cvRef=\"MS\" accession=\"MS:1000511\" name=\"ms level\" value=\"3\"/>\n";
+    const std::string level =
+        "<cvParam cvRef=\"MS\" accession=\"MS:1000511\" name=\"ms level\" value=\"3\"/>\n";
     ASSERT_NE(doc.find(level), std::string::npos);
     doc.erase(doc.find(level), level.size());
     f = std::fopen(path.c_str(), "wb");

@@ -11,6 +11,26 @@
 
 namespace readertest {
 
+// Both readers give the same records; tests that walk the mapping run with each.
+inline constexpr RawfileBackend kBackends[] = {RawfileBackend::Fast, RawfileBackend::Reference};
+inline const char* BackendName(RawfileBackend b) {
+    return b == RawfileBackend::Fast ? "fast reader" : "reference reader";
+}
+
+// Selects a reader for the scope and restores the one before.
+class BackendScope {
+public:
+    explicit BackendScope(RawfileBackend backend) : m_before(RawfileGetBackend()) {
+        RawfileSetBackend(backend);
+    }
+    ~BackendScope() { RawfileSetBackend(m_before); }
+    BackendScope(const BackendScope&) = delete;
+    BackendScope& operator=(const BackendScope&) = delete;
+
+private:
+    RawfileBackend m_before;
+};
+
 // A run written to a temporary file and opened for reading; the file is removed afterwards.
 struct OpenedRun {
     OpenedRun(const fixtures::RunSpec& spec, const std::string& name) : path(fixtures::TempPath(name)) {

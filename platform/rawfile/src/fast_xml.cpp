@@ -262,7 +262,10 @@ bool Cursor::SkipElement(const Tag& start) {
         if (tag.kind == Tag::Start)
             ++depth;
         else if (tag.kind == Tag::End && --depth == 0)
-            return true;
+            // The element must end with its own name: a damaged tag name would otherwise let the skip
+            // end at some other element's end tag and read a broken run as a valid one. (Only the
+            // skipped element's own end is compared; the elements inside it are passed over.)
+            return tag.name == start.name || Fail();
     }
     return Fail();
 }

@@ -83,7 +83,7 @@ CRawScan* CVirtualMS::GetScan(int scan) const {
     if (!record)
         return result;
     result->SetScanIndexEntry(record->entry);
-    result->SetFilterText(record->filter);
+    result->SetFilterText(CString(record->filter.c_str()));
     result->SetMassResolution(m_run->header.dMassResolution);
     std::vector<DataPeak> peaks;
     if (m_run->peaks && m_run->peaks->ReadPeaks(record->fileIndex, peaks) && !peaks.empty()) {

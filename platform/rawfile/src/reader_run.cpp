@@ -52,9 +52,7 @@ ScanRecord MakeRecord(const SpectrumHeader& s, const std::vector<Stage>& chain, 
         ev.NumMassRanges(1);
         ev.Range(0).Set(low, high);
     }
-    std::string filter =
-        s.filter.empty() ? WriteFilter(negative, profile, order, chain, low, high) : s.filter;
-    record.filter = CString(filter.c_str());
+    record.filter = s.filter.empty() ? WriteFilter(negative, profile, order, chain, low, high) : s.filter;
     return record;
 }
 
@@ -78,10 +76,15 @@ std::shared_ptr<RunData> BuildRunData(const std::vector<SpectrumHeader>& spectra
             number = (long)std::min<std::size_t>(i + 1, 0x7fffffff);
         run->scans.push_back(MakeRecord(spectra[i], chains[i], (int)number, i));
     }
-    // Ascending scan numbers, one scan per number: the first spectrum in the file keeps it.
-    std::stable_sort(run->scans.begin(), run->scans.end(), [](const ScanRecord& a, const ScanRecord& b) {
+    // The chains are in the records now; released before the sort, whose buffer comes on top.
+    std::vector<std::vector<Stage>>().swap(chains);
+    // Ascending scan numbers, one scan per number: the first spectrum in the file keeps it. Runs are
+    // nearly always in order already, and then the sort's buffer (half the records) is not needed.
+    const auto byNumber = [](const ScanRecord& a, const ScanRecord& b) {
         return a.entry.nScanNumber < b.entry.nScanNumber;
-    });
+    };
+    if (!std::is_sorted(run->scans.begin(), run->scans.end(), byNumber))
+        std::stable_sort(run->scans.begin(), run->scans.end(), byNumber);
     run->scans.erase(std::unique(run->scans.begin(), run->scans.end(),
                                  [](const ScanRecord& a, const ScanRecord& b) {
                                      return a.entry.nScanNumber == b.entry.nScanNumber;
