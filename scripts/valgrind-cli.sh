@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 [ -x "$build/bin/msnav" ] || { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-  cmake --build "$build" --target msnav; }
+  cmake --build "$build" --target msnav_cli; }
 msnav=$build/bin/msnav
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

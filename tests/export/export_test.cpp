@@ -328,6 +328,7 @@ TEST_F(ExportTest, UnwritableTargetsReturnFalseAndLeaveNothingBehind) {
         dir.File("a-file/out.mzML"),     // a file where the directory should be
         dir.File("existing-directory"),  // a directory where the file should be
         dir.File("existing-directory/"), // no file name at all
+        std::string(),                   // no path at all
     };
     std::set<std::string> entries = dir.Entries();
     for (const std::string& target : targets) {

@@ -111,6 +111,10 @@ TEST(HostErrors, TextsThatNameNoSpectrum) {
          ""},
         {{"spectrum", run, "MS2 precursor 445.12"}, 1, "'MS2 precursor 445.12'" + notFilter, ""},
         {{"spectrum", run, "3 at 0.30 mins"}, 1, "'3 at 0.30 mins'" + notFilter, ""},
+        {{"export", run, "Nothing", "-o", OutputDir("no item") + "/x.mzML"},
+         1,
+         "no item of run '" + run + "' is labelled 'Nothing'" + see,
+         ""},
     };
     for (const ErrorCase& c : cases)
         ExpectOneLineError(c);
@@ -132,6 +136,10 @@ TEST(HostErrors, OutputsThatCannotBeWritten) {
          "cannot write '" + nowhere + ".png': no such directory",
          ""},
         {{"spectrum", run, text, "-o", dir}, 1, "cannot write '" + dir + "': is a directory", ""},
+        {{"export", run, text, "-o", nowhere + ".mzML"},
+         1,
+         "cannot write '" + nowhere + ".mzML': no such directory",
+         ""},
         {{"print", run, "-o", nowhere + ".pdf"},
          1,
          "cannot write '" + nowhere + ".pdf': no such directory",
@@ -169,6 +177,7 @@ TEST(HostErrors, ArgumentsTheCommandsCannotTake) {
          ""},
         {{"spectrum"}, 2, "TEXT is required: a processing filter text (see msnav filters)", ""},
         {{"spectrum", run}, 2, "TEXT is required: a processing filter text (see msnav filters)", ""},
+        {{"export", run, text}, 2, "", "--output is required"},
         {{"print", run}, 2, "", "--output is required"},
         {{"bogus"}, 2, "unknown command 'bogus' (commands: tree, filters, spectrum, export, print)", ""},
         {{}, 2, "", "A subcommand is required"},
@@ -181,7 +190,7 @@ TEST(HostErrors, ArgumentsTheCommandsCannotTake) {
 
 TEST(HostHelp, EveryCommandHasHelpAndTheProgramItsVersion) {
     REQUIRE_MSNAV();
-    for (const char* command : {"tree", "filters", "spectrum", "print"}) {
+    for (const char* command : {"tree", "filters", "spectrum", "export", "print"}) {
         ProcessResult r = RunMsnav({command, "--help"});
         EXPECT_EQ(r.status, 0) << command;
         EXPECT_NE(r.out.find(std::string("Usage: msnav ") + command + " [OPTIONS] [RUN]"), std::string::npos)
@@ -190,7 +199,7 @@ TEST(HostHelp, EveryCommandHasHelpAndTheProgramItsVersion) {
     }
     ProcessResult top = RunMsnav({"--help"});
     EXPECT_EQ(top.status, 0);
-    for (const char* command : {"tree", "filters", "spectrum", "print"})
+    for (const char* command : {"tree", "filters", "spectrum", "export", "print"})
         EXPECT_NE(top.out.find(command), std::string::npos) << command;
     ProcessResult version = RunMsnav({"--version"});
     EXPECT_EQ(version.status, 0);

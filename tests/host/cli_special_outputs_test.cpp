@@ -54,6 +54,7 @@ TEST(HostSpecialOutputs, NamedPipesAreWrittenIntoAndStayPipes) {
     } cases[] = {
         {"out.csv", {"spectrum", SmallRun(), text, "--format", "csv", "-o"}, "mz,intensity,label\n"},
         {"plot.png", {"spectrum", SmallRun(), text, "-o", dir + "/report.txt", "--plot"}, "\x89PNG"},
+        {"out.mzML", {"export", SmallRun(), text, "-o"}, "<?xml"},
         {"out.pdf", {"print", SmallRun(), "-o"}, "%PDF-"},
     };
     for (Case& c : cases) {

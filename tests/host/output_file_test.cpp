@@ -14,8 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A folder per test: ctest runs the tests of this file side by side, and some list their folder.
 fs::path OutDir() {
-    fs::path dir = fs::path(MSNAV_BINARY_DIR) / "test-output" / "host" / "files";
+    fs::path dir = fs::path(MSNAV_BINARY_DIR) / "test-output" / "host" / "files" /
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(dir);
     return dir;
 }

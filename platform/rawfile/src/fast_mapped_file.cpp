@@ -10,7 +10,7 @@ namespace rawfile::fast {
 namespace {
 // Pages read before they are given back: large enough that the system call is rare, small enough that
 // the resident size stays a small fraction of a large run.
-constexpr std::size_t kReleaseEvery = 64u << 20;
+constexpr std::size_t kReleaseEvery = 8u << 20;
 } // namespace
 
 std::shared_ptr<MappedFile> MappedFile::Open(const std::string& path) {

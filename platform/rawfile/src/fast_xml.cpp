@@ -8,6 +8,10 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace rawfile::fast {
 namespace {
 
@@ -19,12 +23,54 @@ constexpr std::array<bool, 256> MakeSpace() {
 constexpr std::array<bool, 256> kSpace = MakeSpace();
 
 // Characters that end a name inside a tag.
+// Control characters cannot be part of a name either; counting them as ends keeps the vector and the
+// byte-wise scans below in agreement.
 constexpr std::array<bool, 256> MakeNameEnd() {
-    std::array<bool, 256> t = MakeSpace();
+    std::array<bool, 256> t{};
+    for (int c = 0; c <= 0x20; ++c)
+        t[(std::size_t)c] = true;
     t['>'] = t['/'] = t['='] = t['<'] = t['"'] = t['\''] = true;
     return t;
 }
 constexpr std::array<bool, 256> kNameEnd = MakeNameEnd();
+
+inline bool NameEnd(char c);
+
+// The first byte of [p, end) that ends a name, or end. Sixteen bytes at a time where the processor
+// has SSE2; names and values are read over in every tag of every header.
+inline const char* FindNameEnd(const char* p, const char* end) {
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i stop = _mm_cmpeq_epi8(_mm_max_epu8(v, space), space); // bytes up to 0x20
+        for (char c : {'>', '/', '=', '<', '"', '\''})
+            stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+        if (int mask = _mm_movemask_epi8(stop))
+            return p + __builtin_ctz((unsigned)mask);
+        p += 16;
+    }
+#endif
+    while (p < end && !NameEnd(*p))
+        ++p;
+    return p;
+}
+
+// The first `quote` in [p, end), or end.
+inline const char* FindByte(const char* p, const char* end, char quote) {
+#ifdef __SSE2__
+    const __m128i q = _mm_set1_epi8(quote);
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(v, q)))
+            return p + __builtin_ctz((unsigned)mask);
+        p += 16;
+    }
+#endif
+    while (p < end && *p != quote)
+        ++p;
+    return p;
+}
 
 inline bool Space(char c) {
     return kSpace[(unsigned char)c];
@@ -144,8 +190,7 @@ bool Cursor::ReadEndTag(Tag& tag) {
     tag.count = 0;
     const char* p = m_pos + 2;
     const char* name = p;
-    while (p < m_end && !NameEnd(*p))
-        ++p;
+    p = FindNameEnd(p, m_end);
     tag.name = std::string_view(name, (std::size_t)(p - name));
     while (p < m_end && Space(*p))
         ++p;
@@ -161,8 +206,7 @@ bool Cursor::ReadStartTag(Tag& tag) {
     tag.count = 0;
     const char* p = m_pos + 1;
     const char* name = p;
-    while (p < m_end && !NameEnd(*p))
-        ++p;
+    p = FindNameEnd(p, m_end);
     tag.name = std::string_view(name, (std::size_t)(p - name));
     if (tag.name.empty())
         return Fail();
@@ -183,8 +227,7 @@ bool Cursor::ReadStartTag(Tag& tag) {
             break;
         }
         const char* attrName = p;
-        while (p < m_end && !NameEnd(*p))
-            ++p;
+        p = FindNameEnd(p, m_end);
         std::string_view attr(attrName, (std::size_t)(p - attrName));
         while (p < m_end && Space(*p))
             ++p;
@@ -196,10 +239,7 @@ bool Cursor::ReadStartTag(Tag& tag) {
         if (p >= m_end || (*p != '"' && *p != '\''))
             return Fail();
         const char quote = *p++;
-        // Values are short: a plain loop beats a call to memchr.
-        const char* valueEnd = p;
-        while (valueEnd < m_end && *valueEnd != quote)
-            ++valueEnd;
+        const char* valueEnd = FindByte(p, m_end, quote);
         if (valueEnd >= m_end)
             return Fail();
         if (tag.count < Tag::kMaxAttributes)
