@@ -1,0 +1,164 @@
+// msnav export under faults: a folder the program may not write, a file-size limit (its view of a full
+// disk) and the program killed while it writes. The command reports the failure with a message and a
+// non-zero exit, and the output path holds the previous file untouched or the complete new one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "rawfile/rawfile.h"
+#include "tests/host/HostRuns.h"
+#include "tests/host/MsnavProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPrevious = "the previous export, which a failed export must leave as it is\n";
+constexpr const char* kComposite = "Composite spectrum MS3 445.12,300.10";
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Starts msnav export of the small run's composite to target; prepare runs in the child first (limits,
+// giving up root). Standard error goes to errPath.
+pid_t StartExport(const fs::path& target, const fs::path& errPath, const std::function<bool()>& prepare) {
+    const std::string program = hosttest::MsnavPath();
+    const std::string run = hosttest::SmallRun();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (prepare && !prepare())
+            _exit(90);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int null = open("/dev/null", O_WRONLY);
+        if (err < 0 || null < 0)
+            _exit(91);
+        dup2(null, 1);
+        dup2(err, 2);
+        const std::string out = target.string();
+        execl(program.c_str(), program.c_str(), "export", run.c_str(), kComposite, "-o", out.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(92);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct Folder {
+    fs::path dir;
+    fs::path target;
+    fs::path err;
+    explicit Folder(const std::string& name) : dir(hosttest::OutputDir(name)) {
+        fs::permissions(dir, fs::perms::all);
+        target = dir / "composite.mzML";
+        err = fs::path(hosttest::OutputDir(name + " stderr")) / "stderr.txt";
+        std::ofstream(target) << kPrevious;
+    }
+    ~Folder() { fs::permissions(dir, fs::perms::owner_all); }
+    std::vector<std::string> Others() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path() != target)
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+    bool HoldsCompleteExport() const {
+        CRawfile raw(CString(target.string().c_str()), 0);
+        if (raw.GetOpenError() != 0 || raw.GetVirtualMS() == nullptr)
+            return false;
+        CVirtualMS* stream = raw.GetVirtualMS();
+        std::unique_ptr<CRawScan> scan(stream->GetScan(stream->GetRunHeader().RunHeader().nFirstScan));
+        return scan && scan->GetNumPeaks() > 0;
+    }
+};
+
+// The export command exists in this build (it came after the other commands).
+bool ExportCommandExists() {
+    const hosttest::ProcessResult help = hosttest::RunMsnav({"export", "--help"});
+    return help.status == 0 && help.err.find("unknown command") == std::string::npos;
+}
+
+#define REQUIRE_EXPORT()                                                                                     \
+    REQUIRE_MSNAV();                                                                                         \
+    if (!ExportCommandExists())                                                                              \
+    GTEST_SKIP() << "msnav export is not built yet"
+
+} // namespace
+
+TEST(FaultCliExport, AnUnwritableFolderIsReportedAndLeavesThePreviousFile) {
+    REQUIRE_EXPORT();
+    Folder folder("fault cli unwritable");
+    fs::permissions(folder.err.parent_path(), fs::perms::all);
+    fs::permissions(hosttest::SmallRun(), fs::perms::all);
+    fs::permissions(folder.dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const int status = Wait(StartExport(folder.target, folder.err, [] {
+        return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0);
+    }));
+    EXPECT_NE(status, 0);
+    EXPECT_LT(status, 90) << "the child could not start the program";
+    EXPECT_LT(status, 128) << "the program crashed";
+    EXPECT_FALSE(Read(folder.err).empty());
+    EXPECT_EQ(Read(folder.target), kPrevious);
+    EXPECT_TRUE(folder.Others().empty());
+}
+
+TEST(FaultCliExport, AFullDiskIsReportedAndLeavesThePreviousFile) {
+    REQUIRE_EXPORT();
+    Folder folder("fault cli full");
+    // Small enough for the export, large enough for the message on standard error.
+    const int status = Wait(StartExport(folder.target, folder.err, [] {
+        const rlimit limit{2048, 2048};
+        return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }));
+    EXPECT_NE(status, 0);
+    EXPECT_LT(status, 128) << "the program was ended by a signal (SIGXFSZ?)";
+    EXPECT_FALSE(Read(folder.err).empty());
+    EXPECT_EQ(Read(folder.target), kPrevious);
+    EXPECT_TRUE(folder.Others().empty());
+}
+
+TEST(FaultCliExport, AKilledExportLeavesThePreviousOrTheCompleteFile) {
+    REQUIRE_EXPORT();
+    std::chrono::duration<double, std::milli> whole{};
+    {
+        Folder folder("fault cli unkilled");
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(Wait(StartExport(folder.target, folder.err, nullptr)), 0) << Read(folder.err);
+        whole = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(folder.HoldsCompleteExport());
+    }
+    for (double fraction : {0.1, 0.3, 0.5, 0.7, 0.8, 0.9, 0.95, 1.0}) {
+        Folder folder("fault cli killed");
+        const pid_t pid = StartExport(folder.target, folder.err, nullptr);
+        std::this_thread::sleep_for(whole * fraction);
+        kill(pid, SIGKILL);
+        Wait(pid);
+        if (Read(folder.target) != kPrevious) {
+            EXPECT_TRUE(folder.HoldsCompleteExport()) << "a partial file, killed at " << fraction;
+        }
+        for (const std::string& name : folder.Others())
+            EXPECT_TRUE(name.rfind(".composite.mzML.", 0) == 0) << name;
+    }
+}
