@@ -1,4 +1,5 @@
 // Labels of the intense peaks of each component, and their masses and intensities in the final sum.
+#include <climits>
 #include <cstdlib>
 
 #include "engine/MSnData.h"
@@ -57,10 +58,11 @@ void CMSnData::FindMassPeaksToLabel(stBioPeakInfo* pPeaks, int& nPeaks, int nLev
             continue;
         if (IsLabelled(pPeaks, nPeaks, mass, halfWidth))
             continue;
-        // A peak at the component's precursor is what the stage before isolated.
+        // A peak at the component's precursor is what the stage before isolated. The smallest int has
+        // no level before it (only a label that no fill writes gives such a level).
         const bool atPrecursor = dPrecursor - halfWidth <= mass && mass <= dPrecursor + halfWidth;
         CString text;
-        text.Format(L"MS%d", atPrecursor ? nLevel - 1 : nLevel);
+        text.Format(L"MS%d", atPrecursor && nLevel > INT_MIN ? nLevel - 1 : nLevel);
         msnav::peaks::FillLabel(pPeaks[nPeaks], mass - halfWidth, mass, mass + halfWidth, 0.0, text);
         ++nPeaks;
     }

@@ -2,7 +2,9 @@
 // item, with bar-and-underscore connectors that show the nesting.
 #include "tree/TreeOutput.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cwchar>
 
 #include "engine/MSnData.h"
@@ -45,6 +47,11 @@ bool IsSummary(const CString& label) {
            StartsWith(label, kAverage) || StartsWith(label, kSingle);
 }
 
+// The highest MS order a scan event can carry (a signed byte). Labels of higher orders come from no
+// fill; their connectors are drawn as for this order, so that a stray label cannot make a line of
+// billions of characters.
+constexpr int kMaxConnectorOrder = 127;
+
 // "|  " repeated, then "|__"; repeats below 0 count as none.
 CString Connector(int repeats) {
     CString connector;
@@ -76,8 +83,9 @@ void CMSnData::CreateTreeOutput(CString& strOutput) {
     int previousDepth = 0;
     WalkPreOrder(*m_pTree, [&](HTREEITEM item) {
         const int depth = Depth(*m_pTree, item);
+        // Saturating, so that an order read as the smallest int cannot overflow on the way back up.
         if (depth < previousDepth)
-            order -= previousDepth - depth;
+            order = order > INT_MIN + (previousDepth - depth) ? order - (previousDepth - depth) : INT_MIN;
         previousDepth = depth;
 
         const CString label = m_pTree->GetItemText(item);
@@ -85,7 +93,7 @@ void CMSnData::CreateTreeOutput(CString& strOutput) {
             int parsedOrder = 0;
             double mass = 0.0;
             if (std::swscanf(label, labels::kPrecursorScan, &parsedOrder, &mass) >= 1)
-                order = parsedOrder;
+                order = std::min(parsedOrder, kMaxConnectorOrder);
             if (order > 2)
                 strOutput += Connector(order - 3);
         } else if (IsSummary(label)) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cwchar>
 #include <string>
@@ -63,6 +64,15 @@ TEST(FindMassPeaksToLabel, APeakAtTheComponentsPrecursorCarriesTheLevelBefore) {
         ASSERT_EQ(A::LabelCount(data), 1) << mass;
         EXPECT_EQ(LabelText(data, 0), text) << mass;
     }
+}
+
+// A level read from a label that no fill writes: the smallest int has no level before it, so a peak at
+// the precursor keeps the level itself rather than wrapping around.
+TEST(FindMassPeaksToLabel, TheSmallestLevelHasNoLevelBefore) {
+    CMSnData data;
+    LabelComponent(data, {{0.2, 800.0}}, INT_MIN, 0.0);
+    ASSERT_EQ(A::LabelCount(data), 1);
+    EXPECT_EQ(LabelText(data, 0), L"MS-2147483648");
 }
 
 TEST(FindMassPeaksToLabel, FillsTheLibrarysFieldsAndLeavesTheHostsAlone) {

@@ -10,6 +10,7 @@
 
 #include "engine/MSnTypes.h"
 #include "rawfile/rawfile.h"
+#include "spectra/SpectrumWindow.h"
 #include "tests/fixtures/RunBuilder.h"
 
 namespace spectratest {
@@ -67,20 +68,10 @@ inline std::vector<std::pair<double, double>> Peaks(const CRawScan& scan) {
     return out;
 }
 
-// A parameter record prepared as callers prepare it before a series of computations.
+// A parameter record prepared as callers prepare it before a series of computations, as the
+// retrieval and the total composite with a window prepare their own.
 inline MSnParameters FreshParameters(bool useWindow = false, double start = 0.0, double end = 0.0) {
-    MSnParameters p{};
-    p.dLowMass = 1000000.0;
-    p.dHighMass = 0.0;
-    p.dFirstTime = 1000000.0;
-    p.dLastTime = 0.0;
-    p.dWindowStart = start;
-    p.dWindowEnd = end;
-    p.nFirstScan = 1000000;
-    p.nLastScan = 0;
-    p.nScans = 0;
-    p.bUseWindow = useWindow;
-    return p;
+    return msnav::spectra::FreshParameters(useWindow, start, end);
 }
 
 inline void ExpectPeaks(const CRawScan& scan, const std::vector<std::pair<double, double>>& expected,

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "tests/spectra/SpectraTestSupport.h"
 
 using namespace spectratest;
@@ -270,6 +272,25 @@ TEST_F(HiddenScans, AnItemThatTheHiddenTreeLacksIsNotFound) {
     EXPECT_EQ(data.ParseSelectedForScans(stray, &list, nullptr, nullptr), MSnSpectrumNone);
     EXPECT_EQ(data.ParseSelectedForScans(stray, scanNumber, masses, &list), MSnSpectrumNone);
     EXPECT_EQ(list.GetSize(), 0);
+}
+
+// The hidden tree of a look-up (control 14600 of the main window) is gone when the call returns,
+// whether or not the item was found.
+TEST_F(HiddenScans, NoHiddenTreeRemainsAfterALookUp) {
+    HTREEITEM stray = Item(L"Average spectrum MS2 999.00 (1-5)");
+    HTREEITEM average = Find(tree, L"Average spectrum MS3 445.12,300.10 (5-9)");
+    ASSERT_NE(average, nullptr);
+    for (HTREEITEM item : {average, stray}) {
+        CMSnSpectra list;
+        int scanNumber = -1;
+        double masses[9] = {};
+        data.ParseSelectedForScans(item, &list, nullptr, nullptr);
+        EXPECT_EQ(frame.GetDlgItem(14600), nullptr);
+        data.ParseSelectedForScans(item, scanNumber, masses, &list);
+        EXPECT_EQ(frame.GetDlgItem(14600), nullptr);
+    }
+    std::unique_ptr<CTreeCtrl> kept(A::HiddenTree(data)); // one that is kept is seen
+    EXPECT_NE(frame.GetDlgItem(14600), nullptr);
 }
 
 TEST_F(HiddenScans, ALevelItemIsRejectedWithoutBuildingAHiddenTree) {

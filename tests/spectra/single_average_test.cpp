@@ -258,6 +258,22 @@ TEST_F(Averages, AScanWithoutAnIndexRecordFailsAnActiveWindow) {
     EXPECT_EQ(p.nLastScan, 0); // the zero entry of a scan the run lacks
 }
 
+// The record of a new series: minima that any scan lowers, maxima and count that any scan raises.
+TEST(SpectrumParameters, AFreshRecordStartsEveryExtentOpen) {
+    const MSnParameters p = FreshParameters(true, 1.5, 2.5);
+    EXPECT_EQ(p.dLowMass, 1000000.0);
+    EXPECT_EQ(p.dHighMass, 0.0);
+    EXPECT_EQ(p.dFirstTime, 1000000.0);
+    EXPECT_EQ(p.dLastTime, 0.0);
+    EXPECT_EQ(p.dWindowStart, 1.5);
+    EXPECT_EQ(p.dWindowEnd, 2.5);
+    EXPECT_EQ(p.nFirstScan, 1000000);
+    EXPECT_EQ(p.nLastScan, 0);
+    EXPECT_EQ(p.nScans, 0);
+    EXPECT_TRUE(p.bUseWindow);
+    EXPECT_FALSE(FreshParameters().bUseWindow);
+}
+
 TEST(SpectraWithoutARun, GiveNothingAndNoCrash) {
     CMSnData data;
     MSnParameters p = FreshParameters();

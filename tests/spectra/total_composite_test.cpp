@@ -200,6 +200,25 @@ TEST_F(Total, WindowOverloadWithoutMembersLeavesTheEnginesFilterText) {
     A::CompositeScan(data) = nullptr;
 }
 
+// A caller without a tree of its own gets the same sum as a host with one: the members' scans are read
+// from the hidden tree, and no tree is left behind.
+TEST_F(Total, WindowOverloadWorksWithoutAHostTree) {
+    CString withTree;
+    std::unique_ptr<CRawScan> expected(data.TotalCompositeSpectra(File(), withTree, 445.12, 1.25, 1.45));
+    ASSERT_NE(expected, nullptr);
+
+    CMSnData alone;
+    alone.SetAnalysisInfo(File(), 0.5f, 0, 0.0, 0.0);
+    ASSERT_TRUE(alone.Search());
+    CString filter;
+    std::unique_ptr<CRawScan> total(alone.TotalCompositeSpectra(File(), filter, 445.12, 1.25, 1.45));
+    ASSERT_NE(total, nullptr);
+    ExpectPeaks(*total, {{120, 28.125}, {130, 37.5}, {150, 75}, {160, 25}, {250, 75}, {300, 5.625}});
+    EXPECT_EQ(Peaks(*total), Peaks(*expected));
+    EXPECT_EQ(filter, withTree);
+    EXPECT_EQ(A::Tree(alone), nullptr);
+}
+
 TEST(TotalCompositeWindowOverload, WithoutAMainWindowGivesNull) {
     CMSnData data;
     data.SetAnalysisInfo(static_cast<CRawfile*>(nullptr), 0.5f, 0, 0.0, 0.0);

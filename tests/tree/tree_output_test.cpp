@@ -110,6 +110,27 @@ TEST(TreeOutput, TheConnectorComesFromTheOrderInTheLabelNotFromTheDepth) {
                                            L"|  |  |__Composite spectrum MS4 500.00,400.00,300.00\r\n");
 }
 
+// Orders that no fill writes, in items a host put into its tree: the connector stays bounded (drawn as
+// for order 127, the highest a scan can carry) and the order's arithmetic does not overflow.
+TEST(TreeOutput, OrdersNoFillWritesGiveBoundedConnectors) {
+    HandTree hand;
+    HTREEITEM huge = hand.Item(TVI_ROOT, L"MS2147483647 precursor 1.00");
+    hand.Item(huge, HandTree::TotalComposite(1.0));
+    HTREEITEM tiny = hand.Item(TVI_ROOT, L"MS-2147483648 precursor 2.00");
+    hand.Scans(tiny, 1, 1);
+    hand.Item(TVI_ROOT, HandTree::TotalComposite(2.0)); // one level back up from the smallest order
+    CString expected = kDate;
+    for (int i = 0; i < 124; ++i)
+        expected += L"|  ";
+    expected += L"|__MS2147483647 precursor 1.00\r\n";
+    for (int i = 0; i < 125; ++i)
+        expected += L"|  ";
+    expected += L"|__Total composite spectrum for 1.00\r\n"
+                L"MS-2147483648 precursor 2.00\r\n"
+                L"|__Total composite spectrum for 2.00\r\n";
+    EXPECT_EQ(Summary(&hand.tree), expected);
+}
+
 TEST(TreeOutput, AProvisionalAverageLabelIsPrintedUnchanged) {
     HandTree hand;
     HTREEITEM ms2 = hand.Precursor(TVI_ROOT, 2, 445.12);
