@@ -158,7 +158,8 @@ TEST(FaultCliExport, AKilledExportLeavesThePreviousOrTheCompleteFile) {
         if (Read(folder.target) != kPrevious) {
             EXPECT_TRUE(folder.HoldsCompleteExport()) << "a partial file, killed at " << fraction;
         }
+        // Hidden temporary files of the killed program (the command's own, and the library's inside it).
         for (const std::string& name : folder.Others())
-            EXPECT_TRUE(name.rfind(".composite.mzML.", 0) == 0) << name;
+            EXPECT_TRUE(name.rfind(".", 0) == 0 && name.find(".tmp") != std::string::npos) << name;
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "rawfile/rawfile.h"
@@ -15,7 +16,9 @@ std::filesystem::path Regression(const char* name) {
 
 } // namespace
 
-// Each kept input, with each reader: an open error, or a run that opens with a stream.
+// Each kept input, with each reader: an open error with its reason, or a run whose every scan reads.
+// (Under the sanitizer build this is where a read past a buffer or a null copy shows; one input, with
+// a spectrum whose arrays the fast reader takes as empty, copied no bytes from a null buffer.)
 TEST(ReaderRegression, EveryKeptInputOpensOrFailsCleanly) {
     for (RawfileBackend backend : {RawfileBackend::Fast, RawfileBackend::Reference}) {
         RawfileSetBackend(backend);
@@ -23,6 +26,16 @@ TEST(ReaderRegression, EveryKeptInputOpensOrFailsCleanly) {
             CRawfile raw(CString(entry.path().string().c_str()), 0);
             if (raw.GetOpenError() != 0) {
                 EXPECT_FALSE(raw.GetOpenErrorText().IsEmpty()) << entry.path();
+                continue;
+            }
+            const CVirtualMS* stream = raw.GetVirtualMS();
+            if (stream == nullptr)
+                continue;
+            for (int scan = stream->GetRunHeader().RunHeader().nFirstScan; scan != -1;
+                 scan = stream->GetNextScanIndex(scan, nullptr)) {
+                std::unique_ptr<CRawScan> read(stream->GetScan(scan));
+                ASSERT_NE(read, nullptr);
+                EXPECT_GE(read->GetNumPeaks(), 0);
             }
         }
     }

@@ -186,9 +186,11 @@ bool DecodeArray(const ArraySlot& slot, unsigned long long count, const ParamGro
     if (size != (std::size_t)count * width)
         return false;
     double* out = target.Get((std::size_t)count);
-    if (kind == Float && width == 8)
-        std::memcpy(out, bytes, (std::size_t)count * 8);
-    else if (kind == Float)
+    if (kind == Float && width == 8) {
+        // An empty array has no buffer (out is null), and memcpy takes real pointers even for no bytes.
+        if (count > 0)
+            std::memcpy(out, bytes, (std::size_t)count * 8);
+    } else if (kind == Float)
         Widen<float>(bytes, (std::size_t)count, out);
     else if (width == 4)
         Widen<std::int32_t>(bytes, (std::size_t)count, out);
