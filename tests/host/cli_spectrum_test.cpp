@@ -11,6 +11,7 @@
 #include "HostRuns.h"
 #include "MsnavProcess.h"
 #include "tests/fixtures/RunBuilder.h"
+#include "tests/support/Files.h"
 
 using namespace hosttest;
 namespace fs = std::filesystem;
@@ -28,12 +29,7 @@ ProcessResult Succeeds(const std::vector<std::string>& args) {
     return r;
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using msnavtest::ReadWholeFile;
 
 } // namespace
 
@@ -144,7 +140,7 @@ TEST(HostSpectrumCommand, OutputAndPlotFilesAtPathsWithBlanksAndAccents) {
     ProcessResult r =
         Succeeds({"spectrum", SmallRun(), kComposite, "--format", "csv", "-o", csv, "--plot", png});
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(Slurp(csv), Succeeds({"spectrum", SmallRun(), kComposite, "--format", "csv"}).out);
+    EXPECT_EQ(ReadWholeFile(csv), Succeeds({"spectrum", SmallRun(), kComposite, "--format", "csv"}).out);
 
     cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
     EXPECT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
@@ -153,8 +149,8 @@ TEST(HostSpectrumCommand, OutputAndPlotFilesAtPathsWithBlanksAndAccents) {
 
     Succeeds({"spectrum", SmallRun(), kComposite, "--plot", svg});
     Succeeds({"spectrum", SmallRun(), kComposite, "--plot", pdf});
-    EXPECT_NE(Slurp(svg).find("<svg"), std::string::npos);
-    EXPECT_EQ(Slurp(pdf).rfind("%PDF-", 0), 0u);
+    EXPECT_NE(ReadWholeFile(svg).find("<svg"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(pdf).rfind("%PDF-", 0), 0u);
 }
 
 TEST(HostSpectrumCommand, ProfileDataIsReportedAndPlottedAsATrace) {

@@ -101,8 +101,8 @@ TEST(FaultCliExport, AnUnwritableFolderIsReportedAndLeavesThePreviousFile) {
     EXPECT_NE(status, 0);
     EXPECT_LT(status, 90) << "the child could not start the program";
     EXPECT_LT(status, 128) << "the program crashed";
-    EXPECT_FALSE(faulttest::ReadAll(folder.err).empty());
-    EXPECT_EQ(faulttest::ReadAll(folder.target), kPrevious);
+    EXPECT_FALSE(faulttest::ReadWholeFile(folder.err).empty());
+    EXPECT_EQ(faulttest::ReadWholeFile(folder.target), kPrevious);
     EXPECT_TRUE(folder.Others().empty());
 }
 
@@ -116,8 +116,8 @@ TEST(FaultCliExport, AFullDiskIsReportedAndLeavesThePreviousFile) {
     }));
     EXPECT_NE(status, 0);
     EXPECT_LT(status, 128) << "the program was ended by a signal (SIGXFSZ?)";
-    EXPECT_FALSE(faulttest::ReadAll(folder.err).empty());
-    EXPECT_EQ(faulttest::ReadAll(folder.target), kPrevious);
+    EXPECT_FALSE(faulttest::ReadWholeFile(folder.err).empty());
+    EXPECT_EQ(faulttest::ReadWholeFile(folder.target), kPrevious);
     EXPECT_TRUE(folder.Others().empty());
 }
 
@@ -128,7 +128,7 @@ TEST(FaultCliExport, AKilledExportLeavesThePreviousOrTheCompleteFile) {
         Folder folder("fault cli unkilled");
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(faulttest::WaitForChild(StartExport(folder.target, folder.err, nullptr)), 0)
-            << faulttest::ReadAll(folder.err);
+            << faulttest::ReadWholeFile(folder.err);
         whole = std::chrono::steady_clock::now() - start;
         ASSERT_TRUE(folder.HoldsCompleteExport());
     }
@@ -138,7 +138,7 @@ TEST(FaultCliExport, AKilledExportLeavesThePreviousOrTheCompleteFile) {
         std::this_thread::sleep_for(whole * fraction);
         kill(pid, SIGKILL);
         faulttest::WaitForChild(pid);
-        if (faulttest::ReadAll(folder.target) != kPrevious) {
+        if (faulttest::ReadWholeFile(folder.target) != kPrevious) {
             EXPECT_TRUE(folder.HoldsCompleteExport()) << "a partial file, killed at " << fraction;
         }
         // Hidden temporary files of the killed program (the command's own, and the library's inside it).

@@ -8,6 +8,7 @@
 #include "host/HostError.h"
 #include "host/OutputFile.h"
 #include "host/ProgressDisplay.h"
+#include "tests/support/Files.h"
 
 using namespace msnav::host;
 namespace fs = std::filesystem;
@@ -22,12 +23,7 @@ fs::path OutDir() {
     return dir;
 }
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using msnavtest::ReadWholeFile;
 
 } // namespace
 
@@ -35,7 +31,7 @@ TEST(HostOutputFile, WritesAndReplacesWholeFiles) {
     fs::path path = OutDir() / "out put é.txt";
     WriteOutput(path.string(), "first\n");
     WriteOutput(path.string(), "second\n");
-    EXPECT_EQ(Slurp(path), "second\n");
+    EXPECT_EQ(ReadWholeFile(path), "second\n");
 }
 
 TEST(HostOutputFile, FailuresNameTheFileAndLeaveNoPartialFile) {
@@ -105,7 +101,7 @@ TEST(HostOutputFile, SymbolicLinksStayAndDevicesAreWrittenInPlace) {
     fs::create_symlink(real.filename(), link);
     WriteOutput(link.string(), "new\n");
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(Slurp(real), "new\n");
+    EXPECT_EQ(ReadWholeFile(real), "new\n");
 
     // /dev/null takes the text without being replaced by a file.
     WriteOutput("/dev/null", "text\n");

@@ -10,6 +10,7 @@
 #include "host/HostError.h"
 #include "host/PlotAxes.h"
 #include "host/PlotRenderer.h"
+#include "tests/support/Files.h"
 
 using namespace msnav::host;
 namespace fs = std::filesystem;
@@ -64,12 +65,7 @@ Colours CountColours(const fs::path& png, int& width, int& height) {
     return c;
 }
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using msnavtest::ReadWholeFile;
 
 // Frees cairo's and fontconfig's caches after the last test, for the leak checker.
 class RendererCaches : public ::testing::Environment {
@@ -125,8 +121,8 @@ TEST(HostPlot, SvgAndPdfByExtension) {
     fs::path pdf = OutDir() / "synthetic composite ü.pdf";
     RenderPlot(SyntheticComposite(), svg.string(), PlotFormat::Svg);
     RenderPlot(SyntheticComposite(), pdf.string(), PlotFormat::Pdf);
-    EXPECT_NE(Slurp(svg).find("<svg"), std::string::npos);
-    EXPECT_EQ(Slurp(pdf).rfind("%PDF-", 0), 0u);
+    EXPECT_NE(ReadWholeFile(svg).find("<svg"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(pdf).rfind("%PDF-", 0), 0u);
 }
 
 TEST(HostPlot, UnwritableDestinationIsReportedAndLeavesNothing) {

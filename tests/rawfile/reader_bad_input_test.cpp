@@ -8,18 +8,14 @@
 #include <sstream>
 
 #include "reader_test_support.h"
+#include "tests/support/Files.h"
 
 using namespace fixtures;
 using readertest::Peaks;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using msnavtest::ReadWholeFile;
 
 void WriteAll(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -39,7 +35,7 @@ RunSpec SmallRun(bool indexed = true, bool zlib = false) {
 std::string SmallRunText(bool indexed = true, bool zlib = false) {
     std::string path = TempPath("bad-source.mzML");
     WriteRun(SmallRun(indexed, zlib), path);
-    std::string doc = ReadAll(path);
+    std::string doc = ReadWholeFile(path);
     std::remove(path.c_str());
     return doc;
 }
@@ -238,7 +234,7 @@ TEST(ReaderBadInput, RunsWithoutSpectraHaveNoStream) {
         EXPECT_EQ(file.GetVirtualMS(), nullptr);
     }
     // Chromatograms only.
-    std::string doc = ReadAll(path);
+    std::string doc = ReadWholeFile(path);
     std::size_t start = doc.find("<spectrumList");
     std::size_t end = doc.find("</spectrumList>") + 15;
     std::string chromatograms =

@@ -9,17 +9,13 @@
 #include "tests/fixtures/Encoding.h"
 #include "tests/fixtures/RunBuilder.h"
 #include "tests/fixtures/SchemaCheck.h"
+#include "tests/support/Files.h"
 
 using namespace fixtures;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using msnavtest::ReadWholeFile;
 
 std::vector<Peak> Peaks(double from, int count) {
     std::vector<Peak> peaks;
@@ -93,7 +89,7 @@ TEST(RunBuilderOutput, IndexOffsetsPointAtTheirSpectraAndChecksumMatches) {
     run.firstScanNumber = 41;
     std::string path = TempPath("builder-index.mzML");
     ASSERT_TRUE(WriteRun(run, path));
-    std::string doc = ReadAll(path);
+    std::string doc = ReadWholeFile(path);
     std::remove(path.c_str());
 
     std::size_t count = 0;
@@ -122,7 +118,7 @@ TEST(RunBuilderOutput, WritesTheChainInTheRequestedForm) {
     run.indexed = false;
     std::string path = TempPath("builder-forms.mzML");
     ASSERT_TRUE(WriteRun(run, path));
-    std::string doc = ReadAll(path);
+    std::string doc = ReadWholeFile(path);
     std::remove(path.c_str());
     auto spectrum = [&](int index) {
         std::size_t start = doc.find("<spectrum index=\"" + std::to_string(index) + "\"");
@@ -181,7 +177,7 @@ TEST(RunBuilderOutput, FilterCanBeGivenOrLeftOut) {
     run.timesInSeconds = true;
     std::string path = TempPath("builder-filter.mzML");
     ASSERT_TRUE(WriteRun(run, path));
-    std::string doc = ReadAll(path);
+    std::string doc = ReadWholeFile(path);
     std::remove(path.c_str());
     EXPECT_NE(doc.find("value=\"FTMS + p ESI Full ms\""), std::string::npos);
     EXPECT_EQ(doc.find("filter string"), doc.rfind("filter string"));

@@ -9,6 +9,7 @@
 
 #include "reader_test_support.h"
 #include "tests/fixtures/SchemaCheck.h"
+#include "tests/support/Files.h"
 
 using readertest::Chain;
 using ::testing::ElementsAreArray;
@@ -17,12 +18,7 @@ namespace {
 
 const std::string kSample = std::string(MSNAV_SOURCE_DIR) + "/examples/sample.mzML";
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using msnavtest::ReadWholeFile;
 
 } // namespace
 
@@ -32,9 +28,10 @@ TEST(SampleRun, IsValidAndWhatItsGeneratorWrites) {
     std::string fresh = fixtures::TempPath("sample-regenerated.mzML");
     std::string command = std::string(MSNAV_BINARY_DIR) + "/bin/make_sample '" + fresh + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_TRUE(ReadAll(fresh) == ReadAll(kSample)) << "examples/sample.mzML is not what make_sample writes";
+    EXPECT_TRUE(ReadWholeFile(fresh) == ReadWholeFile(kSample))
+        << "examples/sample.mzML is not what make_sample writes";
     std::remove(fresh.c_str());
-    EXPECT_LT(ReadAll(kSample).size(), 2u * 1024 * 1024);
+    EXPECT_LT(ReadWholeFile(kSample).size(), 2u * 1024 * 1024);
 }
 
 TEST(SampleRun, HoldsTheChainsItWasBuiltToShow) {

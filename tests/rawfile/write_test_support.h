@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rawfile/rawfile.h"
+#include "tests/support/Files.h"
 
 namespace rawtest {
 
@@ -119,10 +120,7 @@ inline ExportResult Export(const std::string& path, const OneScan& scan) {
 }
 
 inline std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return msnavtest::ReadWholeFile(path);
 }
 
 } // namespace rawtest

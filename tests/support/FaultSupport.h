@@ -1,5 +1,5 @@
-// Helpers of the tests that write under faults in child processes: waiting for a child, reading a
-// target back, and listing what else a write left in its folder.
+// Helpers of the tests that write under faults in child processes: waiting for a child, a folder with
+// a previous file at the target, and what else a write left in that folder.
 #pragma once
 
 #include <filesystem>
@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "tests/support/Files.h"
+
 namespace faulttest {
 
 // The child's exit code, or 128 + the signal that ended it (as a shell reports it).
@@ -19,12 +21,7 @@ inline int WaitForChild(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-inline std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using msnavtest::ReadWholeFile;
 
 // The names of the folder's entries other than target (temporary files a write left behind).
 inline std::vector<std::string> OtherEntries(const std::filesystem::path& dir,
@@ -35,5 +32,24 @@ inline std::vector<std::string> OtherEntries(const std::filesystem::path& dir,
             names.push_back(entry.path().filename().string());
     return names;
 }
+
+// A fresh folder with a previous file at its target, removed with what it holds when the test ends.
+struct FolderWithPrevious {
+    std::filesystem::path dir;
+    std::filesystem::path target;
+    FolderWithPrevious(const std::filesystem::path& folder, const char* previous) : dir(folder) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        target = dir / "composite.mzML";
+        std::ofstream(target) << previous;
+    }
+    ~FolderWithPrevious() {
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(dir);
+    }
+    FolderWithPrevious(const FolderWithPrevious&) = delete;
+    FolderWithPrevious& operator=(const FolderWithPrevious&) = delete;
+    std::vector<std::string> Others() const { return OtherEntries(dir, target); }
+};
 
 } // namespace faulttest
