@@ -76,20 +76,8 @@ pid_t Spawn(const std::string& source, const fs::path& target) {
 }
 
 // A fresh folder with a previous export at the target.
-struct Folder {
-    fs::path dir;
-    fs::path target;
-    explicit Folder(const char* name) : dir(fixtures::TempPath(name)) {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        target = dir / "composite.mzML";
-        std::ofstream(target) << kPrevious;
-    }
-    ~Folder() {
-        fs::permissions(dir, fs::perms::owner_all);
-        fs::remove_all(dir);
-    }
-    std::vector<std::string> Others() const { return faulttest::OtherEntries(dir, target); }
+struct Folder : faulttest::FolderWithPrevious {
+    explicit Folder(const char* name) : FolderWithPrevious(fixtures::TempPath(name), kPrevious) {}
     // True when the target is a complete export: it opens and its one scan has every peak.
     bool HoldsCompleteExport(int peaks) const {
         CRawfile raw(CString(target.string().c_str()), 0);
@@ -137,7 +125,7 @@ TEST_F(FaultExport, AnUnwritableFolderIsReportedAndLeavesThePreviousFile) {
         _exit(Export(source, folder.target));
     }
     EXPECT_EQ(faulttest::WaitForChild(pid), 1);
-    EXPECT_EQ(faulttest::ReadAll(folder.target), kPrevious);
+    EXPECT_EQ(faulttest::ReadWholeFile(folder.target), kPrevious);
     EXPECT_TRUE(folder.Others().empty());
 }
 
@@ -153,7 +141,7 @@ TEST_F(FaultExport, AFullDiskIsReportedAndLeavesThePreviousFile) {
         _exit(Export(source, folder.target));
     }
     EXPECT_EQ(faulttest::WaitForChild(pid), 1);
-    EXPECT_EQ(faulttest::ReadAll(folder.target), kPrevious);
+    EXPECT_EQ(faulttest::ReadWholeFile(folder.target), kPrevious);
     EXPECT_TRUE(folder.Others().empty());
 }
 
@@ -172,7 +160,7 @@ TEST_F(FaultExport, AKilledExportLeavesThePreviousOrTheCompleteFile) {
     }
     int previous = 0, complete = 0, leftovers = 0, whileWriting = 0;
     const auto judge = [&](const Folder& folder, const char* when) {
-        if (faulttest::ReadAll(folder.target) == kPrevious)
+        if (faulttest::ReadWholeFile(folder.target) == kPrevious)
             ++previous;
         else if (folder.HoldsCompleteExport(kPeaks))
             ++complete;

@@ -26,20 +26,8 @@ namespace {
 constexpr const char* kPrevious = "the previous file, which a failed write must leave as it is\n";
 
 // A fresh folder with a previous file at the target.
-struct Folder {
-    fs::path dir;
-    fs::path target;
-    explicit Folder(const char* name) : dir(fixtures::TempPath(name)) {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        target = dir / "composite.mzML";
-        std::ofstream(target) << kPrevious;
-    }
-    ~Folder() {
-        fs::permissions(dir, fs::perms::owner_all);
-        fs::remove_all(dir);
-    }
-    std::vector<std::string> Others() const { return faulttest::OtherEntries(dir, target); }
+struct Folder : faulttest::FolderWithPrevious {
+    explicit Folder(const char* name) : FolderWithPrevious(fixtures::TempPath(name), kPrevious) {}
 };
 
 rawtest::OneScan ScanOf(int peaks) {
