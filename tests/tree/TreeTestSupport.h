@@ -54,6 +54,15 @@ inline std::vector<std::string> Dump(const CTreeCtrl& tree) {
     return lines;
 }
 
+// The lines of a dump that are not scan items.
+inline std::vector<std::string> WithoutScans(const std::vector<std::string>& lines) {
+    std::vector<std::string> kept;
+    for (const std::string& line : lines)
+        if (line.find(" mins |") == std::string::npos)
+            kept.push_back(line);
+    return kept;
+}
+
 // A host's main window with its tree, and an engine holding an experiment list built in code.
 struct TreeFixture : ::testing::Test {
     CFrameWnd frame;

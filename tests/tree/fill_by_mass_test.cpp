@@ -4,19 +4,7 @@
 using treetest::Experiment;
 using treetest::TreeFixture;
 using Lines = std::vector<std::string>;
-
-namespace {
-
-// The lines of a dump that are not scan items.
-Lines WithoutScans(const Lines& lines) {
-    Lines kept;
-    for (const std::string& line : lines)
-        if (line.find(" mins |") == std::string::npos)
-            kept.push_back(line);
-    return kept;
-}
-
-} // namespace
+using treetest::WithoutScans;
 
 struct FillByMass : TreeFixture {};
 

@@ -5,6 +5,7 @@
 
 using treetest::Dump;
 using Lines = std::vector<std::string>;
+using treetest::WithoutScans;
 
 namespace {
 
@@ -93,14 +94,6 @@ const Lines kSampleFilters{
     "Average spectrum MS2 612.35 (13-38)",
     "Composite spectrum MS3 1022.05,701.33",
 };
-
-Lines WithoutScans(const Lines& lines) {
-    Lines kept;
-    for (const std::string& line : lines)
-        if (line.find(" mins |") == std::string::npos)
-            kept.push_back(line);
-    return kept;
-}
 
 Lines Handed(CMSnData& data) {
     CStringArray filters;
