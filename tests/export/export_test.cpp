@@ -16,6 +16,7 @@
 #include "tests/export/ExportTestAccess.h"
 #include "tests/fixtures/RunBuilder.h"
 #include "tests/fixtures/SchemaCheck.h"
+#include "tests/support/StatusLogItems.h"
 
 namespace fs = std::filesystem;
 using A = MSnDataTestAccess;
@@ -125,14 +126,7 @@ StatusLog ReadStatusLog(CVirtualMS& stream) {
         log.labels.push_back(header[i].Label().str());
         EXPECT_EQ(header[i].DataType(), GDT_WCHAR_STRING);
         EXPECT_EQ(header[i].StringLengthOrPrecision(), 75);
-        std::wstring text;
-        for (std::size_t k = 0; k < 75 && (i * 75 + k) * 2 + 1 < record.values.size(); ++k) {
-            char16_t unit;
-            std::memcpy(&unit, record.values.data() + (i * 75 + k) * 2, 2);
-            if (unit == 0)
-                break;
-            text += (wchar_t)unit;
-        }
+        const std::wstring text = msnavtest::ExportedStatusText(record, i);
         log.texts.push_back(text);
     }
     return log;

@@ -7,6 +7,7 @@
 #include "HostRuns.h"
 #include "MsnavProcess.h"
 #include "rawfile/rawfile.h"
+#include "tests/support/StatusLogItems.h"
 
 using namespace hosttest;
 namespace fs = std::filesystem;
@@ -27,14 +28,7 @@ std::map<std::wstring, std::wstring> ReadStatusLog(CVirtualMS& stream, std::vect
     const CGenericDataHeader& header = stream.GetStatusLogHeader();
     CStatusLogRecord record = stream.GetStatusLog(0);
     for (int i = 0; i < header.NumFields(); ++i) {
-        std::wstring text;
-        for (std::size_t k = 0; k < 75 && (i * 75 + k) * 2 + 1 < record.values.size(); ++k) {
-            char16_t unit;
-            std::memcpy(&unit, record.values.data() + (i * 75 + k) * 2, 2);
-            if (unit == 0)
-                break;
-            text += (wchar_t)unit;
-        }
+        const std::wstring text = msnavtest::ExportedStatusText(record, i);
         labels.push_back(header[i].Label().str());
         texts.emplace(header[i].Label().str(), text);
     }
