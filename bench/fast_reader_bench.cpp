@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -142,11 +143,28 @@ bool BarePass(bool peaks, Counts& counts) {
     return true;
 }
 
-void Register(const std::string& name, std::function<bool(Counts&)> work) {
+// Runs work `runs` times and keeps the fastest run (the machine may be shared: the fastest run is the
+// one least disturbed), with the highest peak memory of all runs.
+Result Best(const std::function<bool(Counts&)>& work, int runs) {
+    Result best;
+    double peak = 0.0;
+    for (int i = 0; i < runs; ++i) {
+        Result r = InChild(work);
+        if (!r.ok)
+            return r;
+        peak = std::max(peak, r.peakMegabytes);
+        if (i == 0 || r.seconds < best.seconds)
+            best = r;
+    }
+    best.peakMegabytes = peak;
+    return best;
+}
+
+void Register(const std::string& name, std::function<bool(Counts&)> work, int runs) {
     benchmark::RegisterBenchmark(name.c_str(),
-                                 [name, work](benchmark::State& state) {
+                                 [name, work, runs](benchmark::State& state) {
                                      for (auto _ : state) {
-                                         Result r = InChild(work);
+                                         Result r = Best(work, runs);
                                          g_results[name] = r;
                                          if (!r.ok) {
                                              state.SkipWithError("the case failed");
@@ -221,15 +239,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[1]);
         return 1;
     }
-    Register("plain read of the file", PlainRead);
-    Register("fast header pass", [](Counts& c) { return LayerPass(RawfileBackend::Fast, false, c); });
-    Register("ProteoWizard header pass", [](Counts& c) { return BarePass(false, c); });
-    Register("reference backend header pass",
-             [](Counts& c) { return LayerPass(RawfileBackend::Reference, false, c); });
-    Register("fast full pass", [](Counts& c) { return LayerPass(RawfileBackend::Fast, true, c); });
-    Register("ProteoWizard full pass", [](Counts& c) { return BarePass(true, c); });
-    Register("reference backend full pass",
-             [](Counts& c) { return LayerPass(RawfileBackend::Reference, true, c); });
+    // The short cases run three times (the fastest counts), the long ones once.
+    Register("plain read of the file", PlainRead, 3);
+    Register(
+        "fast header pass", [](Counts& c) { return LayerPass(RawfileBackend::Fast, false, c); }, 3);
+    Register(
+        "ProteoWizard header pass", [](Counts& c) { return BarePass(false, c); }, 3);
+    Register(
+        "reference backend header pass",
+        [](Counts& c) { return LayerPass(RawfileBackend::Reference, false, c); }, 1);
+    Register(
+        "fast full pass", [](Counts& c) { return LayerPass(RawfileBackend::Fast, true, c); }, 1);
+    Register(
+        "ProteoWizard full pass", [](Counts& c) { return BarePass(true, c); }, 1);
+    Register(
+        "reference backend full pass",
+        [](Counts& c) { return LayerPass(RawfileBackend::Reference, true, c); }, 1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Table();
