@@ -254,3 +254,32 @@ TEST(FastReaderBadInput, DamagedArraysReadAsEmptyScans) {
         EXPECT_EQ(read.scansWithPeaks, 3u);
     }
 }
+
+TEST(FastReaderBadIndex, ProgressNeverGoesBackWhenTheIndexIsSetAsideHalfway) {
+    RunSpec spec;
+    for (int i = 0; i < 2500; ++i)
+        spec.scans.push_back(Ms1Scan(0.01 * i, Peaks(300, 1)));
+    std::string doc = BuiltText(spec);
+    // The last entry names another spectrum: found only when that spectrum is reached.
+    std::size_t last = doc.rfind("scan=2500\">");
+    ASSERT_NE(last, std::string::npos);
+    doc.replace(last, 9, "scan=9999");
+    TempFile file("fast-bad-index-progress.mzML");
+    ASSERT_TRUE(file.Write(doc));
+    std::vector<std::pair<long, long>> calls;
+    RawfileSetOpenProgress(
+        [](long done, long total, void* context) {
+            static_cast<std::vector<std::pair<long, long>>*>(context)->emplace_back(done, total);
+        },
+        &calls);
+    {
+        CRawfile raw(CString(file.path.c_str()), 0);
+        ASSERT_NE(raw.GetVirtualMS(), nullptr);
+        EXPECT_EQ(raw.GetVirtualMS()->GetRunHeader().RunHeader().nLastScan, 2500);
+    }
+    RawfileSetOpenProgress(nullptr, nullptr);
+    ASSERT_GE(calls.size(), 3u); // 1000 and 2000 through the index, then the end after the scan
+    EXPECT_EQ(calls.back(), std::make_pair(2500L, 2500L));
+    for (std::size_t i = 1; i < calls.size(); ++i)
+        EXPECT_GT(calls[i].first, calls[i - 1].first);
+}

@@ -24,18 +24,23 @@ struct Spectra {
     }
 };
 
+// The open-progress callback, every thousand spectra and at the end. What it is told never goes back:
+// when the index list is set aside halfway, the scan that follows reports again only once it has
+// passed the spectra counted before.
 class Progress {
 public:
     Progress() : m_progress(CurrentOpenProgress()) {}
-    void Report(std::size_t done, std::size_t total, bool last) const {
-        if (m_progress.callback && (done % 1000 == 0 || last))
-            m_progress.callback((long)std::min<std::size_t>(done, LONG_MAX),
-                                (long)std::min<std::size_t>(std::max(done, total), LONG_MAX),
-                                m_progress.context);
+    void Report(std::size_t done, std::size_t total, bool last) {
+        if (!m_progress.callback || !(done % 1000 == 0 || last) || (done <= m_reported && !last))
+            return;
+        m_reported = std::max(m_reported, done);
+        m_progress.callback((long)std::min<std::size_t>(done, LONG_MAX),
+                            (long)std::min<std::size_t>(std::max(done, total), LONG_MAX), m_progress.context);
     }
 
 private:
     OpenProgress m_progress;
+    std::size_t m_reported = 0;
 };
 
 // The spectra at the offsets of the index list. False, with nothing kept, when the list disagrees with
@@ -43,7 +48,7 @@ private:
 // order or outside the spectrum list, an offset that is not the start of a spectrum, or a spectrum
 // whose id or position is not the one listed.
 bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, SpectrumParser& parser,
-                      Spectra& out) {
+                      Progress& progress, Spectra& out) {
     std::vector<IndexEntry> entries;
     std::uint64_t listOffset = 0;
     if (!ReadSpectrumIndex(file, entries, listOffset) || entries.empty())
@@ -58,7 +63,6 @@ bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, Spectrum
     const char* data = file.Data();
     out.headers.resize(entries.size());
     out.places.resize(entries.size());
-    Progress progress;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         std::uint64_t limit = i + 1 < entries.size() ? entries[i + 1].offset : listOffset;
         Cursor c(data + entries[i].offset, data + limit);
@@ -85,13 +89,13 @@ bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, Spectrum
 
 // One pass over the spectrum list, then on to the end of the mzML element: a run cut short anywhere
 // fails.
-bool ReadByScanning(const MappedFile& file, const Prologue& prologue, SpectrumParser& parser, Spectra& out) {
+bool ReadByScanning(const MappedFile& file, const Prologue& prologue, SpectrumParser& parser,
+                    Progress& progress, Spectra& out) {
     const char* data = file.Data();
     Cursor c(data + prologue.spectraBegin, data + file.Size());
     std::size_t total = prologue.countDeclared
                             ? (std::size_t)std::min<unsigned long long>(prologue.declaredCount, SIZE_MAX)
                             : 0;
-    Progress progress;
     Tag tag;
     for (;;) {
         if (!c.Next(tag))
@@ -144,10 +148,11 @@ Outcome Read(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CS
     Spectra spectra;
     if (prologue.hasSpectra) {
         SpectrumParser parser(*file, prologue);
-        bool read = prologue.indexed && ReadThroughIndex(*file, prologue, parser, spectra);
+        Progress progress;
+        bool read = prologue.indexed && ReadThroughIndex(*file, prologue, parser, progress, spectra);
         if (!read) {
             spectra.Clear();
-            if (!ReadByScanning(*file, prologue, parser, spectra)) {
+            if (!ReadByScanning(*file, prologue, parser, progress, spectra)) {
                 error = L"the run is cut short or not well-formed XML";
                 return Outcome::Failed;
             }

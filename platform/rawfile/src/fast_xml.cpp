@@ -40,14 +40,18 @@ inline bool NameEnd(char c);
 // has SSE2; names and values are read over in every tag of every header.
 inline const char* FindNameEnd(const char* p, const char* end) {
 #ifdef __SSE2__
-    const __m128i space = _mm_set1_epi8(0x20);
+    // Every byte that ends a name lies below 'A'; so do digits and ":-." inside names, which are rare
+    // and looked at one by one.
+    const __m128i below = _mm_set1_epi8('A' - 1);
     while (end - p >= 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i stop = _mm_cmpeq_epi8(_mm_max_epu8(v, space), space); // bytes up to 0x20
-        for (char c : {'>', '/', '=', '<', '"', '\''})
-            stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
-        if (int mask = _mm_movemask_epi8(stop))
-            return p + __builtin_ctz((unsigned)mask);
+        int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v));
+        while (mask) {
+            const char* at = p + __builtin_ctz((unsigned)mask);
+            if (NameEnd(*at))
+                return at;
+            mask &= mask - 1;
+        }
         p += 16;
     }
 #endif
