@@ -21,6 +21,7 @@
 #include "engine/MSnData.h"
 #include "rawfile/rawfile.h"
 #include "tests/fixtures/RunBuilder.h"
+#include "tests/support/FaultSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -74,19 +75,6 @@ pid_t Spawn(const std::string& source, const fs::path& target) {
     return pid;
 }
 
-int Wait(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A fresh folder with a previous export at the target.
 struct Folder {
     fs::path dir;
@@ -101,13 +89,7 @@ struct Folder {
         fs::permissions(dir, fs::perms::owner_all);
         fs::remove_all(dir);
     }
-    std::vector<std::string> Others() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.path() != target)
-                names.push_back(entry.path().filename().string());
-        return names;
-    }
+    std::vector<std::string> Others() const { return faulttest::OtherEntries(dir, target); }
     // True when the target is a complete export: it opens and its one scan has every peak.
     bool HoldsCompleteExport(int peaks) const {
         CRawfile raw(CString(target.string().c_str()), 0);
@@ -136,7 +118,7 @@ std::vector<std::string> FaultExport::sources;
 
 TEST_F(FaultExport, TheSourceExportsWhenNothingFails) {
     Folder folder("fault-export-plain");
-    EXPECT_EQ(Wait(Spawn(Source(50), folder.target)), 0);
+    EXPECT_EQ(faulttest::WaitForChild(Spawn(Source(50), folder.target)), 0);
     EXPECT_TRUE(folder.HoldsCompleteExport(50));
     EXPECT_TRUE(folder.Others().empty());
 }
@@ -154,8 +136,8 @@ TEST_F(FaultExport, AnUnwritableFolderIsReportedAndLeavesThePreviousFile) {
             _exit(3);
         _exit(Export(source, folder.target));
     }
-    EXPECT_EQ(Wait(pid), 1);
-    EXPECT_EQ(Read(folder.target), kPrevious);
+    EXPECT_EQ(faulttest::WaitForChild(pid), 1);
+    EXPECT_EQ(faulttest::ReadAll(folder.target), kPrevious);
     EXPECT_TRUE(folder.Others().empty());
 }
 
@@ -170,8 +152,8 @@ TEST_F(FaultExport, AFullDiskIsReportedAndLeavesThePreviousFile) {
             _exit(3);
         _exit(Export(source, folder.target));
     }
-    EXPECT_EQ(Wait(pid), 1);
-    EXPECT_EQ(Read(folder.target), kPrevious);
+    EXPECT_EQ(faulttest::WaitForChild(pid), 1);
+    EXPECT_EQ(faulttest::ReadAll(folder.target), kPrevious);
     EXPECT_TRUE(folder.Others().empty());
 }
 
@@ -184,13 +166,13 @@ TEST_F(FaultExport, AKilledExportLeavesThePreviousOrTheCompleteFile) {
     {
         Folder folder("fault-export-unkilled");
         const auto start = std::chrono::steady_clock::now();
-        ASSERT_EQ(Wait(Spawn(source, folder.target)), 0);
+        ASSERT_EQ(faulttest::WaitForChild(Spawn(source, folder.target)), 0);
         whole = std::chrono::steady_clock::now() - start;
         ASSERT_TRUE(folder.HoldsCompleteExport(kPeaks));
     }
     int previous = 0, complete = 0, leftovers = 0, whileWriting = 0;
     const auto judge = [&](const Folder& folder, const char* when) {
-        if (Read(folder.target) == kPrevious)
+        if (faulttest::ReadAll(folder.target) == kPrevious)
             ++previous;
         else if (folder.HoldsCompleteExport(kPeaks))
             ++complete;
@@ -205,7 +187,7 @@ TEST_F(FaultExport, AKilledExportLeavesThePreviousOrTheCompleteFile) {
         const pid_t pid = Spawn(source, folder.target);
         std::this_thread::sleep_for(whole * fraction);
         kill(pid, SIGKILL);
-        Wait(pid);
+        faulttest::WaitForChild(pid);
         judge(folder, "part way");
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -216,7 +198,7 @@ TEST_F(FaultExport, AKilledExportLeavesThePreviousOrTheCompleteFile) {
         }
         whileWriting += !folder.Others().empty();
         kill(pid, SIGKILL);
-        Wait(pid);
+        faulttest::WaitForChild(pid);
         judge(folder, "while writing");
     }
     RecordProperty("wholeExportMs", (int)whole.count());

@@ -21,6 +21,7 @@
 #include "rawfile/rawfile.h"
 #include "tests/host/HostRuns.h"
 #include "tests/host/MsnavProcess.h"
+#include "tests/support/FaultSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -28,13 +29,6 @@ namespace {
 
 constexpr const char* kPrevious = "the previous export, which a failed export must leave as it is\n";
 constexpr const char* kComposite = "Composite spectrum MS3 445.12,300.10";
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Starts msnav export of the small run's composite to target; prepare runs in the child first (limits,
 // giving up root). Standard error goes to errPath.
@@ -59,12 +53,6 @@ pid_t StartExport(const fs::path& target, const fs::path& errPath, const std::fu
     return pid;
 }
 
-int Wait(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 struct Folder {
     fs::path dir;
     fs::path target;
@@ -76,13 +64,7 @@ struct Folder {
         std::ofstream(target) << kPrevious;
     }
     ~Folder() { fs::permissions(dir, fs::perms::owner_all); }
-    std::vector<std::string> Others() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.path() != target)
-                names.push_back(entry.path().filename().string());
-        return names;
-    }
+    std::vector<std::string> Others() const { return faulttest::OtherEntries(dir, target); }
     bool HoldsCompleteExport() const {
         CRawfile raw(CString(target.string().c_str()), 0);
         if (raw.GetOpenError() != 0 || raw.GetVirtualMS() == nullptr)
@@ -113,14 +95,14 @@ TEST(FaultCliExport, AnUnwritableFolderIsReportedAndLeavesThePreviousFile) {
     fs::permissions(hosttest::SmallRun(), fs::perms::all);
     fs::permissions(folder.dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    const int status = Wait(StartExport(folder.target, folder.err, [] {
+    const int status = faulttest::WaitForChild(StartExport(folder.target, folder.err, [] {
         return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0);
     }));
     EXPECT_NE(status, 0);
     EXPECT_LT(status, 90) << "the child could not start the program";
     EXPECT_LT(status, 128) << "the program crashed";
-    EXPECT_FALSE(Read(folder.err).empty());
-    EXPECT_EQ(Read(folder.target), kPrevious);
+    EXPECT_FALSE(faulttest::ReadAll(folder.err).empty());
+    EXPECT_EQ(faulttest::ReadAll(folder.target), kPrevious);
     EXPECT_TRUE(folder.Others().empty());
 }
 
@@ -128,14 +110,14 @@ TEST(FaultCliExport, AFullDiskIsReportedAndLeavesThePreviousFile) {
     REQUIRE_EXPORT();
     Folder folder("fault cli full");
     // Small enough for the export, large enough for the message on standard error.
-    const int status = Wait(StartExport(folder.target, folder.err, [] {
+    const int status = faulttest::WaitForChild(StartExport(folder.target, folder.err, [] {
         const rlimit limit{2048, 2048};
         return setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }));
     EXPECT_NE(status, 0);
     EXPECT_LT(status, 128) << "the program was ended by a signal (SIGXFSZ?)";
-    EXPECT_FALSE(Read(folder.err).empty());
-    EXPECT_EQ(Read(folder.target), kPrevious);
+    EXPECT_FALSE(faulttest::ReadAll(folder.err).empty());
+    EXPECT_EQ(faulttest::ReadAll(folder.target), kPrevious);
     EXPECT_TRUE(folder.Others().empty());
 }
 
@@ -145,7 +127,8 @@ TEST(FaultCliExport, AKilledExportLeavesThePreviousOrTheCompleteFile) {
     {
         Folder folder("fault cli unkilled");
         const auto start = std::chrono::steady_clock::now();
-        ASSERT_EQ(Wait(StartExport(folder.target, folder.err, nullptr)), 0) << Read(folder.err);
+        ASSERT_EQ(faulttest::WaitForChild(StartExport(folder.target, folder.err, nullptr)), 0)
+            << faulttest::ReadAll(folder.err);
         whole = std::chrono::steady_clock::now() - start;
         ASSERT_TRUE(folder.HoldsCompleteExport());
     }
@@ -154,8 +137,8 @@ TEST(FaultCliExport, AKilledExportLeavesThePreviousOrTheCompleteFile) {
         const pid_t pid = StartExport(folder.target, folder.err, nullptr);
         std::this_thread::sleep_for(whole * fraction);
         kill(pid, SIGKILL);
-        Wait(pid);
-        if (Read(folder.target) != kPrevious) {
+        faulttest::WaitForChild(pid);
+        if (faulttest::ReadAll(folder.target) != kPrevious) {
             EXPECT_TRUE(folder.HoldsCompleteExport()) << "a partial file, killed at " << fraction;
         }
         // Hidden temporary files of the killed program (the command's own, and the library's inside it).

@@ -17,6 +17,7 @@
 
 #include "tests/fixtures/RunBuilder.h"
 #include "tests/rawfile/write_test_support.h"
+#include "tests/support/FaultSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -38,13 +39,7 @@ struct Folder {
         fs::permissions(dir, fs::perms::owner_all);
         fs::remove_all(dir);
     }
-    std::vector<std::string> Others() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.path() != target)
-                names.push_back(entry.path().filename().string());
-        return names;
-    }
+    std::vector<std::string> Others() const { return faulttest::OtherEntries(dir, target); }
 };
 
 rawtest::OneScan ScanOf(int peaks) {

@@ -6,7 +6,7 @@
 #include <sys/resource.h>
 
 #include "platform/rawfile/src/write_data.h"
-#include "platform/rawfile/src/writer_encoding.h"
+#include "rawfile/mzml_encoding.h"
 #include "tests/fixtures/RunBuilder.h"
 #include "tests/fixtures/SchemaCheck.h"
 #include "write_test_support.h"

@@ -10,39 +10,19 @@
 
 #include "afx/afx.h"
 #include "tests/spectra/EngineAccess.h"
+#include "tests/support/ExperimentBuilders.h"
 #include "tree/TreeWalk.h"
 
 namespace spectratest {
 
-struct Scan {
-    int number;
-    double time;
-};
-
-// An experiment record of the given order and chain holding the given scans.
-inline MSnExperimentInfo* Experiment(int order, std::initializer_list<double> chain,
-                                     std::initializer_list<Scan> scans) {
-    auto* record = new MSnExperimentInfo;
-    record->nMSOrder = static_cast<short>(order);
-    int i = 0;
-    for (double mass : chain)
-        record->dPrecursorMass[i++] = mass;
-    for (const Scan& scan : scans)
-        record->Spectra.Append(new MSnSpectraInfo{scan.time, scan.number});
-    return record;
-}
+using msnavtest::Experiment;
+using msnavtest::Scan;
+using msnavtest::Texts;
 
 inline std::vector<std::pair<int, double>> Scans(const CMSnSpectra& list) {
     std::vector<std::pair<int, double>> out;
     for (int i = 0; i < list.GetSize(); ++i)
         out.push_back({list.GetAt(i)->nScanNumber, list.GetAt(i)->dRetentionTime});
-    return out;
-}
-
-inline std::vector<std::string> Texts(const CStringArray& array) {
-    std::vector<std::string> out;
-    for (int i = 0; i < array.GetSize(); ++i)
-        out.push_back(array.GetAt(i).ToUtf8());
     return out;
 }
 

@@ -10,6 +10,7 @@
 
 #include "afx/afx.h"
 #include "engine/MSnData.h"
+#include "tests/support/ExperimentBuilders.h"
 #include "tree/TreeWalk.h"
 
 struct MSnDataTestAccess {
@@ -30,23 +31,9 @@ struct MSnDataTestAccess {
 
 namespace treetest {
 
-struct Scan {
-    int number;
-    double time;
-};
-
-// An experiment record of the given order and chain holding the given scans.
-inline MSnExperimentInfo* Experiment(int order, std::initializer_list<double> chain,
-                                     std::initializer_list<Scan> scans) {
-    auto* record = new MSnExperimentInfo;
-    record->nMSOrder = (short)order;
-    int i = 0;
-    for (double mass : chain)
-        record->dPrecursorMass[i++] = mass;
-    for (const Scan& scan : scans)
-        record->Spectra.Append(new MSnSpectraInfo{scan.time, scan.number});
-    return record;
-}
+using msnavtest::Experiment;
+using msnavtest::Scan;
+using msnavtest::Texts;
 
 // Every item in pre-order as "<depth dashes><label> |image|data".
 inline std::vector<std::string> Dump(const CTreeCtrl& tree) {
@@ -65,13 +52,6 @@ inline std::vector<std::string> Dump(const CTreeCtrl& tree) {
         return true;
     });
     return lines;
-}
-
-inline std::vector<std::string> Texts(const CStringArray& array) {
-    std::vector<std::string> out;
-    for (int i = 0; i < array.GetSize(); ++i)
-        out.push_back(array.GetAt(i).ToUtf8());
-    return out;
 }
 
 // A host's main window with its tree, and an engine holding an experiment list built in code.

@@ -30,9 +30,9 @@ const CGenericDataItem& CGenericDataHeader::operator[](int index) const {
     return const_cast<CGenericDataHeader&>(*this)[index];
 }
 
-std::size_t rawfile::StatusLogValueSize(const CGenericDataItem& item) {
-    const std::size_t length = item.m_nLength > 0 ? (std::size_t)item.m_nLength : 0;
-    switch (item.m_eType) {
+std::size_t rawfile::StatusLogValueSize(int type, int length) {
+    const std::size_t count = length > 0 ? (std::size_t)length : 0;
+    switch (type) {
     case GDT_CHAR:
     case GDT_TRUEFALSE:
     case GDT_YESNO:
@@ -49,12 +49,16 @@ std::size_t rawfile::StatusLogValueSize(const CGenericDataItem& item) {
     case GDT_DOUBLE:
         return 8;
     case GDT_CHAR_STRING:
-        return length;
+        return count;
     case GDT_WCHAR_STRING:
-        return 2 * length;
+        return 2 * count;
     default: // GDT_EMPTY and codes outside 0 to 13
         return 0;
     }
+}
+
+std::size_t rawfile::StatusLogValueSize(const CGenericDataItem& item) {
+    return StatusLogValueSize(item.m_eType, item.m_nLength);
 }
 
 std::size_t CGenericDataHeader::RecordSize() const {

@@ -4,11 +4,11 @@
 #include <cstddef>
 
 #include "rawfile/rawfile.h"
+#include "rawfile/statuslog_values.h"
 
 namespace rawfile {
 
-// Bytes one item takes in a packed record: the size of its type, times its length for the two string
-// types (a negative length counts 0); types outside 0 to 13 take 0 bytes.
+// Bytes one item takes in a packed record (StatusLogValueSize of its type and length).
 std::size_t StatusLogValueSize(const CGenericDataItem& item);
 
 } // namespace rawfile

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "rawfile/mzml_encoding.h"
 #include "write_data.h"
-#include "writer_encoding.h"
 
 namespace rawfile {
 namespace {
@@ -14,24 +14,12 @@ constexpr const char* kSoftware = "msnav";
 constexpr const char* kConversion = "msnav_export";
 constexpr const char* kStatusLog = "status_log";
 
-std::string Cv(const char* accession, const char* name, const std::string& value = "") {
-    return std::string("<cvParam cvRef=\"MS\" accession=\"") + accession + "\" name=\"" + name +
-           "\" value=\"" + value + "\"/>\n";
-}
-
-std::string CvUnit(const char* accession, const char* name, const std::string& value, const char* unitCv,
-                   const char* unitAccession, const char* unitName) {
-    return std::string("<cvParam cvRef=\"MS\" accession=\"") + accession + "\" name=\"" + name +
-           "\" value=\"" + value + "\" unitCvRef=\"" + unitCv + "\" unitAccession=\"" + unitAccession +
-           "\" unitName=\"" + unitName + "\"/>\n";
-}
-
 std::string CvMz(const char* accession, const char* name, double mz) {
-    return CvUnit(accession, name, XmlNumber(mz), "MS", "MS:1000040", "m/z");
+    return CvParamUnit(accession, name, XmlNumber(mz), "MS", "MS:1000040", "m/z");
 }
 
 std::string CvCounts(const char* accession, const char* name, double value) {
-    return CvUnit(accession, name, XmlNumber(value), "MS", "MS:1000131", "number of detector counts");
+    return CvParamUnit(accession, name, XmlNumber(value), "MS", "MS:1000131", "number of detector counts");
 }
 
 std::string UserParam(const std::wstring& name, const std::string& value, const char* type) {
@@ -54,13 +42,13 @@ std::string Activation(const CMSReaction& reaction) {
     std::string out = "<activation>\n";
     const CString& kind = reaction.m_strActivation;
     if (kind == L"hcd")
-        out += Cv("MS:1000422", "beam-type collision-induced dissociation");
+        out += CvParam("MS:1000422", "beam-type collision-induced dissociation");
     else if (kind == L"etd")
-        out += Cv("MS:1000598", "electron transfer dissociation");
+        out += CvParam("MS:1000598", "electron transfer dissociation");
     else
-        out += Cv("MS:1000133", "collision-induced dissociation");
-    out += CvUnit("MS:1000045", "collision energy", XmlNumber(reaction.GetEnergy()), "UO", "UO:0000266",
-                  "electronvolt");
+        out += CvParam("MS:1000133", "collision-induced dissociation");
+    out += CvParamUnit("MS:1000045", "collision energy", XmlNumber(reaction.GetEnergy()), "UO", "UO:0000266",
+                       "electronvolt");
     return out + "</activation>\n";
 }
 
@@ -92,9 +80,10 @@ std::string BinaryArray(const std::vector<DataPeak>& peaks, bool mz) {
     }
     const std::string encoded = Base64(bytes);
     std::string out = "<binaryDataArray encodedLength=\"" + std::to_string(encoded.size()) + "\">\n";
-    out += Cv("MS:1000523", "64-bit float") + Cv("MS:1000576", "no compression");
-    out += mz ? CvUnit("MS:1000514", "m/z array", "", "MS", "MS:1000040", "m/z")
-              : CvUnit("MS:1000515", "intensity array", "", "MS", "MS:1000131", "number of detector counts");
+    out += CvParam("MS:1000523", "64-bit float") + CvParam("MS:1000576", "no compression");
+    out += mz ? CvParamUnit("MS:1000514", "m/z array", "", "MS", "MS:1000040", "m/z")
+              : CvParamUnit("MS:1000515", "intensity array", "", "MS", "MS:1000131",
+                            "number of detector counts");
     return out + "<binary>" + encoded + "</binary>\n</binaryDataArray>\n";
 }
 
@@ -106,11 +95,12 @@ std::string Spectrum(const WriteData& data) {
     if (data.hasStatusLogHeader)
         out += std::string(" dataProcessingRef=\"") + kStatusLog + "\"";
     out += ">\n";
-    out += Cv("MS:1000511", "ms level", std::to_string(MsLevel(data)));
-    out += MsLevel(data) > 1 ? Cv("MS:1000580", "MSn spectrum") : Cv("MS:1000579", "MS1 spectrum");
-    out += event.m_cPolarity == 0 ? Cv("MS:1000129", "negative scan") : Cv("MS:1000130", "positive scan");
-    out +=
-        event.m_cDataType == 1 ? Cv("MS:1000128", "profile spectrum") : Cv("MS:1000127", "centroid spectrum");
+    out += CvParam("MS:1000511", "ms level", std::to_string(MsLevel(data)));
+    out += MsLevel(data) > 1 ? CvParam("MS:1000580", "MSn spectrum") : CvParam("MS:1000579", "MS1 spectrum");
+    out += event.m_cPolarity == 0 ? CvParam("MS:1000129", "negative scan")
+                                  : CvParam("MS:1000130", "positive scan");
+    out += event.m_cDataType == 1 ? CvParam("MS:1000128", "profile spectrum")
+                                  : CvParam("MS:1000127", "centroid spectrum");
     out += CvCounts("MS:1000285", "total ion current", entry.dTIC);
     if (entry.dBasePeakIntensity > 0.0) {
         out += CvMz("MS:1000504", "base peak m/z", entry.dBasePeakMass);
@@ -120,8 +110,9 @@ std::string Spectrum(const WriteData& data) {
         out += CvMz("MS:1000528", "lowest observed m/z", data.peaks.front().dMass);
         out += CvMz("MS:1000527", "highest observed m/z", data.peaks.back().dMass);
     }
-    out += "<scanList count=\"1\">\n" + Cv("MS:1000571", "sum of spectra") + "<scan>\n";
-    out += CvUnit("MS:1000016", "scan start time", XmlNumber(entry.dStartTime), "UO", "UO:0000031", "minute");
+    out += "<scanList count=\"1\">\n" + CvParam("MS:1000571", "sum of spectra") + "<scan>\n";
+    out += CvParamUnit("MS:1000016", "scan start time", XmlNumber(entry.dStartTime), "UO", "UO:0000031",
+                       "minute");
     double low = entry.dLowMass, high = entry.dHighMass;
     if (event.NumMassRanges() > 0) {
         low = event.Range(0).m_dLow;
@@ -142,7 +133,7 @@ std::string Spectrum(const WriteData& data) {
 
 std::string ProcessingMethod(const std::string& params) {
     return std::string("<processingMethod order=\"0\" softwareRef=\"") + kSoftware + "\">\n" +
-           Cv("MS:1000544", "Conversion to mzML") + params + "</processingMethod>\n";
+           CvParam("MS:1000544", "Conversion to mzML") + params + "</processingMethod>\n";
 }
 
 std::string DataProcessingList(const WriteData& data) {
@@ -176,13 +167,13 @@ std::string Head(const WriteData& data) {
                       "master/unit.obo\"/>\n"
                       "</cvList>\n";
     out += "<fileDescription>\n<fileContent>\n";
-    out += MsLevel(data) > 1 ? Cv("MS:1000580", "MSn spectrum") : Cv("MS:1000579", "MS1 spectrum");
+    out += MsLevel(data) > 1 ? CvParam("MS:1000580", "MSn spectrum") : CvParam("MS:1000579", "MS1 spectrum");
     out += "</fileContent>\n</fileDescription>\n";
     out += std::string("<softwareList count=\"1\">\n<software id=\"") + kSoftware +
-           "\" version=\"0.1.0\">\n" + Cv("MS:1000799", "custom unreleased software tool", kSoftware) +
+           "\" version=\"0.1.0\">\n" + CvParam("MS:1000799", "custom unreleased software tool", kSoftware) +
            "</software>\n</softwareList>\n";
     out += "<instrumentConfigurationList count=\"1\">\n<instrumentConfiguration id=\"IC1\">\n" +
-           Cv("MS:1000031", "instrument model") +
+           CvParam("MS:1000031", "instrument model") +
            "</instrumentConfiguration>\n</instrumentConfigurationList>\n";
     out += DataProcessingList(data);
     out += "<run id=\"run\" defaultInstrumentConfigurationRef=\"IC1\">\n";

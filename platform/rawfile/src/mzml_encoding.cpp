@@ -1,9 +1,11 @@
-#include "writer_encoding.h"
+#include "rawfile/mzml_encoding.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace rawfile {
 
@@ -37,56 +39,80 @@ std::uint32_t Rotate(std::uint32_t v, int bits) {
 }
 } // namespace
 
-std::string Sha1Hex(const std::string& bytes) {
-    std::uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-    std::string message = bytes;
-    const std::uint64_t bitLength = (std::uint64_t)bytes.size() * 8;
-    message += (char)0x80;
-    while (message.size() % 64 != 56)
-        message += (char)0;
-    for (int shift = 56; shift >= 0; shift -= 8)
-        message += (char)(bitLength >> shift & 0xFF);
-    for (std::size_t block = 0; block < message.size(); block += 64) {
-        std::uint32_t w[80];
-        for (int t = 0; t < 16; ++t) {
-            const auto* p = reinterpret_cast<const unsigned char*>(message.data() + block + 4 * t);
-            w[t] = (std::uint32_t)p[0] << 24 | (std::uint32_t)p[1] << 16 | (std::uint32_t)p[2] << 8 | p[3];
+void Sha1::Block(const unsigned char* block) {
+    std::uint32_t w[80];
+    for (int t = 0; t < 16; ++t)
+        w[t] = (std::uint32_t)block[4 * t] << 24 | (std::uint32_t)block[4 * t + 1] << 16 |
+               (std::uint32_t)block[4 * t + 2] << 8 | block[4 * t + 3];
+    for (int t = 16; t < 80; ++t)
+        w[t] = Rotate(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+    std::uint32_t a = m_h[0], b = m_h[1], c = m_h[2], d = m_h[3], e = m_h[4];
+    for (int t = 0; t < 80; ++t) {
+        std::uint32_t f, k;
+        if (t < 20) {
+            f = (b & c) | (~b & d);
+            k = 0x5A827999;
+        } else if (t < 40) {
+            f = b ^ c ^ d;
+            k = 0x6ED9EBA1;
+        } else if (t < 60) {
+            f = (b & c) | (b & d) | (c & d);
+            k = 0x8F1BBCDC;
+        } else {
+            f = b ^ c ^ d;
+            k = 0xCA62C1D6;
         }
-        for (int t = 16; t < 80; ++t)
-            w[t] = Rotate(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
-        std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-        for (int t = 0; t < 80; ++t) {
-            std::uint32_t f, k;
-            if (t < 20) {
-                f = (b & c) | (~b & d);
-                k = 0x5A827999;
-            } else if (t < 40) {
-                f = b ^ c ^ d;
-                k = 0x6ED9EBA1;
-            } else if (t < 60) {
-                f = (b & c) | (b & d) | (c & d);
-                k = 0x8F1BBCDC;
-            } else {
-                f = b ^ c ^ d;
-                k = 0xCA62C1D6;
-            }
-            const std::uint32_t next = Rotate(a, 5) + f + e + k + w[t];
-            e = d;
-            d = c;
-            c = Rotate(b, 30);
-            b = a;
-            a = next;
-        }
-        h[0] += a;
-        h[1] += b;
-        h[2] += c;
-        h[3] += d;
-        h[4] += e;
+        const std::uint32_t next = Rotate(a, 5) + f + e + k + w[t];
+        e = d;
+        d = c;
+        c = Rotate(b, 30);
+        b = a;
+        a = next;
     }
+    m_h[0] += a;
+    m_h[1] += b;
+    m_h[2] += c;
+    m_h[3] += d;
+    m_h[4] += e;
+}
+
+void Sha1::Update(const char* data, std::size_t size) {
+    m_length += size;
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const std::size_t take = std::min(size, sizeof m_buffer - m_buffered);
+        std::memcpy(m_buffer + m_buffered, p, take);
+        m_buffered += take;
+        p += take;
+        size -= take;
+        if (m_buffered == sizeof m_buffer) {
+            Block(m_buffer);
+            m_buffered = 0;
+        }
+    }
+}
+
+std::string Sha1::HexDigest() {
+    const std::uint64_t bits = m_length * 8;
+    const char pad = (char)0x80;
+    Update(&pad, 1);
+    const char zero = 0;
+    while (m_buffered != 56)
+        Update(&zero, 1);
+    char length[8];
+    for (int i = 0; i < 8; ++i)
+        length[i] = (char)(bits >> (56 - 8 * i));
+    Update(length, 8);
     char hex[41];
     for (int i = 0; i < 5; ++i)
-        std::snprintf(hex + 8 * i, 9, "%08x", h[i]);
+        std::snprintf(hex + 8 * i, 9, "%08x", m_h[i]);
     return std::string(hex, 40);
+}
+
+std::string Sha1Hex(const std::string& bytes) {
+    Sha1 sha;
+    sha.Update(bytes.data(), bytes.size());
+    return sha.HexDigest();
 }
 
 namespace {
@@ -165,6 +191,18 @@ std::string XmlAttribute(const std::wstring& text) {
         }
     }
     return out;
+}
+
+std::string CvParam(const char* accession, const char* name, const std::string& value) {
+    return std::string("<cvParam cvRef=\"MS\" accession=\"") + accession + "\" name=\"" + name +
+           "\" value=\"" + value + "\"/>\n";
+}
+
+std::string CvParamUnit(const char* accession, const char* name, const std::string& value, const char* unitCv,
+                        const char* unitAccession, const char* unitName) {
+    return std::string("<cvParam cvRef=\"MS\" accession=\"") + accession + "\" name=\"" + name +
+           "\" value=\"" + value + "\" unitCvRef=\"" + unitCv + "\" unitAccession=\"" + unitAccession +
+           "\" unitName=\"" + unitName + "\"/>\n";
 }
 
 } // namespace rawfile
