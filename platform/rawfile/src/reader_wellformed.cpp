@@ -4,6 +4,7 @@
 // file in one pass with little memory, so a malformed run becomes an open error instead.
 #include <libxml/xmlreader.h>
 
+#include <algorithm>
 #include <string>
 
 #include "reader_spectrum.h"
@@ -21,13 +22,32 @@ void KeepFirst(void* context, const xmlError* error) {
         std::string text = error->message ? error->message : "malformed markup";
         while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
             text.pop_back();
+        std::replace(text.begin(), text.end(), '\n', ' '); // one line, as the open error is shown
         first->message = "line " + std::to_string(error->line) + ": " + text;
     }
 }
 
 } // namespace
 
+// Encoding errors bypass the reader's error handler and go to libxml2's generic one, which prints to
+// standard error; for the duration of the check they are kept quiet (the problem is reported anyway).
+class QuietGenericErrors {
+public:
+    QuietGenericErrors() : m_function(xmlGenericError), m_context(xmlGenericErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, Ignore);
+    }
+    ~QuietGenericErrors() { xmlSetGenericErrorFunc(m_context, m_function); }
+    QuietGenericErrors(const QuietGenericErrors&) = delete;
+    QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
+
+private:
+    static void Ignore(void*, const char*, ...) {}
+    xmlGenericErrorFunc m_function;
+    void* m_context;
+};
+
 bool IsWellFormedXml(const std::string& path, std::string& problem) {
+    const QuietGenericErrors quiet;
     // No network, no entity expansion; text nodes of any size (peak arrays of large scans).
     xmlTextReaderPtr reader = xmlReaderForFile(path.c_str(), nullptr,
                                                XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR |
