@@ -57,10 +57,17 @@ int CMSnExperiment::AddToExperiment(MSnExperimentInfo* record, MSnSpectraInfo* s
     const int index = FirstMatch(record);
     if (index < 0)
         return -1;
-    CMSnSpectra& spectra = GetAt(index)->Spectra;
-    if (!spectra.HasScan(scan))
-        spectra.Append(scan);
+    if (!HoldsScan(index, scan))
+        GetAt(index)->Spectra.Append(scan);
     return index;
+}
+
+bool CMSnExperiment::HoldsScan(int index, const MSnSpectraInfo* scan) {
+    if (scan == nullptr)
+        return false;
+    if ((size_t)GetSize() != m_scanBounds.size())
+        m_scanBounds.resize((size_t)GetSize());
+    return m_scanBounds[(size_t)index].Holds(*GetAt(index), *scan);
 }
 
 int CMSnExperiment::AddExperiment(MSnExperimentInfo* record, MSnSpectraInfo* scan) {

@@ -1,8 +1,11 @@
 // The MSn data model: scans, scan lists, experiments and the experiment list with its matching rule.
 #pragma once
 
+#include <vector>
+
 #include "afx/array.h"
 #include "engine/MassIndex.h"
+#include "engine/ScanBound.h"
 
 // One scan of the raw file.
 struct MSnSpectraInfo {
@@ -63,6 +66,11 @@ private:
     // added; a list that shrank or a changed tolerance starts it again.
     void SyncIndex() const;
 
+    // Whether the experiment at index holds the scan, as its Spectra.HasScan tells: discovery asks this
+    // for every scan, and searching long lists from the front made it quadratic in their length.
+    bool HoldsScan(int index, const MSnSpectraInfo* scan);
+
     float m_fTolerance = 0.0f;
-    mutable msnav::ChainIndex m_index; // first two masses of the held experiments, for FirstMatch
+    std::vector<msnav::ScanBound> m_scanBounds; // one per held experiment, made as they are asked about
+    mutable msnav::ChainIndex m_index;          // first two masses of the held experiments, for FirstMatch
 };

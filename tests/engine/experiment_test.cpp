@@ -100,3 +100,32 @@ TEST(CMSnSpectra, HasScanComparesTimeAndNumberExactly) {
     probe.dRetentionTime = 1.5000001;
     EXPECT_FALSE(list.HasScan(&probe));
 }
+
+TEST(MatchingRule, DuplicatesAreRefusedWhereverTheyStandInTheList) {
+    CMSnExperiment list;
+    list.SetTolerance(0.5f);
+    list.AddExperiment(Record(2, {500.0}), Scan(10, 1.0));
+    MSnExperimentInfo* probe = Record(2, {500.0});
+    // (number, time, taken): numbers out of order, an equal number at another time, repeats of the
+    // first, a middle and the latest scan.
+    const struct {
+        int number;
+        double time;
+        bool taken;
+    } steps[] = {{20, 2.0, true}, {5, 0.5, true}, {10, 1.0, false}, {20, 2.0, false}, {5, 0.5, false},
+                 {20, 2.5, true}, {30, 3.0, true}, {5, 0.5, false}, {30, 3.0, false}};
+    int expected = 1;
+    for (const auto& step : steps) {
+        MSnSpectraInfo* scan = Scan(step.number, step.time);
+        EXPECT_EQ(list.AddToExperiment(probe, scan), 0);
+        const CMSnSpectra& spectra = list[0]->Spectra;
+        const bool taken = spectra.GetAt(spectra.GetSize() - 1) == scan;
+        EXPECT_EQ(taken, step.taken) << step.number << " at " << step.time;
+        if (taken)
+            ++expected;
+        else
+            delete scan;
+    }
+    EXPECT_EQ(list[0]->Spectra.GetSize(), expected);
+    delete probe;
+}
