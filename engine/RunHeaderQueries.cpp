@@ -11,6 +11,16 @@ const runheader* HeaderOf(CRawfile* pRawfile) {
     return pStream ? &pStream->GetRunHeader().RunHeader() : nullptr;
 }
 
+// Opens the path into slot for one query and closes it again; a file with an open error is not
+// queried.
+template <class Query> void QueryFileAt(CRawfile*& slot, const CString& path, Query query) {
+    slot = new CRawfile(path, 0);
+    if (slot->GetOpenError() == 0)
+        query(slot);
+    delete slot;
+    slot = nullptr;
+}
+
 } // namespace
 
 void CMSnData::GetAnalysisMasses(CRawfile* pRawfile, double* pdLow, double* pdHigh) {
@@ -37,29 +47,20 @@ double CMSnData::GetAnalysisResolution(CRawfile* pRawfile) {
 void CMSnData::GetAnalysisMasses(CString strPath, double* pdLow, double* pdHigh) {
     if (strPath.IsEmpty())
         return;
-    m_pRawfile = new CRawfile(strPath, 0);
-    if (m_pRawfile->GetOpenError() == 0)
-        GetAnalysisMasses(m_pRawfile, pdLow, pdHigh);
-    delete m_pRawfile;
-    m_pRawfile = nullptr;
+    QueryFileAt(m_pRawfile, strPath, [&](CRawfile* pRawfile) { GetAnalysisMasses(pRawfile, pdLow, pdHigh); });
 }
 
 void CMSnData::GetAnalysisTimes(CString strPath, double* pdStart, double* pdEnd) {
     if (strPath.IsEmpty())
         return;
-    m_pRawfile = new CRawfile(strPath, 0);
-    if (m_pRawfile->GetOpenError() == 0)
-        GetAnalysisTimes(m_pRawfile, pdStart, pdEnd);
-    delete m_pRawfile;
-    m_pRawfile = nullptr;
+    QueryFileAt(m_pRawfile, strPath, [&](CRawfile* pRawfile) { GetAnalysisTimes(pRawfile, pdStart, pdEnd); });
 }
 
 double CMSnData::GetAnalysisResolution(CString strPath) {
     if (strPath.IsEmpty())
         return 0.5;
-    m_pRawfile = new CRawfile(strPath, 0);
-    double resolution = m_pRawfile->GetOpenError() == 0 ? GetAnalysisResolution(m_pRawfile) : 0.5;
-    delete m_pRawfile;
-    m_pRawfile = nullptr;
+    double resolution = 0.5;
+    QueryFileAt(m_pRawfile, strPath,
+                [&](CRawfile* pRawfile) { resolution = GetAnalysisResolution(pRawfile); });
     return resolution;
 }
