@@ -25,7 +25,7 @@ struct OddEngine : CMSnData {
     CMSnExperiment* Experiments() { return m_pExperiments; }
 };
 
-// A host with its tree, an engine and an open run written from the spec.
+// A host with its tree, an engine and an open run written from its description.
 struct OddRun : ::testing::Test {
     CWinApp app;
     CFrameWnd frame;
