@@ -121,7 +121,7 @@ RunSpec SampleRun(std::vector<std::string>& names) {
     run.use64bit = true;
     run.indexed = true;
     run.timesInSeconds = true; // as most converters write them
-    run.instrumentModel = "LTQ Orbitrap";
+    run.instrumentModel = "Hybrid IT-FT";
     run.startTimeStamp = "2008-03-03T10:15:00Z";
     Random noise(20080303);
     double time = 12.0; // minutes; every scan's time is rounded to 0.01

@@ -205,7 +205,7 @@ TEST_F(ExportTest, MS3CompositeReadsBackAsOneScanWithItsChainPeaksStatusLogAndRe
     // The test's directory is longer than an item holds: it is cut to its first 74 characters.
     ASSERT_GT(dir.path.wstring().size(), 74u);
     EXPECT_EQ(TextOf(log, L"Path File Name :"), dir.path.wstring().substr(0, 74));
-    EXPECT_EQ(TextOf(log, L"Instrument Descriptor :"), L"LTQ Orbitrap" + Blanks(8));
+    EXPECT_EQ(TextOf(log, L"Instrument Descriptor :"), L"Hybrid IT-FT" + Blanks(8));
     EXPECT_EQ(TextOf(log, L"Scan Number :"), L"# 3-4" + Blanks(7));
     EXPECT_EQ(TextOf(log, L"Retention Time :"), L"12.00-14.00" + Blanks(5));
     EXPECT_EQ(TextOf(log, L"Average Scans :"), L"2" + Blanks(16));

@@ -243,7 +243,7 @@ TEST(ProvenanceRows, EveryRowOfAPlotOfARealRunInOrder) {
         {L"Expected Runtime :", L"0.00" + Blanks(10)},
         {L"Tolerance Unit :", L"0" + Blanks(10)},
         {L"Filter Mass Precision :", L"0" + Blanks(10)},
-        {L"Instrument Descriptor :", L"LTQ Orbitrap" + Blanks(8)},
+        {L"Instrument Descriptor :", L"Hybrid IT-FT" + Blanks(8)},
         {L"Acquisition Date :", date},
         {L"Operator :", Blanks(20)},
         {L"Comment 1:", Blanks(20)},

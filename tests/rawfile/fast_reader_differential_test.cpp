@@ -151,7 +151,7 @@ TEST(FastReaderDifferential, EveryRunBuilderFormAndEncoding) {
 
 TEST(FastReaderDifferential, RunHeaderTextsAndEmptyRuns) {
     RunSpec spec;
-    spec.instrumentModel = "Orbitrap & <Fusion> \"Lumos\" \xc3\xa9";
+    spec.instrumentModel = "Hybrid & <Model> \"X\" \xc3\xa9";
     spec.startTimeStamp = "2019-11-05T08:00:01Z";
     spec.scans.push_back(Ms1Scan(2.0, Peaks(500.0, 3)));
     TempFile texts("fast-diff-texts.mzML");
@@ -238,7 +238,7 @@ TEST(FastReaderDifferential, ReferenceableParamGroups) {
         Cv("MS:1000523", "64-bit float") + Cv("MS:1000574", "zlib compression") +
         "<cvParam cvRef=\"MS\" accession=\"MS:1000515\" name=\"intensity array\" value=\"\" unitCvRef=\"MS\" "
         "unitAccession=\"MS:1000131\" unitName=\"number of detector counts\"/>\n";
-    const std::string model = Cv("MS:1000031", "instrument model", "LTQ Orbitrap");
+    const std::string model = Cv("MS:1000031", "instrument model", "Hybrid IT-FT");
     // The groups: spectrum terms, array descriptions, the activation (with a term that makes it hcd)
     // and, for the instrument, a descendant of the model term whose name is the model.
     std::string groups =
