@@ -9,9 +9,13 @@ CMSnData::CMSnData()
       m_dLowMass(0.0), m_dHighMass(0.0), m_fMassTolerance(0.0f), m_nTreeMode(0), m_bIncludeSingleScan(false),
       m_bExpandState(false), m_bNormalize(false), m_eSpectrumType(MSnSpectrumNone) {}
 
-CMSnData::CMSnData(CTreeCtrl* pTree) : CMSnData() { m_pTree = pTree; }
+CMSnData::CMSnData(CTreeCtrl* pTree) : CMSnData() {
+    m_pTree = pTree;
+}
 
-void CMSnData::SetTree(CTreeCtrl* pTree) { m_pTree = pTree; }
+void CMSnData::SetTree(CTreeCtrl* pTree) {
+    m_pTree = pTree;
+}
 
 void CMSnData::SetTimeWindow(double dStart, double dEnd) {
     m_dStartTime = dStart;
@@ -25,9 +29,13 @@ void CMSnData::SetMassWindow(double dLow, double dHigh) {
 
 // Peak labelling indexes m_BioPeaks with this count, so it is kept inside 0 to 350: a count out of
 // range is clamped rather than stored as is.
-void CMSnData::SetNumberOfBioPeaks(int nPeaks) { m_nBioPeaks = std::clamp(nPeaks, 0, kMaxBioPeaks); }
+void CMSnData::SetNumberOfBioPeaks(int nPeaks) {
+    m_nBioPeaks = std::clamp(nPeaks, 0, kMaxBioPeaks);
+}
 
-void CMSnData::SetExpandState(bool bExpand) { m_bExpandState = bExpand; }
+void CMSnData::SetExpandState(bool bExpand) {
+    m_bExpandState = bExpand;
+}
 
 void CMSnData::SetNormalizeState(bool bNormalize) {
     m_bNormalize = bNormalize;
@@ -41,7 +49,8 @@ void CMSnData::ResetMSnValues() {
     m_strCompositeFilter.Empty();
 }
 
-void CMSnData::SetAnalysisInfo(CRawfile* pRawfile, float fTolerance, int nTreeMode, double dStart, double dEnd) {
+void CMSnData::SetAnalysisInfo(CRawfile* pRawfile, float fTolerance, int nTreeMode, double dStart,
+                               double dEnd) {
     m_fMassTolerance = fTolerance;
     m_nTreeMode = nTreeMode;
     m_dStartTime = dStart;
@@ -58,15 +67,25 @@ void CMSnData::SetAnalysisInfo(CString strPath, float fTolerance, int nTreeMode,
     SetAnalysisInfo(m_pRawfile, fTolerance, nTreeMode, dStart, dEnd);
 }
 
-bool CMSnData::GetExpandState() { return m_bExpandState; }
+bool CMSnData::GetExpandState() {
+    return m_bExpandState;
+}
 
-bool CMSnData::GetIncludeSingleScanState() { return m_bIncludeSingleScan; }
+bool CMSnData::GetIncludeSingleScanState() {
+    return m_bIncludeSingleScan;
+}
 
-bool CMSnData::GetNormalizeState() { return m_bNormalize; }
+bool CMSnData::GetNormalizeState() {
+    return m_bNormalize;
+}
 
-MSnSpectrumType CMSnData::GetMSnSpectrumType() { return m_eSpectrumType; }
+MSnSpectrumType CMSnData::GetMSnSpectrumType() {
+    return m_eSpectrumType;
+}
 
-bool CMSnData::IsClassInitialized() { return m_pTree != nullptr; }
+bool CMSnData::IsClassInitialized() {
+    return m_pTree != nullptr;
+}
 
 stBioPeakInfo* CMSnData::GetBioPeakInfo(int& nPeaks) {
     nPeaks = m_nBioPeaks;

@@ -65,7 +65,8 @@ public:
     // Selection parsing and spectra.
     MSnSpectrumType ParseSelectedForScans(HTREEITEM hItem, double* const pdMasses);
     MSnSpectrumType ParseSelectedForScans(HTREEITEM hItem, int& nScan, double& dMass, int& nOrder);
-    MSnSpectrumType ParseSelectedForScans(HTREEITEM hItem, int& nScan, double* const pdMasses, CMSnSpectra* pList);
+    MSnSpectrumType ParseSelectedForScans(HTREEITEM hItem, int& nScan, double* const pdMasses,
+                                          CMSnSpectra* pList);
     MSnSpectrumType ParseSelectedForScans(HTREEITEM hItem, CMSnSpectra* pList, double* pdMass, int* pnOrder);
     CRawScan* SingleSpectrum(CRawfile* pRawfile, int nScan, MSnParameters* pParameters);
     CRawScan* AverageSpectra(CRawfile* pRawfile, CMSnSpectra* pList, MSnParameters* pParameters);

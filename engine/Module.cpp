@@ -14,5 +14,7 @@ __attribute__((constructor)) void AttachModule() {
         new CDynLinkLibrary(g_module); // owned by the resource chain until AfxTermExtensionModule
 }
 
-__attribute__((destructor)) void DetachModule() { AfxTermExtensionModule(g_module); }
+__attribute__((destructor)) void DetachModule() {
+    AfxTermExtensionModule(g_module);
+}
 } // namespace

@@ -13,7 +13,7 @@ namespace msnav::labels {
 // Leading texts by which readers classify a label (compared case-sensitively).
 inline constexpr const wchar_t kPrecursor[] = L"MS";
 inline constexpr const wchar_t kTotalComposite[] = L"Total composite spectrum for ";
-inline constexpr const wchar_t kTotalCompositeShort[] = L"Total composite spectrum "; // text summary
+inline constexpr const wchar_t kTotalCompositeShort[] = L"Total composite spectrum ";    // text summary
 inline constexpr const wchar_t kTotalCompositeFixing[] = L"Total composite spectrum fo"; // label fixing
 inline constexpr const wchar_t kComposite[] = L"Composite spectrum ";
 inline constexpr const wchar_t kCompositeFixing[] = L"Composite spectrum";
@@ -21,7 +21,7 @@ inline constexpr const wchar_t kAverage[] = L"Average spectrum ";
 inline constexpr const wchar_t kAverageFixing[] = L"Average spectrum";
 inline constexpr const wchar_t kAverageMember[] = L"Average"; // composite walks
 inline constexpr const wchar_t kSingle[] = L"Single spectrum ";
-inline constexpr const wchar_t kTotalMember[] = L"Total";     // ends a total composite walk
+inline constexpr const wchar_t kTotalMember[] = L"Total"; // ends a total composite walk
 
 // Formats that writers use.
 inline constexpr const wchar_t kPrecursorFormat[] = L"MS%d precursor %.2f";
@@ -39,7 +39,8 @@ inline constexpr const wchar_t kMassFormat[] = L"%.2f";
 // Formats that readers use.
 inline constexpr const wchar_t kPrecursorScan[] = L"MS%d precursor %lf";
 inline constexpr const wchar_t kScanScan[] = L"%d at %lf mins";
-inline constexpr const wchar_t kCompositeScan[] = L"Composite spectrum MS%d %lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf";
+inline constexpr const wchar_t kCompositeScan[] =
+    L"Composite spectrum MS%d %lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf";
 inline constexpr const wchar_t kAverageScan[] = L"Average spectrum MS%d %lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf";
 inline constexpr const wchar_t kSingleScan[] = L"Single spectrum MS%d %lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf";
 inline constexpr const wchar_t kSingleScanPart[] = L"(%d)";
@@ -58,7 +59,9 @@ inline constexpr int kCompositeWordLength = 9; // "Composite"
 
 // Image indices: n - 2 for a precursor item of order n, 11 for every other item.
 inline constexpr int kSpectrumImage = 11;
-inline int PrecursorImage(int order) { return order - 2; }
+inline int PrecursorImage(int order) {
+    return order - 2;
+}
 
 // Item data of a precursor item: its mass truncated toward zero to a 32-bit signed integer (0 for a
 // mass outside that range, which no conversion could represent). Every other item has 0.

@@ -85,7 +85,8 @@ TEST_F(TreeFixture, SortIsStableAndTreatsZeroAsEqual) {
         tree.SetItemData(tree.InsertItem(label, parent), (DWORD_PTR)data);
     TVSORTCB sort{parent, CompareData, 0};
     EXPECT_TRUE(tree.SortChildrenCB(&sort));
-    EXPECT_EQ(Dump(), (std::vector<std::wstring>{L"p", L"-250", L"-300a", L"-300b", L"-total", L"-avg", L"-scan"}));
+    EXPECT_EQ(Dump(),
+              (std::vector<std::wstring>{L"p", L"-250", L"-300a", L"-300b", L"-total", L"-avg", L"-scan"}));
 }
 
 TEST_F(TreeFixture, ExpandStateBitAndDestroyingTheWindowEmptiesTheTree) {

@@ -15,7 +15,9 @@ MSnExperimentInfo* Record(int order, std::initializer_list<double> masses) {
     return r;
 }
 
-MSnSpectraInfo* Scan(int number, double time) { return new MSnSpectraInfo{time, number}; }
+MSnSpectraInfo* Scan(int number, double time) {
+    return new MSnSpectraInfo{time, number};
+}
 
 } // namespace
 
@@ -112,8 +114,8 @@ TEST(MatchingRule, DuplicatesAreRefusedWhereverTheyStandInTheList) {
         int number;
         double time;
         bool taken;
-    } steps[] = {{20, 2.0, true}, {5, 0.5, true}, {10, 1.0, false}, {20, 2.0, false}, {5, 0.5, false},
-                 {20, 2.5, true}, {30, 3.0, true}, {5, 0.5, false}, {30, 3.0, false}};
+    } steps[] = {{20, 2.0, true}, {5, 0.5, true},  {10, 1.0, false}, {20, 2.0, false}, {5, 0.5, false},
+                 {20, 2.5, true}, {30, 3.0, true}, {5, 0.5, false},  {30, 3.0, false}};
     int expected = 1;
     for (const auto& step : steps) {
         MSnSpectraInfo* scan = Scan(step.number, step.time);

@@ -24,6 +24,10 @@ BOOL CMemoryException::GetErrorMessage(wchar_t* buffer, UINT max, UINT*) const {
     return CopyMessage(L"Out of memory", buffer, max);
 }
 
-void AfxThrowInvalidArgException() { throw new CInvalidArgException; }
+void AfxThrowInvalidArgException() {
+    throw new CInvalidArgException;
+}
 
-void AfxThrowMemoryException() { throw new CMemoryException; }
+void AfxThrowMemoryException() {
+    throw new CMemoryException;
+}

@@ -19,12 +19,16 @@ struct CTreeCtrl::Item {
 };
 
 namespace {
-inline HTREEITEM Handle(const void* item) { return reinterpret_cast<HTREEITEM>(const_cast<void*>(item)); }
+inline HTREEITEM Handle(const void* item) {
+    return reinterpret_cast<HTREEITEM>(const_cast<void*>(item));
+}
 } // namespace
 
 CTreeCtrl::CTreeCtrl() : m_root(std::make_unique<Item>()) {}
 
-CTreeCtrl::~CTreeCtrl() { CTreeCtrl::DestroyWindow(); }
+CTreeCtrl::~CTreeCtrl() {
+    CTreeCtrl::DestroyWindow();
+}
 
 BOOL CTreeCtrl::Create(DWORD style, const RECT& rect, CWnd* pParentWnd, UINT id) {
     return CreateChild(style, rect, pParentWnd, id);
@@ -143,7 +147,9 @@ BOOL CTreeCtrl::DeleteAllItems() {
     return m_hWnd != nullptr;
 }
 
-UINT CTreeCtrl::GetCount() const { return (UINT)m_live.size(); }
+UINT CTreeCtrl::GetCount() const {
+    return (UINT)m_live.size();
+}
 
 CString CTreeCtrl::GetItemText(HTREEITEM hItem) const {
     Item* item = Find(hItem);
@@ -283,11 +289,12 @@ BOOL CTreeCtrl::SortChildrenCB(LPTVSORTCB pSort) {
     std::vector<Item*> buffer(children.size());
     for (size_t width = 1; width < children.size(); width *= 2) {
         for (size_t lo = 0; lo < children.size(); lo += 2 * width) {
-            size_t mid = std::min(lo + width, children.size()), hi = std::min(lo + 2 * width, children.size());
+            size_t mid = std::min(lo + width, children.size()),
+                   hi = std::min(lo + 2 * width, children.size());
             size_t i = lo, j = mid, k = lo;
             while (i < mid && j < hi) {
-                bool takeRight =
-                    pSort->lpfnCompare((LPARAM)children[j]->data, (LPARAM)children[i]->data, pSort->lParam) < 0;
+                bool takeRight = pSort->lpfnCompare((LPARAM)children[j]->data, (LPARAM)children[i]->data,
+                                                    pSort->lParam) < 0;
                 buffer[k++] = takeRight ? children[j++] : children[i++];
             }
             while (i < mid)

@@ -7,7 +7,9 @@ struct HWND__ {
     CWnd* owner;
 };
 
-CWnd::~CWnd() { CWnd::DestroyWindow(); }
+CWnd::~CWnd() {
+    CWnd::DestroyWindow();
+}
 
 BOOL CWnd::CreateChild(DWORD style, const RECT& rect, CWnd* pParentWnd, UINT id) {
     if (m_hWnd != nullptr || pParentWnd == nullptr || pParentWnd->m_hWnd == nullptr)

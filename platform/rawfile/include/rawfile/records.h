@@ -77,11 +77,11 @@ enum : std::int32_t {
 
 // One peak (32 bytes): the library reads intensity and mass and copies the rest untouched.
 struct DataPeak {
-    double dIntensity;   // 0
-    double dMass;        // 8
-    float fResolution;   // 16
-    float fBaseline;     // 20
-    float fNoise;        // 24
+    double dIntensity;    // 0
+    double dMass;         // 8
+    float fResolution;    // 16
+    float fBaseline;      // 20
+    float fNoise;         // 24
     std::uint32_t nFlags; // 28
 };
 static_assert(sizeof(DataPeak) == 32 && offsetof(DataPeak, dMass) == 8);
