@@ -55,6 +55,11 @@ TEST(CString, Utf8RoundTrip) {
     EXPECT_EQ(text, L"d\u00e9j\u00e0 vu \u20ac");
     EXPECT_EQ(text.ToUtf8(), "d\xC3\xA9j\xC3\xA0 vu \xE2\x82\xAC");
     EXPECT_EQ(CString("\xFF"), L"\xFFFD");
+    EXPECT_EQ(CString(L"\U0001F600").ToUtf8(), "\xF0\x9F\x98\x80");
+    std::string bytes;
+    for (char32_t cp : {U'A', U'\u00e9', U'\u20ac', U'\U0010FFFF'})
+        AfxAppendUtf8(bytes, cp);
+    EXPECT_EQ(bytes, "A\xC3\xA9\xE2\x82\xAC\xF4\x8F\xBF\xBF");
 }
 
 TEST(CArray, GrowsAtTheEndAndRefusesIndexesOutOfRange) {

@@ -41,26 +41,29 @@ std::wstring FromUtf8(const char* s) {
 
 CString::CString(const char* text) : m_text(text ? FromUtf8(text) : std::wstring()) {}
 
+void AfxAppendUtf8(std::string& out, char32_t codePoint) {
+    const std::uint32_t cp = codePoint;
+    if (cp < 0x80) {
+        out += (char)cp;
+    } else if (cp < 0x800) {
+        out += (char)(0xC0 | (cp >> 6));
+        out += (char)(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += (char)(0xE0 | (cp >> 12));
+        out += (char)(0x80 | ((cp >> 6) & 0x3F));
+        out += (char)(0x80 | (cp & 0x3F));
+    } else {
+        out += (char)(0xF0 | ((cp >> 18) & 0x07));
+        out += (char)(0x80 | ((cp >> 12) & 0x3F));
+        out += (char)(0x80 | ((cp >> 6) & 0x3F));
+        out += (char)(0x80 | (cp & 0x3F));
+    }
+}
+
 std::string CString::ToUtf8() const {
     std::string out;
-    for (wchar_t wc : m_text) {
-        unsigned cp = (unsigned)wc;
-        if (cp < 0x80) {
-            out += (char)cp;
-        } else if (cp < 0x800) {
-            out += (char)(0xC0 | (cp >> 6));
-            out += (char)(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += (char)(0xE0 | (cp >> 12));
-            out += (char)(0x80 | ((cp >> 6) & 0x3F));
-            out += (char)(0x80 | (cp & 0x3F));
-        } else {
-            out += (char)(0xF0 | ((cp >> 18) & 0x07));
-            out += (char)(0x80 | ((cp >> 12) & 0x3F));
-            out += (char)(0x80 | ((cp >> 6) & 0x3F));
-            out += (char)(0x80 | (cp & 0x3F));
-        }
-    }
+    for (wchar_t wc : m_text)
+        AfxAppendUtf8(out, (char32_t)(std::uint32_t)wc);
     return out;
 }
 

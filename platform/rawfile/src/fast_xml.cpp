@@ -1,6 +1,8 @@
 // The tag scanner. Every step checks the end of the range before it reads.
 #include "fast_xml.h"
 
+#include "afx/string.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -83,24 +85,6 @@ inline bool NameEnd(char c) {
     return kNameEnd[(unsigned char)c];
 }
 
-void AppendUtf8(std::string& out, unsigned long cp) {
-    if (cp < 0x80) {
-        out += (char)cp;
-    } else if (cp < 0x800) {
-        out += (char)(0xC0 | (cp >> 6));
-        out += (char)(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += (char)(0xE0 | (cp >> 12));
-        out += (char)(0x80 | ((cp >> 6) & 0x3F));
-        out += (char)(0x80 | (cp & 0x3F));
-    } else {
-        out += (char)(0xF0 | (cp >> 18));
-        out += (char)(0x80 | ((cp >> 12) & 0x3F));
-        out += (char)(0x80 | ((cp >> 6) & 0x3F));
-        out += (char)(0x80 | (cp & 0x3F));
-    }
-}
-
 // One reference at the start of text ("&amp;..."): its replacement and length, or false.
 bool Reference(std::string_view text, std::string& out, std::size_t& length) {
     std::size_t semi = text.find(';');
@@ -140,7 +124,7 @@ bool Reference(std::string_view text, std::string& out, std::size_t& length) {
         }
         if (cp == 0 || (cp >= 0xD800 && cp < 0xE000))
             return false;
-        AppendUtf8(out, cp);
+        AfxAppendUtf8(out, (char32_t)cp);
     } else {
         return false;
     }

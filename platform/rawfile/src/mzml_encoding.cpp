@@ -1,5 +1,7 @@
 #include "rawfile/mzml_encoding.h"
 
+#include "afx/string.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -135,24 +137,6 @@ std::string XmlNumber(float value) {
 }
 
 namespace {
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += (char)c;
-    } else if (c < 0x800) {
-        out += (char)(0xC0 | c >> 6);
-        out += (char)(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += (char)(0xE0 | c >> 12);
-        out += (char)(0x80 | (c >> 6 & 0x3F));
-        out += (char)(0x80 | (c & 0x3F));
-    } else {
-        out += (char)(0xF0 | c >> 18);
-        out += (char)(0x80 | (c >> 12 & 0x3F));
-        out += (char)(0x80 | (c >> 6 & 0x3F));
-        out += (char)(0x80 | (c & 0x3F));
-    }
-}
-
 // Characters of XML 1.0 (tab, line feed and carriage return are kept through character references).
 bool XmlChar(char32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
@@ -187,7 +171,7 @@ std::string XmlAttribute(const std::wstring& text) {
             out += "&#13;";
             break;
         default:
-            AppendUtf8(out, XmlChar(c) ? c : U'\uFFFD');
+            AfxAppendUtf8(out, XmlChar(c) ? c : U'\uFFFD');
         }
     }
     return out;

@@ -82,5 +82,8 @@ private:
     std::wstring m_text;
 };
 
+// Appends the UTF-8 bytes of one code point (values above U+10FFFF keep their low 21 bits).
+void AfxAppendUtf8(std::string& out, char32_t codePoint);
+
 // Translates a format of the class library's wide printf into one for glibc's wide printf.
 std::wstring AfxTranslateWideFormat(const wchar_t* format);
