@@ -15,11 +15,13 @@
 namespace rawfile::fast {
 namespace {
 
+// What the reading of the spectra gives: the run as far as it is built, and where each spectrum's arrays
+// are.
 struct Spectra {
-    std::vector<SpectrumHeader> headers;
+    RunBuilder builder;
     std::vector<SpectrumPlace> places;
     void Clear() {
-        headers.clear();
+        builder = RunBuilder();
         places.clear();
     }
 };
@@ -61,8 +63,9 @@ bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, Spectrum
             return false;
     }
     const char* data = file.Data();
-    out.headers.resize(entries.size());
+    out.builder.Reserve(entries.size());
     out.places.resize(entries.size());
+    SpectrumHeader header;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         std::uint64_t limit = i + 1 < entries.size() ? entries[i + 1].offset : listOffset;
         Cursor c(data + entries[i].offset, data + limit);
@@ -78,8 +81,9 @@ bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, Spectrum
         unsigned long long n = 0;
         if (hasIndex && (!ParseCount(position, n) || n != i))
             return false;
-        if (!parser.Parse(c, tag, i == 0, false, out.headers[i], out.places[i]))
+        if (!parser.Parse(c, tag, i == 0, false, header, out.places[i]))
             return false;
+        out.builder.Add(std::move(header));
         out.places[i].end = limit;
         file.NoteRead((std::size_t)(limit - entries[i].offset));
         progress.Report(i + 1, entries.size(), i + 1 == entries.size());
@@ -112,14 +116,14 @@ bool ReadByScanning(const MappedFile& file, const Prologue& prologue, SpectrumPa
         }
         SpectrumHeader header;
         SpectrumPlace place;
-        if (!parser.Parse(c, tag, out.headers.empty(), true, header, place))
+        if (!parser.Parse(c, tag, out.places.empty(), true, header, place))
             return false;
         file.NoteRead((std::size_t)(c.Position() - tag.begin));
-        out.headers.push_back(std::move(header));
+        out.builder.Add(std::move(header));
         out.places.push_back(place);
-        progress.Report(out.headers.size(), total, false);
+        progress.Report(out.places.size(), total, false);
     }
-    progress.Report(out.headers.size(), out.headers.size(), true);
+    progress.Report(out.places.size(), out.places.size(), true);
     while (c.Next(tag)) {
         if (tag.kind == Tag::End) {
             if (tag.Is("run"))
@@ -159,8 +163,8 @@ Outcome Read(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CS
         }
     }
     file->ReleasePages();
-    run = BuildRunData(spectra.headers, prologue.info,
-                       std::make_unique<FastPeakSource>(file, prologue.groups, std::move(spectra.places)));
+    run = spectra.builder.Finish(
+        prologue.info, std::make_unique<FastPeakSource>(file, prologue.groups, std::move(spectra.places)));
     return Outcome::Read;
 }
 

@@ -62,7 +62,7 @@ ScanIndexEntry CVirtualMS::GetScanIndex(int scan) const {
 CScanEvent CVirtualMS::GetScanEvent(const ScanIndexEntry& entry) const {
     const rawfile::ScanRecord* record = m_run ? m_run->Find(entry.nScanNumber) : nullptr;
     if (record)
-        return record->event;
+        return m_run->EventOf(*record);
     CScanEvent none;
     none.m_cMSOrder = 0;
     return none;
@@ -83,7 +83,7 @@ CRawScan* CVirtualMS::GetScan(int scan) const {
     if (!record)
         return result;
     result->SetScanIndexEntry(record->entry);
-    result->SetFilterText(CString(record->filter.c_str()));
+    result->SetFilterText(CString(record->filter.data())); // the texts end in a zero
     result->SetMassResolution(m_run->header.dMassResolution);
     std::vector<DataPeak> peaks;
     if (m_run->peaks && m_run->peaks->ReadPeaks(record->fileIndex, peaks) && !peaks.empty()) {

@@ -9,7 +9,9 @@
 // A chain none of these completes is left short with the stages known from the first on;
 // it is never guessed.
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include "reader_spectrum.h"
@@ -32,33 +34,50 @@ std::vector<Stage> KnownPrefix(std::vector<Stage> stages) {
     return stages;
 }
 
+// Resolves the pending chains; a settled chain is asked of the run when a pending one follows a
+// reference to it.
 class ChainResolver {
 public:
-    explicit ChainResolver(const std::vector<SpectrumHeader>& spectra)
-        : m_spectra(spectra), m_chains(spectra.size()), m_state(spectra.size(), 0) {}
+    ChainResolver(const std::vector<PendingChain>& pending, const ChainRun& run)
+        : m_pending(pending), m_run(run), m_chains(pending.size()), m_state(pending.size(), 0) {}
 
     std::vector<std::vector<Stage>> All() {
-        for (std::size_t i = 0; i < m_spectra.size(); ++i)
-            Resolve(i);
+        for (std::size_t k = 0; k < m_pending.size(); ++k)
+            ResolveSlot(k);
         return std::move(m_chains);
     }
 
 private:
-    int Stages(std::size_t i) const { return MsOrderOf(m_spectra[i]) - 1; }
+    int Stages(std::size_t i) const { return m_run.Order(i) - 1; }
 
-    const std::vector<Stage>& Resolve(std::size_t i) {
-        if (m_state[i] == 2)
-            return m_chains[i];
-        if (m_state[i] == 1) // a reference cycle: this spectrum's chain is being resolved below us
-            return m_empty;
-        m_state[i] = 1;
-        m_chains[i] = Compute(i);
-        m_state[i] = 2;
-        return m_chains[i];
+    // The slot of spectrum i among the pending, or npos when its chain is settled.
+    std::size_t SlotOf(std::size_t i) const {
+        auto it = std::lower_bound(m_pending.begin(), m_pending.end(), i,
+                                   [](const PendingChain& p, std::size_t index) { return p.index < index; });
+        return it != m_pending.end() && it->index == i ? (std::size_t)(it - m_pending.begin())
+                                                       : std::string::npos;
     }
 
-    std::vector<Stage> Compute(std::size_t i) {
-        const SpectrumHeader& s = m_spectra[i];
+    std::vector<Stage> Resolve(std::size_t i) {
+        std::size_t k = SlotOf(i);
+        if (k == std::string::npos)
+            return m_run.Settled(i);
+        return ResolveSlot(k);
+    }
+
+    const std::vector<Stage>& ResolveSlot(std::size_t k) {
+        if (m_state[k] == 2)
+            return m_chains[k];
+        if (m_state[k] == 1) // a reference cycle: this spectrum's chain is being resolved below us
+            return m_empty;
+        m_state[k] = 1;
+        m_chains[k] = Compute(m_pending[k]);
+        m_state[k] = 2;
+        return m_chains[k];
+    }
+
+    std::vector<Stage> Compute(const PendingChain& s) {
+        const std::size_t i = s.index;
         const std::size_t need = (std::size_t)Stages(i);
         if (need == 0)
             return {};
@@ -71,14 +90,14 @@ private:
                 best = std::move(candidate);
             return best.size() == need;
         };
-        std::vector<Stage> fromFilter = FilterStages(s.filter);
+        const std::vector<Stage>& fromFilter = s.fromFilter;
         if (fromFilter.size() == need && consider(fromFilter))
             return best;
-        if (consider(FromParent(i, need, &PrecursorHeader::spectrumRef)))
+        if (consider(FromParent(s, need, &PrecursorHeader::spectrumRef)))
             return best;
         if (consider(FromList(s, need)))
             return best;
-        if (consider(FromParent(i, need, &PrecursorHeader::nestingRef)))
+        if (consider(FromParent(s, need, &PrecursorHeader::nestingRef)))
             return best;
         // A filter string naming fewer stages still gives the first ones.
         if (fromFilter.size() < need)
@@ -87,8 +106,9 @@ private:
     }
 
     // The last stage from a precursor that names its parent spectrum, after the parent's chain.
-    std::vector<Stage> FromParent(std::size_t i, std::size_t need, std::string PrecursorHeader::*ref) {
-        const SpectrumHeader& s = m_spectra[i];
+    std::vector<Stage> FromParent(const PendingChain& s, std::size_t need,
+                                  std::string PrecursorHeader::*ref) {
+        const std::size_t i = s.index;
         const PrecursorHeader* chosen = nullptr;
         std::size_t parent = 0;
         for (std::size_t k = 0; k < s.precursors.size(); ++k) {
@@ -99,7 +119,7 @@ private:
             std::size_t j;
             if (!last || (p.*ref).empty() || !Lookup(p.*ref, j) || j == i)
                 continue;
-            if (MsOrderOf(m_spectra[j]) != (int)need) // the parent is one order below
+            if (m_run.Order(j) != (int)need) // the parent is one order below
                 continue;
             if (!chosen) {
                 chosen = &p;
@@ -115,7 +135,7 @@ private:
         return chain;
     }
 
-    static std::vector<Stage> FromList(const SpectrumHeader& s, std::size_t need) {
+    static std::vector<Stage> FromList(const PendingChain& s, std::size_t need) {
         const auto& list = s.precursors;
         if (list.empty())
             return {};
@@ -143,21 +163,20 @@ private:
     }
 
     // The maps from ids and scan numbers to spectra, made when the first reference is followed (many
-    // runs have none).
+    // runs have none). The first spectrum with an id or number keeps it.
     void MakeMaps() {
         if (m_mapped)
             return;
         m_mapped = true;
-        for (std::size_t i = 0; i < m_spectra.size(); ++i) {
-            m_byId.emplace(m_spectra[i].id, i);
-            long number = ScanNumberFromId(m_spectra[i].id);
-            m_byNumber.emplace(number >= 0 ? number : (long)i + 1, i);
+        for (std::size_t i = 0; i < m_run.Count(); ++i) {
+            m_byId.emplace(m_run.Id(i), i);
+            m_byNumber.emplace(m_run.ScanNumber(i), i);
         }
     }
 
     bool Lookup(const std::string& ref, std::size_t& index) {
         MakeMaps();
-        auto byId = m_byId.find(ref);
+        auto byId = m_byId.find(std::string_view(ref));
         if (byId != m_byId.end()) {
             index = byId->second;
             return true;
@@ -177,10 +196,11 @@ private:
         return true;
     }
 
-    const std::vector<SpectrumHeader>& m_spectra;
-    std::vector<std::vector<Stage>> m_chains;
-    std::vector<char> m_state; // 0 not seen, 1 being resolved, 2 done
-    std::unordered_map<std::string, std::size_t> m_byId;
+    const std::vector<PendingChain>& m_pending;
+    const ChainRun& m_run;
+    std::vector<std::vector<Stage>> m_chains; // by pending slot
+    std::vector<char> m_state;                // 0 not seen, 1 being resolved, 2 done
+    std::unordered_map<std::string_view, std::size_t> m_byId;
     std::unordered_map<long, std::size_t> m_byNumber;
     bool m_mapped = false;
     const std::vector<Stage> m_empty;
@@ -188,8 +208,17 @@ private:
 
 } // namespace
 
-std::vector<std::vector<Stage>> ResolveChains(const std::vector<SpectrumHeader>& spectra) {
-    return ChainResolver(spectra).All();
+bool SettledByFilter(int msOrder, const std::vector<Stage>& fromFilter) {
+    const std::size_t need = msOrder > 1 ? (std::size_t)(msOrder - 1) : 0;
+    if (need == 0)
+        return true;
+    return fromFilter.size() == need &&
+           std::all_of(fromFilter.begin(), fromFilter.end(), [](const Stage& s) { return Known(s.mass); });
+}
+
+std::vector<std::vector<Stage>> ResolvePending(const std::vector<PendingChain>& pending,
+                                               const ChainRun& run) {
+    return ChainResolver(pending, run).All();
 }
 
 } // namespace rawfile

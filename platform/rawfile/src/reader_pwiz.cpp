@@ -288,21 +288,22 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
     if (format == pm::Reader_mzXML().getType())
         mzxml = ReadMzXmlExtras(path);
     auto file = std::make_shared<pm::MSDataFile>(path, &Readers());
-    std::vector<SpectrumHeader> spectra;
+    RunBuilder builder;
     pm::SpectrumListPtr list = file->run.spectrumListPtr;
     const std::size_t total = list ? list->size() : 0;
-    spectra.reserve(total);
+    builder.Reserve(total);
     OpenProgress progress = CurrentOpenProgress();
     for (std::size_t i = 0; i < total; ++i) {
         pm::SpectrumPtr s = list->spectrum(i, false);
-        spectra.push_back(HeaderOf(*s, i == 0));
+        SpectrumHeader header = HeaderOf(*s, i == 0);
         if (format == pm::Reader_mzXML().getType())
-            AddMzXmlExtras(mzxml, spectra.back());
+            AddMzXmlExtras(mzxml, header);
+        builder.Add(std::move(header));
         if (progress.callback && ((i + 1) % 1000 == 0 || i + 1 == total))
             progress.callback((long)(i + 1), (long)total, progress.context);
     }
     RunInfo info = InfoOf(*file);
-    return BuildRunData(spectra, info, std::make_unique<PwizPeakSource>(file));
+    return builder.Finish(info, std::make_unique<PwizPeakSource>(file));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -76,22 +77,74 @@ std::string WriteFilter(bool negative, bool profile, int msOrder, const std::vec
 // The number after "scan=" in a native id, or -1.
 long ScanNumberFromId(const std::string& id);
 
-// The precursor chain of every spectrum (empty for MS1), first stage first. Incomplete chains are left
-// short: they hold only the stages known from the first on.
-std::vector<std::vector<Stage>> ResolveChains(const std::vector<SpectrumHeader>& spectra);
+// Chains that the filter string settles: MS1 (no stages), or a filter naming every stage with its
+// mass. Every other chain is resolved when the whole run has been read (ResolvePending).
+bool SettledByFilter(int msOrder, const std::vector<Stage>& fromFilter);
 
-// Builds the run data from the headers of every spectrum in file order. runParams carries the run-level
-// values: instrument model, start time stamp, mass resolution (unknown for 0.5).
+// A spectrum whose chain its filter does not settle, with what resolving it takes.
+struct PendingChain {
+    std::size_t index = 0; // position of the spectrum in the file
+    std::vector<PrecursorHeader> precursors;
+    std::vector<Stage> fromFilter; // the stages its filter names (FilterStages)
+};
+
+// What resolving the pending chains needs of every spectrum of the run.
+class ChainRun {
+public:
+    virtual ~ChainRun() = default;
+    virtual std::size_t Count() const = 0;
+    virtual int Order(std::size_t index) const = 0; // MsOrderOf the spectrum
+    virtual std::string_view Id(std::size_t index) const = 0;
+    virtual long ScanNumber(std::size_t index) const = 0;            // from its id, else its position + 1
+    virtual std::vector<Stage> Settled(std::size_t index) const = 0; // the chain of one not pending
+};
+
+// The chain of each pending spectrum (pending in ascending file order), first stage first. Incomplete
+// chains are left short: they hold only the stages known from the first on.
+std::vector<std::vector<Stage>> ResolvePending(const std::vector<PendingChain>& pending, const ChainRun& run);
+
+// Run-level values: instrument model, start time stamp, mass resolution (unknown for 0.5).
 struct RunInfo {
     std::string instrumentModel;
     std::string startTimeStamp;
     double massResolution = kUnknown;
 };
-std::shared_ptr<RunData> BuildRunData(const std::vector<SpectrumHeader>& spectra, const RunInfo& run,
-                                      std::unique_ptr<PeakSource> peaks);
 
-// The status log of a run (see run_data.h).
-void BuildStatusLog(const std::vector<SpectrumHeader>& spectra, RunData& run);
+// Builds the run data from the headers of every spectrum, handed over one at a time in file order, so
+// that no more than one header is held at a time.
+class RunBuilder {
+public:
+    RunBuilder();
+    ~RunBuilder();
+    RunBuilder(RunBuilder&&) noexcept;
+    RunBuilder& operator=(RunBuilder&&) noexcept;
+
+    void Reserve(std::size_t spectra);
+    // The next spectrum; what is kept of it is moved out of the header.
+    void Add(SpectrumHeader&& spectrum);
+    std::size_t Count() const;
+    // The run, with every chain resolved; the builder is empty afterwards.
+    std::shared_ptr<RunData> Finish(const RunInfo& run, std::unique_ptr<PeakSource> peaks);
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;
+};
+
+// What the status log of a run is made from (see run_data.h): the first spectrum that names a
+// status-log entry, else the first spectrum's parameters.
+struct StatusLogSource {
+    bool hasSpectra = false;
+    bool written = false; // a spectrum names an entry: items and itemsTime are that entry's
+    std::vector<Param> items;
+    double itemsTime = kUnknown;
+    double writtenMinutes = 0.0;    // the start time of the spectrum that names it
+    std::vector<Param> firstParams; // the first spectrum's parameters
+    double firstMinutes = 0.0;
+    void Note(SpectrumHeader& spectrum, bool first);
+};
+void BuildStatusLog(const StatusLogSource& source, RunData& run);
 
 // True when the file is well-formed XML; otherwise false with the first problem and its line.
 bool IsWellFormedXml(const std::string& path, std::string& problem);

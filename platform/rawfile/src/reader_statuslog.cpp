@@ -68,23 +68,35 @@ void AddItem(CGenericDataHeader& header, const std::string& label, eGenericDataT
 
 } // namespace
 
-void BuildStatusLog(const std::vector<SpectrumHeader>& spectra, RunData& run) {
-    if (spectra.empty())
+void StatusLogSource::Note(SpectrumHeader& spectrum, bool first) {
+    if (first) {
+        hasSpectra = true;
+        firstParams = std::move(spectrum.params);
+        firstMinutes = spectrum.minutes;
+    }
+    if (!written && spectrum.hasStatusLogEntry) {
+        written = true;
+        items = std::move(spectrum.statusLogItems);
+        itemsTime = spectrum.statusLogTime;
+        writtenMinutes = spectrum.minutes;
+    }
+}
+
+void BuildStatusLog(const StatusLogSource& source, RunData& run) {
+    if (!source.hasSpectra)
         return;
     CStatusLogRecord record;
     record.bValid = true;
-    auto written = std::find_if(spectra.begin(), spectra.end(), [](auto& s) { return s.hasStatusLogEntry; });
-    if (written != spectra.end()) {
+    if (source.written) {
         // A run this library wrote: text items, labels and texts as stored.
-        for (const Param& item : written->statusLogItems) {
+        for (const Param& item : source.items) {
             AddItem(run.statusLogHeader, item.first, GDT_WCHAR_STRING, kTextLength);
             AppendText(record.values, item.second);
         }
-        record.fTime = (float)(Known(written->statusLogTime) ? written->statusLogTime : written->minutes);
+        record.fTime = (float)(Known(source.itemsTime) ? source.itemsTime : source.writtenMinutes);
     } else {
         // Another run: the first spectrum's scalar parameters, typed by their values.
-        const SpectrumHeader& first = spectra.front();
-        for (const Param& param : first.params) {
+        for (const Param& param : source.firstParams) {
             long integer;
             double real;
             if (ParseLong(param.second, integer)) {
@@ -98,8 +110,8 @@ void BuildStatusLog(const std::vector<SpectrumHeader>& spectra, RunData& run) {
                 AppendText(record.values, param.second);
             }
         }
-        record.fTime = (float)first.minutes;
-        if (first.params.empty())
+        record.fTime = (float)source.firstMinutes;
+        if (source.firstParams.empty())
             return;
     }
     run.statusLog.push_back(std::move(record));

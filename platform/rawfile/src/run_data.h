@@ -30,12 +30,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "afx/string.h"
 #include "rawfile/rawfile.h"
+#include "text_pool.h"
 
 namespace rawfile {
 
@@ -48,14 +51,29 @@ public:
     virtual bool ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks) const = 0;
 };
 
-// One scan of the index.
+// One stage of a scan's precursor chain, as the run keeps it: the activation is one of the run's few
+// distinct names (RunData::activations).
+struct StoredStage {
+    double mass = 0.0;
+    double energy = 0.0;
+    std::uint32_t activation = 0;
+};
+
+// One scan of the index. Records hold no heap memory of their own: the chain and the filter text live
+// in the run's shared stores, and the scan event is made from them when asked for (a run of a million
+// scans keeps a few hundred bytes per scan less than full events and strings would).
 struct ScanRecord {
     ScanIndexEntry entry{};
-    CScanEvent event;
-    // The run's own filter string, else one written in the same shape; kept as UTF-8 (a quarter of the
-    // wide text's memory, which for a run of a million scans is some 170 MB) and widened when read.
-    std::string filter;
-    std::size_t fileIndex = 0; // position of the spectrum in the file
+    // The run's own filter string, else one written in the same shape; UTF-8 in RunData::texts, widened
+    // when read.
+    std::string_view filter;
+    std::size_t fileIndex = 0;    // position of the spectrum in the file
+    std::uint32_t firstStage = 0; // the chain: RunData::stages[firstStage, firstStage + stageCount)
+    std::uint32_t stageCount = 0;
+    signed char msOrder = 1;
+    unsigned char polarity = 1; // 1 positive, 0 negative
+    unsigned char dataType = 0; // 1 profile, 0 centroid
+    bool hasRange = false;      // the event's one mass range is the entry's low and high mass
 };
 
 struct RunData {
@@ -64,9 +82,14 @@ struct RunData {
     CGenericDataHeader statusLogHeader;
     std::vector<CStatusLogRecord> statusLog;
     std::unique_ptr<PeakSource> peaks;
+    std::vector<StoredStage> stages;
+    std::vector<CString> activations;
+    TextPool texts;
 
     // The scan with this number, or null.
     const ScanRecord* Find(int scanNumber) const;
+    // The record's scan event.
+    CScanEvent EventOf(const ScanRecord& record) const;
 };
 
 // Reads the run at path. Null with an error text when the file is missing or cannot be read as a run;
