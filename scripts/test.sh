@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds msnav and runs its tests. With --sanitize, in an address + undefined-behaviour sanitizer build.
+# Builds msnav and runs its tests. With --sanitize, in an address + undefined-behaviour sanitizer build;
+# with --threads, the raw-file tests (the one library that runs threads) under the thread sanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build
@@ -7,6 +8,12 @@ flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-sanitize
   flags=(-DCMAKE_BUILD_TYPE=Debug -DMSNAV_SANITIZE=ON)
+fi
+if [ "${1:-}" = "--threads" ]; then
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMSNAV_SANITIZE_THREADS=ON >/dev/null
+  cmake --build build-tsan --target rawfile_tests
+  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" -R '^Fast'
+  exit 0
 fi
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$build"

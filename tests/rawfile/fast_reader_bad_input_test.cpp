@@ -134,13 +134,17 @@ TEST(FastReaderBadIndex, AnIndexThatDisagreesWithTheDocumentIsSetAsideForAScan) 
          ReplaceFirst(doc, "<spectrumList count=\"4\"", "<spectrumList count=\"5\"")},
         {"positions-differ", ReplaceFirst(doc, "<spectrum index=\"1\"", "<spectrum index=\"7\"")},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_NE(c.doc, doc);
-        EXPECT_EQ(FastDump(c.doc, std::string("fast-bad-index-") + c.name + ".mzML"), expected);
-        MemoryRead read = ReadFromMemory(c.doc);
-        EXPECT_EQ(read.outcome, fast::Outcome::Read);
-        EXPECT_EQ(read.scansWithPeaks, 4u);
+    // On the calling thread, and on threads that each find the disagreement (or none) in their own block.
+    for (int workers : {0, 3}) {
+        ParsingOn parsing(workers, 1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (workers ? " on threads" : ""));
+            ASSERT_NE(c.doc, doc);
+            EXPECT_EQ(FastDump(c.doc, std::string("fast-bad-index-") + c.name + ".mzML"), expected);
+            MemoryRead read = ReadFromMemory(c.doc);
+            EXPECT_EQ(read.outcome, fast::Outcome::Read);
+            EXPECT_EQ(read.scansWithPeaks, 4u);
+        }
     }
 }
 
@@ -266,20 +270,26 @@ TEST(FastReaderBadIndex, ProgressNeverGoesBackWhenTheIndexIsSetAsideHalfway) {
     doc.replace(last, 9, "scan=9999");
     TempFile file("fast-bad-index-progress.mzML");
     ASSERT_TRUE(file.Write(doc));
-    std::vector<std::pair<long, long>> calls;
-    RawfileSetOpenProgress(
-        [](long done, long total, void* context) {
-            static_cast<std::vector<std::pair<long, long>>*>(context)->emplace_back(done, total);
-        },
-        &calls);
-    {
-        CRawfile raw(CString(file.path.c_str()), 0);
-        ASSERT_NE(raw.GetVirtualMS(), nullptr);
-        EXPECT_EQ(raw.GetVirtualMS()->GetRunHeader().RunHeader().nLastScan, 2500);
+    for (int workers : {0, 4}) {
+        SCOPED_TRACE(workers ? "on threads" : "on the calling thread");
+        ParsingOn parsing(workers, 100);
+        std::vector<std::pair<long, long>> calls;
+        RawfileSetOpenProgress(
+            [](long done, long total, void* context) {
+                static_cast<std::vector<std::pair<long, long>>*>(context)->emplace_back(done, total);
+            },
+            &calls);
+        {
+            CRawfile raw(CString(file.path.c_str()), 0);
+            ASSERT_NE(raw.GetVirtualMS(), nullptr);
+            EXPECT_EQ(raw.GetVirtualMS()->GetRunHeader().RunHeader().nLastScan, 2500);
+        }
+        RawfileSetOpenProgress(nullptr, nullptr);
+        // 1000 and 2000 through the index, then the end after the scan. Threads may find the bad entry
+        // before the blocks in front of it are taken up: then fewer counts come through the index.
+        ASSERT_GE(calls.size(), workers ? 1u : 3u);
+        EXPECT_EQ(calls.back(), std::make_pair(2500L, 2500L));
+        for (std::size_t i = 1; i < calls.size(); ++i)
+            EXPECT_GT(calls[i].first, calls[i - 1].first);
     }
-    RawfileSetOpenProgress(nullptr, nullptr);
-    ASSERT_GE(calls.size(), 3u); // 1000 and 2000 through the index, then the end after the scan
-    EXPECT_EQ(calls.back(), std::make_pair(2500L, 2500L));
-    for (std::size_t i = 1; i < calls.size(); ++i)
-        EXPECT_GT(calls[i].first, calls[i - 1].first);
 }

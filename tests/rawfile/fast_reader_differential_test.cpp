@@ -149,6 +149,30 @@ TEST(FastReaderDifferential, EveryRunBuilderFormAndEncoding) {
     }
 }
 
+// Headers parsed on worker threads, in blocks of one spectrum and more, give the records of the
+// calling thread alone.
+TEST(FastReaderDifferential, HeadersParsedOnThreadsGiveTheSameRecords) {
+    RunSpec spec = EveryForm();
+    spec.zlib = true;
+    TempFile file("fast-diff-threads.mzML");
+    ASSERT_TRUE(WriteRun(spec, file.path));
+    const std::string sample = std::string(MSNAV_SOURCE_DIR) + "/examples/sample.mzML";
+    for (const std::string& path : {file.path, sample}) {
+        std::string serial;
+        {
+            ParsingOn calling(0, 1000);
+            serial = DumpWith(RawfileBackend::Fast, path);
+        }
+        ASSERT_EQ(serial.rfind("open error=0", 0), 0u);
+        const std::pair<int, std::size_t> shapes[] = {{1, 1}, {3, 1}, {2, 2}, {7, 5}, {12, 3}};
+        for (auto [workers, blockSize] : shapes) {
+            SCOPED_TRACE(std::to_string(workers) + " workers, blocks of " + std::to_string(blockSize));
+            ParsingOn threads(workers, blockSize);
+            EXPECT_EQ(DumpWith(RawfileBackend::Fast, path), serial);
+        }
+    }
+}
+
 TEST(FastReaderDifferential, RunHeaderTextsAndEmptyRuns) {
     RunSpec spec;
     spec.instrumentModel = "Hybrid & <Model> \"X\" \xc3\xa9";

@@ -9,6 +9,7 @@
 
 #include <libmsnumpress/MSNumpress.hpp>
 
+#include "platform/rawfile/src/fast_reader.h"
 #include "tests/fixtures/Encoding.h"
 #include "tests/fixtures/RunBuilder.h"
 #include "write_test_support.h"
@@ -33,6 +34,15 @@ struct TempFile {
         return std::fclose(f) == 0 && ok;
     }
     std::string path;
+};
+
+// Header parsing on the calling thread alone, or on worker threads with blocks small enough that a
+// test run has many; restored to the default at the end of the scope.
+struct ParsingOn {
+    explicit ParsingOn(int workers, std::size_t blockSize = 1) {
+        rawfile::fast::SetHeaderParallelism({workers, blockSize});
+    }
+    ~ParsingOn() { rawfile::fast::SetHeaderParallelism({}); }
 };
 
 inline std::string BuiltText(const RunSpec& spec) {

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 namespace rawfile::fast {
 namespace {
 // Pages read before they are given back: large enough that the system call is rare, small enough that
@@ -49,6 +51,17 @@ void MappedFile::ReleasePages() const {
         return;
     ::madvise(const_cast<char*>(m_data), m_size, MADV_DONTNEED);
     m_readSinceRelease = 0;
+}
+
+void MappedFile::ReleaseRange(std::size_t begin, std::size_t end) const {
+    if (m_memory || end > m_size)
+        return;
+    static const std::size_t page = (std::size_t)::sysconf(_SC_PAGESIZE);
+    const auto base = reinterpret_cast<std::uintptr_t>(m_data);
+    const std::uintptr_t first = (base + begin + page - 1) / page * page;
+    const std::uintptr_t last = (base + end) / page * page;
+    if (first < last)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 void MappedFile::NoteRead(std::size_t bytes) const {

@@ -27,6 +27,9 @@ public:
     void ReleasePages() const;
     // Counts bytes read and gives the pages back after every few tens of megabytes.
     void NoteRead(std::size_t bytes) const;
+    // Drops the mapping of the whole pages within [begin, end) only; safe on several threads at once
+    // (NoteRead is not).
+    void ReleaseRange(std::size_t begin, std::size_t end) const;
 
 private:
     MappedFile(const char* data, std::size_t size) : m_data(data), m_size(size) {}

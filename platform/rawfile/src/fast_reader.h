@@ -6,6 +6,7 @@
 // the run data, exactly as for the reference backend. Binary arrays are decoded when a scan is read.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,16 @@ enum class Outcome {
 Outcome ReadRun(const std::string& path, std::shared_ptr<RunData>& run, CString& error);
 // The same over a file already mapped (or held in memory).
 Outcome ReadMapped(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CString& error);
+
+// How the headers of an indexed run are parsed: in blocks of blockSize spectra on `workers` threads
+// besides the calling one (negative: one less than the processors, at most seven; a run of one block
+// is parsed on the calling thread). The records do not depend on it; tests set small blocks to run
+// small runs through the threads.
+struct HeaderParallelism {
+    int workers = -1;
+    std::size_t blockSize = 256;
+};
+void SetHeaderParallelism(HeaderParallelism parallelism);
 
 } // namespace fast
 } // namespace rawfile
