@@ -27,6 +27,7 @@
 
 #include "bench/bare_pass.h"
 #include "bench/large_run.h"
+#include "platform/rawfile/src/fast_reader.h"
 #include "rawfile/rawfile.h"
 
 namespace {
@@ -202,6 +203,8 @@ void Table() {
     };
     std::printf("\n");
     ratio("header pass: ProteoWizard / fast reader", "fast header pass", "ProteoWizard header pass", 8, true);
+    ratio("header pass: ProteoWizard / fast reader on one thread", "fast header pass, one thread",
+          "ProteoWizard header pass", 8, true);
     ratio("header pass: reference backend / fast reader", "fast header pass", "reference backend header pass",
           8, true);
     ratio("header pass: fast reader / plain read of the file", "fast header pass", "plain read of the file",
@@ -243,6 +246,13 @@ int main(int argc, char** argv) {
     Register("plain read of the file", PlainRead, 3);
     Register(
         "fast header pass", [](Counts& c) { return LayerPass(RawfileBackend::Fast, false, c); }, 3);
+    Register(
+        "fast header pass, one thread",
+        [](Counts& c) {
+            rawfile::fast::SetHeaderParallelism({0, 256});
+            return LayerPass(RawfileBackend::Fast, false, c);
+        },
+        3);
     Register(
         "ProteoWizard header pass", [](Counts& c) { return BarePass(false, c); }, 3);
     Register(

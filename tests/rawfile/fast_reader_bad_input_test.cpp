@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <random>
 #include <regex>
 
@@ -291,5 +293,38 @@ TEST(FastReaderBadIndex, ProgressNeverGoesBackWhenTheIndexIsSetAsideHalfway) {
         EXPECT_EQ(calls.back(), std::make_pair(2500L, 2500L));
         for (std::size_t i = 1; i < calls.size(); ++i)
             EXPECT_GT(calls[i].first, calls[i - 1].first);
+    }
+}
+
+// Another program cuts the run short, or writes a new one in its place, while it is open: scans past
+// the new end read as empty (never a bus error on a mapped page); a file replaced under its name
+// leaves the open run as it was.
+TEST(FastReaderBadInput, ARunCutShortWhileOpenReadsAsEmptyScansPastTheCut) {
+    const std::string doc = BuiltText(SmallRun(true, true));
+    ASSERT_FALSE(doc.empty());
+    TempFile file("fast-cut-while-open.mzML");
+    ASSERT_TRUE(file.Write(doc));
+    RawfileSetBackend(RawfileBackend::Fast);
+    CRawfile raw(CString(file.path.c_str()), 0);
+    CVirtualMS* ms = raw.GetVirtualMS();
+    ASSERT_NE(ms, nullptr);
+    auto peaksOf = [&](int scan) {
+        std::unique_ptr<CRawScan> s(ms->GetScan(scan));
+        return s->GetNumPeaks();
+    };
+    EXPECT_EQ(peaksOf(4), 12);
+
+    TempFile other("fast-cut-while-open-other.mzML");
+    ASSERT_TRUE(other.Write(BuiltText(SmallRun(true, false))));
+    std::filesystem::rename(other.path, file.path); // a new file under the name: the open one stays
+    EXPECT_EQ(peaksOf(4), 12);
+
+    CRawfile cut(CString(file.path.c_str()), 0); // the new file, then cut in the middle of scan 3
+    ASSERT_NE(cut.GetVirtualMS(), nullptr);
+    const std::string now = rawtest::ReadText(file.path);
+    std::filesystem::resize_file(file.path, now.find("scan=3\""));
+    for (int scan = 1; scan <= 4; ++scan) {
+        std::unique_ptr<CRawScan> s(cut.GetVirtualMS()->GetScan(scan));
+        EXPECT_EQ(s->GetNumPeaks() > 0, scan < 3) << "scan " << scan;
     }
 }

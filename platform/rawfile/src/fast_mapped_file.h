@@ -1,10 +1,14 @@
-// A file mapped read-only into memory for the fast reader. The mapping stays for as long as the run is
-// open; the pages read are given back now and then (ReleasePages), so that reading a large run does not
-// grow the process by the size of the file: the data stays in the page cache and is mapped again when
-// touched.
+// A run file for the fast reader: mapped read-only into memory while the run is opened (the headers
+// are parsed in place), read with pread once it is open. Scans are read for as long as the run is
+// open, and a mapping would turn a file cut short by another program meanwhile into a crash (a bus
+// error on the first page past the new end); a read that comes up short is an error the reader
+// reports instead. The pages read during the open are given back now and then (ReleasePages,
+// ReleaseRange), so that opening a large run does not grow the process by the size of the file: the
+// data stays in the page cache.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +25,7 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
+    // The mapped bytes; null once Unmap has been called on a file.
     const char* Data() const { return m_data; }
     std::size_t Size() const { return m_size; }
     // Drops the process's mapping of the pages read so far; the contents stay as they are.
@@ -30,13 +35,18 @@ public:
     // Drops the mapping of the whole pages within [begin, end) only; safe on several threads at once
     // (NoteRead is not).
     void ReleaseRange(std::size_t begin, std::size_t end) const;
+    // Ends the mapping of a file (bytes in memory stay); ReadAt still reads.
+    void Unmap();
+    // Copies size bytes from offset into out; false when the file no longer holds them all.
+    bool ReadAt(std::uint64_t offset, std::size_t size, char* out) const;
 
 private:
-    MappedFile(const char* data, std::size_t size) : m_data(data), m_size(size) {}
+    MappedFile(const char* data, std::size_t size, int fd) : m_data(data), m_size(size), m_fd(fd) {}
 
     std::unique_ptr<char[]> m_memory; // set for FromMemory, else the bytes are mapped
     const char* m_data;
     std::size_t m_size;
+    int m_fd; // -1 for bytes in memory
     mutable std::size_t m_readSinceRelease = 0;
 };
 

@@ -14,6 +14,7 @@
 
 #include "fast_xml.h"
 #include "reader_spectrum.h"
+#include "text_pool.h"
 
 namespace rawfile::fast {
 
@@ -55,15 +56,17 @@ struct ParamSet {
     bool Add(const Tag& tag);
 };
 
-// The referenceableParamGroupList of a run, by id.
+// The referenceableParamGroupList of a run, by id. The groups keep copies of their texts: they are
+// looked up whenever a scan's arrays are read, long after the file's mapping is gone.
 class ParamGroups {
 public:
-    void Add(std::string id, ParamSet params) { m_groups.emplace(std::move(id), std::move(params)); }
+    void Add(std::string id, const ParamSet& params);
     const ParamSet* Find(std::string_view rawId) const;
     bool Empty() const { return m_groups.empty(); }
 
 private:
     std::unordered_map<std::string, ParamSet> m_groups;
+    TextPool m_texts;
 };
 
 // Reads the children of element into params (cvParams, userParams, group references); other children

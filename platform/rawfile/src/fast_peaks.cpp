@@ -73,6 +73,7 @@ struct ArraySlot {
 } // namespace
 
 struct FastPeakSource::Buffers {
+    Buffer<char> spectrum; // the spectrum's arrays as the file holds them
     Buffer<unsigned char> decoded, inflated;
     Buffer<double> mz, intensity;
     ArraySlot slots[3]; // m/z, intensity, the array being read
@@ -247,13 +248,16 @@ bool FastPeakSource::Read(std::size_t index, std::vector<DataPeak>& peaks) const
         return true; // a spectrum without arrays is an empty scan
     if (place.arrays >= place.end || place.end > m_file->Size())
         return false;
-    m_file->NoteRead((std::size_t)(place.end - place.arrays));
-    Cursor c(m_file->Data() + place.arrays, m_file->Data() + place.end);
+    Buffers& b = *m_buffers;
+    const std::size_t size = (std::size_t)(place.end - place.arrays);
+    char* bytes = b.spectrum.Get(size);
+    if (!m_file->ReadAt(place.arrays, size, bytes))
+        return false;
+    Cursor c(bytes, bytes + size);
     Tag list;
     if (!c.Next(list) || !list.Is("binaryDataArrayList") || list.kind == Tag::End)
         return false;
 
-    Buffers& b = *m_buffers;
     ArraySlot& mz = b.slots[0];
     ArraySlot& intensity = b.slots[1];
     ArraySlot& reading = b.slots[2];

@@ -210,7 +210,7 @@ Outcome Read(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CS
             }
         }
     }
-    file->ReleasePages();
+    file->Unmap(); // scans are read with pread from here on (fast_mapped_file.h)
     run = spectra.builder.Finish(
         prologue.info, std::make_unique<FastPeakSource>(file, prologue.groups, std::move(spectra.places)));
     return Outcome::Read;
