@@ -59,9 +59,11 @@ void RunExport(ExportArgs args) {
     // The export renames its file into place itself; it is given a temporary path of ours all the same,
     // so that a device or pipe named as the output is written into rather than replaced.
     WriteFileAtomically(args.output, [&](const std::string& temp) {
-        return session.Engine().ExportCompositeSpectrum(CString(temp.c_str()), &display)
-                   ? std::string()
-                   : std::string("the export failed");
+        if (session.Engine().ExportCompositeSpectrum(CString(temp.c_str()), &display))
+            return std::string();
+        // The engine reports only that it failed; the raw-file layer keeps why.
+        const std::string reason = RawfileGetLastWriteError().ToUtf8();
+        return "the export failed" + (reason.empty() ? std::string() : ": " + reason);
     });
 }
 

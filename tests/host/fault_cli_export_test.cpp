@@ -116,7 +116,11 @@ TEST(FaultCliExport, AFullDiskIsReportedAndLeavesThePreviousFile) {
     }));
     EXPECT_NE(status, 0);
     EXPECT_LT(status, 128) << "the program was ended by a signal (SIGXFSZ?)";
-    EXPECT_FALSE(faulttest::ReadWholeFile(folder.err).empty());
+    // The message says why, not only that the export failed.
+    EXPECT_NE(
+        faulttest::ReadWholeFile(folder.err).find("the export failed: cannot write the file: File too large"),
+        std::string::npos)
+        << faulttest::ReadWholeFile(folder.err);
     EXPECT_EQ(faulttest::ReadWholeFile(folder.target), kPrevious);
     EXPECT_TRUE(folder.Others().empty());
 }

@@ -13,9 +13,10 @@ CRawfile::CRawfile(const wchar_t* path, int mode) : m_nMode(mode) {
     if (mode == 1) {
         CString error;
         m_write = rawfile::OpenForWrite(m_strPath, error);
+        rawfile::NoteWriteResult(error);
         if (!m_write) {
             m_nOpenError = 1;
-            m_strOpenError = error;
+            m_strOpenError = error.IsEmpty() ? CString(L"the file cannot be written") : error;
         }
         return;
     }

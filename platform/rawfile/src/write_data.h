@@ -80,4 +80,8 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
 std::vector<StatusLogText> DecodeStatusLogRecord(const CGenericDataHeader& header,
                                                  const unsigned char* record);
 
+// Keeps what RawfileGetLastWriteError reports: the reason a file could not be created or written,
+// empty after a file was written.
+void NoteWriteResult(const CString& error);
+
 } // namespace rawfile

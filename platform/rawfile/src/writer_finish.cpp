@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,7 +119,22 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
     return true;
 }
 
+namespace {
+std::mutex g_lastWriteErrorMutex;
+CString g_lastWriteError;
+} // namespace
+
+void NoteWriteResult(const CString& error) {
+    std::lock_guard<std::mutex> lock(g_lastWriteErrorMutex);
+    g_lastWriteError = error;
+}
+
 } // namespace rawfile
+
+CString RawfileGetLastWriteError() {
+    std::lock_guard<std::mutex> lock(rawfile::g_lastWriteErrorMutex);
+    return rawfile::g_lastWriteError;
+}
 
 // OnFinish(1) prepares the file: it succeeds for a file opened for writing that is not written yet.
 // OnFinish(0) with the state words (1, 0) writes it; other state words or modes do nothing and report
@@ -134,14 +150,18 @@ BOOL CRawfile::OnFinish(int mode) {
         return FALSE;
     if (m_write->written)
         return TRUE;
-    if (!m_write->hasScan)
+    if (!m_write->hasScan) {
+        rawfile::NoteWriteResult(L"the file holds no scan");
         return FALSE;
+    }
     std::string error;
     if (!rawfile::WriteFileAtomically(m_write->path.ToUtf8(), rawfile::MzmlDocument(*m_write), error)) {
         m_strOpenError = CString(error.c_str());
+        rawfile::NoteWriteResult(m_strOpenError);
         return FALSE;
     }
     m_write->written = true;
+    rawfile::NoteWriteResult(CString());
     return TRUE;
 }
 

@@ -142,6 +142,10 @@ enum class RawfileBackend { Fast, Reference };
 void RawfileSetBackend(RawfileBackend backend);
 RawfileBackend RawfileGetBackend();
 
+// Why the last file this process opened for writing could not be created or written, empty when it
+// was written: for callers whose own calls report only success or failure (an export, say).
+CString RawfileGetLastWriteError();
+
 // One item of a status-log header.
 class CGenericDataItem {
 public:
