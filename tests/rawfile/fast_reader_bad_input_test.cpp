@@ -165,24 +165,27 @@ TEST(FastReaderBadIndex, ASoundIndexIsUsedAndTheScanStillCatchesADamagedDocument
 }
 
 TEST(FastReaderBadInput, EveryCutOfARunFailsUntilTheRunIsComplete) {
-    for (bool indexed : {true, false})
-        for (bool zlib : {true, false}) {
-            SCOPED_TRACE(std::string(indexed ? "indexed" : "plain") + (zlib ? " zlib" : ""));
-            const std::string doc = BuiltText(SmallRun(indexed, zlib));
-            const std::size_t complete = doc.find("</mzML>") + 7;
-            // Every seventh cut, and every cut around the end of the mzML element.
-            for (std::size_t cut = 0; cut < doc.size();
-                 cut += (cut + 80 > complete && cut < complete + 80) ? 1 : 7) {
-                MemoryRead read = ReadFromMemory(doc.substr(0, cut));
-                // Before the root element there is nothing to tell it from another format.
-                if (cut < complete) {
-                    ASSERT_NE(read.outcome, fast::Outcome::Read) << cut;
-                } else {
-                    ASSERT_EQ(read.outcome, fast::Outcome::Read) << cut;
-                    ASSERT_EQ(read.scansWithPeaks, 4u) << cut;
+    for (int workers : {0, 3})
+        for (bool indexed : {true, false})
+            for (bool zlib : {true, false}) {
+                SCOPED_TRACE(std::string(indexed ? "indexed" : "plain") + (zlib ? " zlib" : "") +
+                             (workers ? " on threads" : ""));
+                ParsingOn parsing(workers, 1, 400);
+                const std::string doc = BuiltText(SmallRun(indexed, zlib));
+                const std::size_t complete = doc.find("</mzML>") + 7;
+                // Every seventh cut, and every cut around the end of the mzML element.
+                for (std::size_t cut = 0; cut < doc.size();
+                     cut += (cut + 80 > complete && cut < complete + 80) ? 1 : 7) {
+                    MemoryRead read = ReadFromMemory(doc.substr(0, cut));
+                    // Before the root element there is nothing to tell it from another format.
+                    if (cut < complete) {
+                        ASSERT_NE(read.outcome, fast::Outcome::Read) << cut;
+                    } else {
+                        ASSERT_EQ(read.outcome, fast::Outcome::Read) << cut;
+                        ASSERT_EQ(read.scansWithPeaks, 4u) << cut;
+                    }
                 }
             }
-        }
 }
 
 TEST(FastReaderBadInput, DamagedBytesNeverCrashOrReadOutside) {
@@ -199,6 +202,13 @@ TEST(FastReaderBadInput, DamagedBytesNeverCrashOrReadOutside) {
             }
             MemoryRead read = ReadFromMemory(damaged);
             EXPECT_LE(read.scans, 4u);
+            // Parsed on threads, in blocks of one spectrum or chunks of a few hundred bytes, the damage
+            // gives what it gives on the calling thread.
+            ParsingOn threads(3, 1, 97);
+            MemoryRead onThreads = ReadFromMemory(damaged);
+            EXPECT_EQ(onThreads.outcome, read.outcome) << round;
+            EXPECT_EQ(onThreads.scans, read.scans) << round;
+            EXPECT_EQ(onThreads.scansWithPeaks, read.scansWithPeaks) << round;
         }
     }
 }
@@ -274,7 +284,7 @@ TEST(FastReaderBadIndex, ProgressNeverGoesBackWhenTheIndexIsSetAsideHalfway) {
     ASSERT_TRUE(file.Write(doc));
     for (int workers : {0, 4}) {
         SCOPED_TRACE(workers ? "on threads" : "on the calling thread");
-        ParsingOn parsing(workers, 100);
+        ParsingOn parsing(workers, 100, 8192);
         std::vector<std::pair<long, long>> calls;
         RawfileSetOpenProgress(
             [](long done, long total, void* context) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,23 +152,51 @@ TEST(FastReaderDifferential, EveryRunBuilderFormAndEncoding) {
 
 // Headers parsed on worker threads, in blocks of one spectrum and more, give the records of the
 // calling thread alone.
+// Headers parsed on worker threads, through the index list in blocks of one spectrum and more, or over
+// the spectrum list in chunks of a few bytes to a few spectra, give the records of the calling thread
+// alone: also where text that looks like a spectrum's start tag stands in comments, where a chunk
+// found by searching for the tag does not begin.
 TEST(FastReaderDifferential, HeadersParsedOnThreadsGiveTheSameRecords) {
-    RunSpec spec = EveryForm();
-    spec.zlib = true;
-    TempFile file("fast-diff-threads.mzML");
-    ASSERT_TRUE(WriteRun(spec, file.path));
-    const std::string sample = std::string(MSNAV_SOURCE_DIR) + "/examples/sample.mzML";
-    for (const std::string& path : {file.path, sample}) {
+    std::vector<std::string> paths;
+    std::vector<std::unique_ptr<TempFile>> files;
+    for (bool indexed : {true, false}) {
+        RunSpec spec = EveryForm();
+        spec.zlib = true;
+        spec.indexed = indexed;
+        std::string doc = BuiltText(spec);
+        ASSERT_FALSE(doc.empty());
+        files.push_back(
+            std::make_unique<TempFile>(indexed ? "fast-diff-threads-i.mzML" : "fast-diff-threads.mzML"));
+        ASSERT_TRUE(files.back()->Write(doc));
+        paths.push_back(files.back()->path);
+        if (indexed)
+            continue;
+        // Look-alike tags in comments: between spectra, inside a spectrum's header, after the list.
+        ReplaceAll(doc, "<scanList", "<!-- <spectrum id=\"x\"> --><scanList");
+        ReplaceAll(doc, "</spectrum>\n<spectrum", "</spectrum>\n<!--<spectrum index=\"9\">-->\n<spectrum");
+        ReplaceAll(doc, "</spectrumList>", "</spectrumList><!-- <spectrum/> -->");
+        files.push_back(std::make_unique<TempFile>("fast-diff-threads-comments.mzML"));
+        ASSERT_TRUE(files.back()->Write(doc));
+        paths.push_back(files.back()->path);
+    }
+    paths.push_back(std::string(MSNAV_SOURCE_DIR) + "/examples/sample.mzML");
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
         std::string serial;
         {
-            ParsingOn calling(0, 1000);
+            ParsingOn calling(0);
             serial = DumpWith(RawfileBackend::Fast, path);
         }
         ASSERT_EQ(serial.rfind("open error=0", 0), 0u);
-        const std::pair<int, std::size_t> shapes[] = {{1, 1}, {3, 1}, {2, 2}, {7, 5}, {12, 3}};
-        for (auto [workers, blockSize] : shapes) {
-            SCOPED_TRACE(std::to_string(workers) + " workers, blocks of " + std::to_string(blockSize));
-            ParsingOn threads(workers, blockSize);
+        struct Shape {
+            int workers;
+            std::size_t blockSize, chunkBytes;
+        };
+        const Shape shapes[] = {{1, 1, 5000}, {3, 1, 97}, {2, 2, 1000}, {7, 5, 333}, {12, 3, 64}};
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(std::to_string(shape.workers) + " workers, blocks of " +
+                         std::to_string(shape.blockSize) + ", chunks of " + std::to_string(shape.chunkBytes));
+            ParsingOn threads(shape.workers, shape.blockSize, shape.chunkBytes);
             EXPECT_EQ(DumpWith(RawfileBackend::Fast, path), serial);
         }
     }

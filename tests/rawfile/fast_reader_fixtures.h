@@ -36,11 +36,12 @@ struct TempFile {
     std::string path;
 };
 
-// Header parsing on the calling thread alone, or on worker threads with blocks small enough that a
-// test run has many; restored to the default at the end of the scope.
+// Header parsing on the calling thread alone, or on worker threads with blocks of the index list and
+// chunks of the spectrum list small enough that a test run has many; restored to the default at the end
+// of the scope.
 struct ParsingOn {
-    explicit ParsingOn(int workers, std::size_t blockSize = 1) {
-        rawfile::fast::SetHeaderParallelism({workers, blockSize});
+    explicit ParsingOn(int workers, std::size_t blockSize = 1, std::size_t chunkBytes = 97) {
+        rawfile::fast::SetHeaderParallelism({workers, blockSize, chunkBytes});
     }
     ~ParsingOn() { rawfile::fast::SetHeaderParallelism({}); }
 };

@@ -30,13 +30,15 @@ Outcome ReadRun(const std::string& path, std::shared_ptr<RunData>& run, CString&
 // The same over a file already mapped (or held in memory).
 Outcome ReadMapped(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CString& error);
 
-// How the headers of an indexed run are parsed: in blocks of blockSize spectra on `workers` threads
-// besides the calling one (negative: one less than the processors, at most seven; a run of one block
-// is parsed on the calling thread). The records do not depend on it; tests set small blocks to run
-// small runs through the threads.
+// How the headers of a run are parsed: on `workers` threads besides the calling one (negative: one
+// less than the processors, at most seven), in blocks of blockSize spectra of the index list, or, for
+// a run without one, in chunks of chunkBytes of its spectrum list. A run of one block or chunk is
+// parsed on the calling thread. The records do not depend on it; tests set small blocks and chunks to
+// run small runs through the threads.
 struct HeaderParallelism {
     int workers = -1;
     std::size_t blockSize = 256;
+    std::size_t chunkBytes = 1u << 20;
 };
 void SetHeaderParallelism(HeaderParallelism parallelism);
 
