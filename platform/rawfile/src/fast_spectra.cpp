@@ -1,6 +1,8 @@
 // The spectrum list through the index list, and scanned on the calling thread.
 #include "fast_spectra.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <climits>
 #include <thread>
@@ -25,8 +27,15 @@ HeaderParallelism g_parallelism;
 // default).
 constexpr std::size_t kMappedAround = 64u << 10;
 
-// Workers besides the calling thread: one less than the processors, at most seven (the run builder on
-// the calling thread takes up about what seven workers parse).
+// The processors this process may run on (a process confined to some of the machine's gets as many
+// workers as it has processors).
+unsigned Processors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return (unsigned)CPU_COUNT(&set);
+    return std::thread::hardware_concurrency();
+}
+
 } // namespace
 
 void SetHeaderParallelism(HeaderParallelism parallelism) {
@@ -37,12 +46,14 @@ HeaderParallelism CurrentHeaderParallelism() {
     return g_parallelism;
 }
 
+// Workers besides the calling thread: one less than the processors, at most seven (the run builder on
+// the calling thread takes up about what seven workers parse).
 std::size_t HeaderWorkers(std::size_t blocks) {
     if (blocks < 2)
         return 0;
     if (g_parallelism.workers >= 0)
         return (std::size_t)g_parallelism.workers;
-    const unsigned processors = std::thread::hardware_concurrency();
+    const unsigned processors = Processors();
     return processors > 1 ? std::min<std::size_t>(processors - 1, 7) : 0;
 }
 
