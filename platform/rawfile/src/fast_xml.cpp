@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -84,6 +85,137 @@ inline bool Space(char c) {
 inline bool NameEnd(char c) {
     return kNameEnd[(unsigned char)c];
 }
+
+// The bytes of a tag, 64 at a time: which of them may end a name (every byte below 'A': the bytes that
+// do end one, and the digits and ":-." that names rarely hold) and which are double quotes. With them
+// a tag of the usual size is read in two to four vector loads instead of two vector searches for each
+// attribute. The last bytes of the range are copied into a buffer padded with zeros, which end names
+// and are no quotes, so nothing past the range is read.
+class Marks {
+public:
+    Marks(const char* p, const char* end) : m_end(end) { Load(p); }
+
+    // The first byte of [p, end) that ends a name, or end.
+    const char* NameEndFrom(const char* p) {
+        for (;;) {
+            std::size_t offset = Offset(p);
+            for (std::uint64_t bits = m_candidates >> offset; bits; bits &= bits - 1) {
+                std::size_t at = offset + (std::size_t)__builtin_ctzll(bits);
+                if (NameEnd(m_bytes[at]))
+                    return m_base + at;
+            }
+            p = m_base + kWidth;
+            if (p >= m_end)
+                return m_end;
+        }
+    }
+
+    // The first '"' in [p, end), or end.
+    const char* QuoteFrom(const char* p) {
+        for (;;) {
+            std::size_t offset = Offset(p);
+            if (std::uint64_t bits = m_quotes >> offset)
+                return p + __builtin_ctzll(bits);
+            p = m_base + kWidth;
+            if (p >= m_end)
+                return m_end;
+        }
+    }
+
+    // Reads attributes of the usual shape, ` name="value"` with one blank before the name, from p
+    // (before the range's end) into out while count < max (further ones are read over), and gives
+    // where it stopped: at the first byte that is not such an attribute, or at an attribute whose
+    // quotes lie beyond the 64 bytes from its blank. Each is what the byte-wise reading finds: the
+    // first '"' after the blank is the opening quote only when the bytes between are a name and '='.
+    // The quotes come one after the other from the mask, so one attribute does not wait on the
+    // reading of the one before it.
+    const char* UsualAttributes(const char* p, Attribute* out, int& count, int max) {
+        for (bool reloaded = false;;) {
+            std::size_t at = Offset(p);
+            std::uint64_t quotes = m_quotes >> at << at;
+            for (;;) {
+                if (m_bytes[at] != ' ')
+                    return p;
+                const std::uint64_t open = quotes & -quotes;
+                quotes ^= open;
+                if (quotes == 0)
+                    break; // the closing quote lies beyond these marks
+                const std::size_t opening = (std::size_t)__builtin_ctzll(open);
+                const std::size_t closing = (std::size_t)__builtin_ctzll(quotes);
+                quotes &= quotes - 1;
+                // The name: at least one byte, none that may end a name, then '=' before the quote.
+                const std::size_t nameLength = opening - at - 2;
+                if (opening < at + 3 || m_bytes[opening - 1] != '=' ||
+                    (m_candidates >> (at + 1) & ((std::uint64_t(1) << nameLength) - 1)) != 0)
+                    return p;
+                if (count < max)
+                    out[count++] = {std::string_view(m_base + at + 1, nameLength),
+                                    std::string_view(m_base + opening + 1, closing - opening - 1)};
+                at = closing + 1;
+                p = m_base + at;
+                if (at >= kWidth || p >= m_end)
+                    break;
+                reloaded = false;
+            }
+            // Marks from p on; once only, when they already started there.
+            if (p >= m_end || (reloaded && m_base == p))
+                return p;
+            Load(p);
+            reloaded = true;
+        }
+    }
+
+private:
+    static constexpr std::size_t kWidth = 64;
+
+    // Where p lies in the marks, loading them from p when it lies outside (p is inside the range).
+    std::size_t Offset(const char* p) {
+        std::size_t offset = (std::size_t)(p - m_base);
+        if (offset < kWidth)
+            return offset;
+        Load(p);
+        return 0;
+    }
+
+    void Load(const char* p) {
+        m_base = p;
+        if ((std::size_t)(m_end - p) >= kWidth) {
+            m_bytes = p;
+        } else {
+            std::memset(m_tail, 0, sizeof m_tail);
+            std::memcpy(m_tail, p, (std::size_t)(m_end - p));
+            m_bytes = m_tail;
+        }
+        m_candidates = m_quotes = 0;
+        for (std::size_t i = 0; i < kWidth; i += 16) {
+            std::uint64_t candidates, quotes;
+            Classify16(m_bytes + i, candidates, quotes);
+            m_candidates |= candidates << i;
+            m_quotes |= quotes << i;
+        }
+    }
+
+    static void Classify16(const char* p, std::uint64_t& candidates, std::uint64_t& quotes) {
+#ifdef __SSE2__
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i below = _mm_set1_epi8('A' - 1);
+        candidates = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v));
+        quotes = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+#else
+        candidates = quotes = 0;
+        for (int i = 0; i < 16; ++i) {
+            candidates |= (std::uint64_t)((unsigned char)p[i] < 'A') << i;
+            quotes |= (std::uint64_t)(p[i] == '"') << i;
+        }
+#endif
+    }
+
+    const char* m_end;
+    const char* m_base = nullptr;  // the first byte marked
+    const char* m_bytes = nullptr; // the marked bytes: the range itself or m_tail
+    std::uint64_t m_candidates = 0, m_quotes = 0;
+    alignas(16) char m_tail[kWidth];
+};
 
 // One reference at the start of text ("&amp;..."): its replacement and length, or false.
 bool Reference(std::string_view text, std::string& out, std::size_t& length) {
@@ -191,49 +323,55 @@ bool Cursor::ReadEndTag(Tag& tag) {
 
 bool Cursor::ReadStartTag(Tag& tag) {
     tag.kind = Tag::Start;
-    tag.count = 0;
+    int count = 0;
+    const char* const end = m_end;
     const char* p = m_pos + 1;
+    Marks marks(p, end);
     const char* name = p;
-    p = FindNameEnd(p, m_end);
+    p = marks.NameEndFrom(p);
     tag.name = std::string_view(name, (std::size_t)(p - name));
     if (tag.name.empty())
         return Fail();
     for (;;) {
-        while (p < m_end && Space(*p))
+        if (p < end)
+            p = marks.UsualAttributes(p, tag.attributes, count, Tag::kMaxAttributes);
+        // Anything else byte by byte: blanks, the end of the tag, an attribute of another shape.
+        while (p < end && Space(*p))
             ++p;
-        if (p >= m_end)
+        if (p >= end)
             return Fail();
         if (*p == '>') {
             ++p;
             break;
         }
         if (*p == '/') {
-            if (p + 1 >= m_end || p[1] != '>')
+            if (p + 1 >= end || p[1] != '>')
                 return Fail();
             tag.kind = Tag::Empty;
             p += 2;
             break;
         }
         const char* attrName = p;
-        p = FindNameEnd(p, m_end);
+        p = marks.NameEndFrom(p);
         std::string_view attr(attrName, (std::size_t)(p - attrName));
-        while (p < m_end && Space(*p))
+        while (p < end && Space(*p))
             ++p;
-        if (attr.empty() || p >= m_end || *p != '=')
+        if (attr.empty() || p >= end || *p != '=')
             return Fail();
         ++p;
-        while (p < m_end && Space(*p))
+        while (p < end && Space(*p))
             ++p;
-        if (p >= m_end || (*p != '"' && *p != '\''))
+        if (p >= end || (*p != '"' && *p != '\''))
             return Fail();
         const char quote = *p++;
-        const char* valueEnd = FindByte(p, m_end, quote);
-        if (valueEnd >= m_end)
+        const char* valueEnd = quote == '"' ? marks.QuoteFrom(p) : FindByte(p, end, quote);
+        if (valueEnd >= end)
             return Fail();
-        if (tag.count < Tag::kMaxAttributes)
-            tag.attributes[tag.count++] = {attr, std::string_view(p, (std::size_t)(valueEnd - p))};
+        if (count < Tag::kMaxAttributes)
+            tag.attributes[count++] = {attr, std::string_view(p, (std::size_t)(valueEnd - p))};
         p = valueEnd + 1;
     }
+    tag.count = count;
     tag.after = p;
     m_pos = p;
     return true;
