@@ -3,6 +3,7 @@
 
 #include "afx/string.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -130,35 +131,49 @@ public:
     // The quotes come one after the other from the mask, so one attribute does not wait on the
     // reading of the one before it.
     const char* UsualAttributes(const char* p, Attribute* out, int& count, int max) {
+        // The marks are held in locals: the stores to out could otherwise alias them.
+        const char* const end = m_end;
         for (bool reloaded = false;;) {
             std::size_t at = Offset(p);
+            const char* const base = m_base;
+            const char* const bytes = m_bytes;
+            const std::uint64_t candidates = m_candidates;
+            const std::size_t marked = std::min<std::size_t>(kWidth, (std::size_t)(end - base));
             std::uint64_t quotes = m_quotes >> at << at;
+            int n = count;
             for (;;) {
-                if (m_bytes[at] != ' ')
+                if (bytes[at] != ' ') {
+                    count = n;
                     return p;
-                const std::uint64_t open = quotes & -quotes;
-                quotes ^= open;
-                if (quotes == 0)
-                    break; // the closing quote lies beyond these marks
-                const std::size_t opening = (std::size_t)__builtin_ctzll(open);
+                }
+                // Both quotes must lie within these marks.
+                if (quotes == 0 || (quotes & (quotes - 1)) == 0)
+                    break;
+                const std::size_t opening = (std::size_t)__builtin_ctzll(quotes);
+                quotes &= quotes - 1;
                 const std::size_t closing = (std::size_t)__builtin_ctzll(quotes);
                 quotes &= quotes - 1;
-                // The name: at least one byte, none that may end a name, then '=' before the quote.
+                // The name: at least one byte, none that may end a name, then '=' just before the
+                // quote (which itself ends names, so the shifted marks keep a bit).
                 const std::size_t nameLength = opening - at - 2;
-                if (opening < at + 3 || m_bytes[opening - 1] != '=' ||
-                    (m_candidates >> (at + 1) & ((std::uint64_t(1) << nameLength) - 1)) != 0)
+                if (nameLength - 1 >= kWidth ||
+                    (std::size_t)__builtin_ctzll(candidates >> (at + 1)) != nameLength ||
+                    bytes[opening - 1] != '=') {
+                    count = n;
                     return p;
-                if (count < max)
-                    out[count++] = {std::string_view(m_base + at + 1, nameLength),
-                                    std::string_view(m_base + opening + 1, closing - opening - 1)};
+                }
+                if (n < max)
+                    out[n++] = {std::string_view(base + at + 1, nameLength),
+                                std::string_view(base + opening + 1, closing - opening - 1)};
                 at = closing + 1;
-                p = m_base + at;
-                if (at >= kWidth || p >= m_end)
-                    break;
+                p = base + at;
                 reloaded = false;
+                if (at >= marked)
+                    break;
             }
+            count = n;
             // Marks from p on; once only, when they already started there.
-            if (p >= m_end || (reloaded && m_base == p))
+            if (p >= end || (reloaded && base == p))
                 return p;
             Load(p);
             reloaded = true;
@@ -178,21 +193,23 @@ private:
     }
 
     void Load(const char* p) {
-        m_base = p;
-        if ((std::size_t)(m_end - p) >= kWidth) {
-            m_bytes = p;
-        } else {
+        const char* bytes = p;
+        if ((std::size_t)(m_end - p) < kWidth) {
             std::memset(m_tail, 0, sizeof m_tail);
             std::memcpy(m_tail, p, (std::size_t)(m_end - p));
-            m_bytes = m_tail;
+            bytes = m_tail;
         }
-        m_candidates = m_quotes = 0;
+        std::uint64_t candidates = 0, quotes = 0;
         for (std::size_t i = 0; i < kWidth; i += 16) {
-            std::uint64_t candidates, quotes;
-            Classify16(m_bytes + i, candidates, quotes);
-            m_candidates |= candidates << i;
-            m_quotes |= quotes << i;
+            std::uint64_t c, q;
+            Classify16(bytes + i, c, q);
+            candidates |= c << i;
+            quotes |= q << i;
         }
+        m_base = p;
+        m_bytes = bytes;
+        m_candidates = candidates;
+        m_quotes = quotes;
     }
 
     static void Classify16(const char* p, std::uint64_t& candidates, std::uint64_t& quotes) {
