@@ -280,6 +280,38 @@ bool Reference(std::string_view text, std::string& out, std::size_t& length) {
     return true;
 }
 
+// A decimal number of at most fifteen digits without exponent ("-435.1887"), the way strtod reads it:
+// the digits make an integer below 2^53 and a power of ten up to 10^22 is a double exactly, so the one
+// division rounds as strtod rounds the whole text. False for any other text.
+bool ShortDecimal(std::string_view text, double& value) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    std::uint64_t digits = 0;
+    int count = 0, fraction = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        const unsigned d = (unsigned)(unsigned char)*p - '0';
+        if (d <= 9) {
+            digits = digits * 10 + d;
+            ++count;
+            fraction += point;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || count > 15)
+        return false;
+    const double v = (double)digits / kPowers[fraction];
+    value = negative ? -v : v;
+    return true;
+}
+
 } // namespace
 
 std::string_view Tag::Get(std::string_view attribute, bool* found) const {
@@ -436,9 +468,7 @@ bool Cursor::Next(Tag& tag) {
     return false;
 }
 
-bool Cursor::SkipElement(const Tag& start) {
-    if (start.kind != Tag::Start)
-        return true;
+bool Cursor::SkipChildren(const Tag& start) {
     int depth = 1;
     Tag tag;
     while (Next(tag)) {
@@ -497,9 +527,11 @@ double ParseNumber(std::string_view raw) {
     }
     if (raw.empty())
         return kNaN;
-    // The common case, a plain decimal number, the fast way: from_chars rounds exactly as strtod
-    // does. Anything else (blanks before it, a plus sign, hexadecimal) goes through strtod itself.
     double v = 0.0;
+    if (ShortDecimal(raw, v))
+        return v;
+    // Other decimal numbers the fast way too: from_chars rounds exactly as strtod does. Anything else
+    // (blanks before it, a plus sign, hexadecimal) goes through strtod itself.
     auto [ptr, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), v);
     if (ec == std::errc() && ptr == raw.data() + raw.size())
         return v;

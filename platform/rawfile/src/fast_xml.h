@@ -39,7 +39,7 @@ public:
     // False at the end of the range or on malformed markup (Failed() then tells which).
     bool Next(Tag& tag);
     // After the start tag of an element: moves past its end tag (an empty element has nothing to skip).
-    bool SkipElement(const Tag& start);
+    bool SkipElement(const Tag& start) { return start.kind != Tag::Start || SkipChildren(start); }
     // The text from here to the next '<' (the '<' not consumed).
     std::string_view Text();
 
@@ -53,6 +53,7 @@ private:
         return false;
     }
     bool SkipPast(std::string_view terminator);
+    bool SkipChildren(const Tag& start);
     bool ReadStartTag(Tag& tag);
     bool ReadEndTag(Tag& tag);
     bool SkipDeclaration();
