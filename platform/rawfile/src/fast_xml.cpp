@@ -94,18 +94,19 @@ inline bool NameEnd(char c) {
 // and are no quotes, so nothing past the range is read.
 class Marks {
 public:
-    Marks(const char* p, const char* end) : m_end(end) { Load(p); }
+    // Over the marks a cursor keeps from tag to tag: a tag mostly begins within those of the one before.
+    Marks(ByteMarks& state, const char* end) : m(state), m_end(end) {}
 
     // The first byte of [p, end) that ends a name, or end.
     const char* NameEndFrom(const char* p) {
         for (;;) {
             std::size_t offset = Offset(p);
-            for (std::uint64_t bits = m_candidates >> offset; bits; bits &= bits - 1) {
+            for (std::uint64_t bits = m.candidates >> offset; bits; bits &= bits - 1) {
                 std::size_t at = offset + (std::size_t)__builtin_ctzll(bits);
-                if (NameEnd(m_bytes[at]))
-                    return m_base + at;
+                if (NameEnd(Bytes()[at]))
+                    return m.base + at;
             }
-            p = m_base + kWidth;
+            p = m.base + kWidth;
             if (p >= m_end)
                 return m_end;
         }
@@ -115,9 +116,9 @@ public:
     const char* QuoteFrom(const char* p) {
         for (;;) {
             std::size_t offset = Offset(p);
-            if (std::uint64_t bits = m_quotes >> offset)
+            if (std::uint64_t bits = m.quotes >> offset)
                 return p + __builtin_ctzll(bits);
-            p = m_base + kWidth;
+            p = m.base + kWidth;
             if (p >= m_end)
                 return m_end;
         }
@@ -135,11 +136,11 @@ public:
         const char* const end = m_end;
         for (bool reloaded = false;;) {
             std::size_t at = Offset(p);
-            const char* const base = m_base;
-            const char* const bytes = m_bytes;
-            const std::uint64_t candidates = m_candidates;
+            const char* const base = m.base;
+            const char* const bytes = Bytes();
+            const std::uint64_t candidates = m.candidates;
             const std::size_t marked = std::min<std::size_t>(kWidth, (std::size_t)(end - base));
-            std::uint64_t quotes = m_quotes >> at << at;
+            std::uint64_t quotes = m.quotes >> at << at;
             int n = count;
             for (;;) {
                 if (bytes[at] != ' ') {
@@ -181,23 +182,27 @@ public:
     }
 
 private:
-    static constexpr std::size_t kWidth = 64;
+    static constexpr std::size_t kWidth = sizeof(ByteMarks::tail);
 
     // Where p lies in the marks, loading them from p when it lies outside (p is inside the range).
     std::size_t Offset(const char* p) {
-        std::size_t offset = (std::size_t)(p - m_base);
+        // As integers: before the first load there is no base to subtract.
+        std::size_t offset = (std::size_t)((std::uintptr_t)p - (std::uintptr_t)m.base);
         if (offset < kWidth)
             return offset;
         Load(p);
         return 0;
     }
 
+    const char* Bytes() const { return m.copied ? m.tail : m.base; }
+
     void Load(const char* p) {
         const char* bytes = p;
-        if ((std::size_t)(m_end - p) < kWidth) {
-            std::memset(m_tail, 0, sizeof m_tail);
-            std::memcpy(m_tail, p, (std::size_t)(m_end - p));
-            bytes = m_tail;
+        m.copied = (std::size_t)(m_end - p) < kWidth;
+        if (m.copied) {
+            std::memset(m.tail, 0, sizeof m.tail);
+            std::memcpy(m.tail, p, (std::size_t)(m_end - p));
+            bytes = m.tail;
         }
         std::uint64_t candidates = 0, quotes = 0;
         for (std::size_t i = 0; i < kWidth; i += 16) {
@@ -206,10 +211,9 @@ private:
             candidates |= c << i;
             quotes |= q << i;
         }
-        m_base = p;
-        m_bytes = bytes;
-        m_candidates = candidates;
-        m_quotes = quotes;
+        m.base = p;
+        m.candidates = candidates;
+        m.quotes = quotes;
     }
 
     static void Classify16(const char* p, std::uint64_t& candidates, std::uint64_t& quotes) {
@@ -227,11 +231,8 @@ private:
 #endif
     }
 
+    ByteMarks& m;
     const char* m_end;
-    const char* m_base = nullptr;  // the first byte marked
-    const char* m_bytes = nullptr; // the marked bytes: the range itself or m_tail
-    std::uint64_t m_candidates = 0, m_quotes = 0;
-    alignas(16) char m_tail[kWidth];
 };
 
 // One reference at the start of text ("&amp;..."): its replacement and length, or false.
@@ -375,7 +376,7 @@ bool Cursor::ReadStartTag(Tag& tag) {
     int count = 0;
     const char* const end = m_end;
     const char* p = m_pos + 1;
-    Marks marks(p, end);
+    Marks marks(m_marks, end);
     const char* name = p;
     p = marks.NameEndFrom(p);
     tag.name = std::string_view(name, (std::size_t)(p - name));

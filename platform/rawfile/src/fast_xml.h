@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,14 @@ struct Tag {
     bool IsStart(std::string_view n) const { return kind != End && name == n; }
     // The raw value of the attribute, or an empty view (found tells the two apart).
     std::string_view Get(std::string_view attribute, bool* found = nullptr) const;
+};
+
+// What the scanner knows of 64 bytes of its range (see fast_xml.cpp), kept from one tag to the next.
+struct ByteMarks {
+    const char* base = nullptr; // the first byte marked; none before the first tag
+    std::uint64_t candidates = 0, quotes = 0;
+    bool copied = false; // the range ends within them: they are marked in a zero-padded copy
+    alignas(16) char tail[64];
 };
 
 class Cursor {
@@ -61,6 +70,7 @@ private:
     const char* m_pos;
     const char* m_end;
     bool m_failed = false;
+    ByteMarks m_marks;
 };
 
 // Calls onChild(tag) for each child element of parent (whose start tag the cursor has just read) up
