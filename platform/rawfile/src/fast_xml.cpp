@@ -521,16 +521,19 @@ bool RawEquals(std::string_view raw, std::string_view plain) {
 
 double ParseNumber(std::string_view raw) {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    // A short decimal holds no reference ('&' is no digit): it is read before references are looked for.
+    double v = 0.0;
+    if (ShortDecimal(raw, v))
+        return v;
     std::string unescaped;
     if (NeedsUnescape(raw)) {
         unescaped = Unescape(raw);
         raw = unescaped;
+        if (ShortDecimal(raw, v))
+            return v;
     }
     if (raw.empty())
         return kNaN;
-    double v = 0.0;
-    if (ShortDecimal(raw, v))
-        return v;
     // Other decimal numbers the fast way too: from_chars rounds exactly as strtod does. Anything else
     // (blanks before it, a plus sign, hexadecimal) goes through strtod itself.
     auto [ptr, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), v);
