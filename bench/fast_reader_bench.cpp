@@ -1,6 +1,6 @@
 // Opening and reading the benchmark run: this library's fast mzML reader against ProteoWizard's reader
 // (the bare backend pass, and the raw-file layer over it as the reference backend), and against reading
-// the file.
+// the file. The fast reader's header pass also runs on one thread alone.
 //
 //   fast_reader_bench [RUN.mzML] [Google Benchmark options]
 //
@@ -246,13 +246,14 @@ int main(int argc, char** argv) {
     Register("plain read of the file", PlainRead, 3);
     Register(
         "fast header pass", [](Counts& c) { return LayerPass(RawfileBackend::Fast, false, c); }, 3);
+    // The same on the calling thread alone: the processor time a small machine spends on the headers.
     Register(
         "fast header pass, one thread",
         [](Counts& c) {
-            rawfile::fast::SetHeaderParallelism({0, 256});
+            rawfile::fast::SetHeaderParallelism({0, 256, 1u << 20});
             return LayerPass(RawfileBackend::Fast, false, c);
         },
-        3);
+        5);
     Register(
         "ProteoWizard header pass", [](Counts& c) { return BarePass(false, c); }, 3);
     Register(

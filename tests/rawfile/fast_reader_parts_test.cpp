@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/rawfile/src/fast_base64.h"
+#include "platform/rawfile/src/fast_params.h"
 #include "platform/rawfile/src/fast_xml.h"
 
 namespace fast = rawfile::fast;
@@ -43,31 +45,13 @@ std::vector<unsigned char> Decode(const std::string& text, bool& ok) {
 } // namespace
 
 TEST(FastReaderParts, NumbersReadExactlyAsStrtodReadsTheWholeText) {
-    const char* cases[] = {"1",
-                           "0.1",
-                           "445.12",
-                           "-0",
-                           "1e-5",
-                           "6.0221e23",
-                           "300.10000000000002",
-                           "1.7976931348623157e308",
-                           "2.2250738585072011e-308",
-                           "4.9e-324",
-                           "1e-400",
-                           "1e400",
-                           " 12.5",
-                           "+3",
-                           "0x1p4",
-                           "inf",
-                           "nan",
-                           "12.5 ",
-                           "12,5",
-                           "abc",
-                           ".5",
-                           "5.",
-                           "-",
-                           "1e",
-                           "123456789012345678901234567890"};
+    const char* cases[] = {
+        "1", "0.1", "445.12", "-0", "1e-5", "6.0221e23", "300.10000000000002", "1.7976931348623157e308",
+        "2.2250738585072011e-308", "4.9e-324", "1e-400", "1e400", " 12.5", "+3", "0x1p4", "inf", "nan",
+        "12.5 ", "12,5", "abc", ".5", "5.", "-", "1e", "123456789012345678901234567890",
+        // Around the short path for fifteen digits and fewer.
+        "-0.0", "435.1887", "0.000000000000001", "0.0000000000000001", "123456789012345", "1234567890123456",
+        "999999999999999.9", "9007199254740993", "3.14159265358979", "-.5", "1.2.3", "--1", "."};
     for (const char* text : cases) {
         SCOPED_TRACE(text);
         double expected = ReferenceNumber(text);
@@ -80,6 +64,60 @@ TEST(FastReaderParts, NumbersReadExactlyAsStrtodReadsTheWholeText) {
     }
     EXPECT_EQ(fast::ParseNumber("1&#48;"), 10.0); // references are replaced first
     EXPECT_TRUE(std::isnan(fast::ParseNumber("")));
+}
+
+// Decimal numbers of every length up to eighteen digits, with the point anywhere and either sign: the
+// short ones take a path of their own, which must round exactly as strtod does.
+TEST(FastReaderParts, RandomDecimalsReadExactlyAsStrtod) {
+    std::mt19937_64 random(20261222);
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + (int)(random() % 18);
+        std::string text = random() % 4 == 0 ? "-" : "";
+        const int point = (int)(random() % (std::uint64_t)(digits + 2)) - 1; // -1: no point
+        for (int d = 0; d < digits; ++d) {
+            if (d == point)
+                text += '.';
+            text += (char)('0' + random() % 10);
+        }
+        if (point == digits)
+            text += '.';
+        SCOPED_TRACE(text);
+        ASSERT_EQ(BitsOf(fast::ParseNumber(text)), BitsOf(ReferenceNumber(text)));
+    }
+}
+
+// Accession keys: the seven-digit accessions that every header holds are keyed by a path of their own,
+// which must give what the digit-by-digit reading gives (here at compile time), 0 for any other shape.
+TEST(FastReaderParts, AccessionKeys) {
+    struct Case {
+        std::string_view text;
+        std::uint64_t key;
+    };
+#define KEYED(text)                                                                                          \
+    Case {                                                                                                   \
+        text, fast::AccessionKey(text)                                                                       \
+    }
+    static constexpr Case cases[] = {
+        KEYED("MS:1000511"),  KEYED("MS:1000512"), KEYED("MS:9999999"),     KEYED("MS:0000000"),
+        KEYED("UO:0000031"),  KEYED("XX:1000511"), KEYED("MS:100051"),      KEYED("MS:10005110"),
+        KEYED("MS:01000511"), KEYED("MS:1"),       KEYED("MS:12345678901"),
+    };
+#undef KEYED
+    for (const Case& c : cases) {
+        const std::string text(c.text); // read at run time
+        EXPECT_EQ(fast::AccessionKey(text), c.key) << c.text;
+        EXPECT_NE(c.key, 0u) << c.text;
+    }
+    EXPECT_NE(fast::AccessionKey(std::string("MS:1000511")), fast::AccessionKey(std::string("MS:1000512")));
+    EXPECT_NE(fast::AccessionKey(std::string("MS:1000511")), fast::AccessionKey(std::string("UO:1000511")));
+    // Not of the usual shape: compared as text.
+    for (const char* text : {"MS:100051a", "MS:10005:1", "MS:10005?1", "MS:/000511", "MS:100051\x7f",
+                             "MS:1000\x80"
+                             "51",
+                             "MS:1000\xff"
+                             "11",
+                             "MS: 000511", "MS:1000511 ", "MS-1000511", "MS:", "MS:1234567890123"})
+        EXPECT_EQ(fast::AccessionKey(std::string(text)), 0u) << text;
 }
 
 TEST(FastReaderParts, CharacterReferences) {

@@ -10,7 +10,7 @@ bool ParamSet::Add(const Tag& tag) {
         return false;
     if (tag.name == "cvParam") {
         // One pass over the attributes: this runs for every parameter of every header.
-        CvView p;
+        CvView& p = cv.emplace_back();
         for (int i = 0; i < tag.count; ++i) {
             const Attribute& a = tag.attributes[i];
             switch (a.name.size()) {
@@ -35,7 +35,6 @@ bool ParamSet::Add(const Tag& tag) {
             }
         }
         p.key = AccessionKey(p.accession);
-        cv.push_back(p);
         return true;
     }
     if (tag.name == "userParam") {
@@ -61,9 +60,9 @@ const ParamSet* ParamGroups::Find(std::string_view rawId) const {
     return it != m_groups.end() ? &it->second : nullptr;
 }
 
-const CvView* FindCv(const ParamSet& params, std::string_view accession, const ParamGroups* groups) {
-    const std::uint64_t key = AccessionKey(accession);
-    auto matches = [&](const CvView& p) { return key != 0 ? p.key == key : p.accession == accession; };
+const CvView* FindCv(const ParamSet& params, const Accession& accession, const ParamGroups* groups) {
+    const std::uint64_t key = accession.key;
+    auto matches = [&](const CvView& p) { return key != 0 ? p.key == key : p.accession == accession.text; };
     for (const CvView& p : params.cv)
         if (matches(p))
             return &p;
@@ -76,7 +75,7 @@ const CvView* FindCv(const ParamSet& params, std::string_view accession, const P
     return nullptr;
 }
 
-bool HasCv(const ParamSet& params, std::string_view accession, const ParamGroups* groups) {
+bool HasCv(const ParamSet& params, const Accession& accession, const ParamGroups* groups) {
     return FindCv(params, accession, groups) != nullptr;
 }
 
@@ -87,12 +86,12 @@ const UserView* FindUser(const ParamSet& params, std::string_view name) {
     return nullptr;
 }
 
-double CvNumber(const ParamSet& params, std::string_view accession, const ParamGroups* groups) {
+double CvNumber(const ParamSet& params, const Accession& accession, const ParamGroups* groups) {
     const CvView* p = FindCv(params, accession, groups);
     return p ? ParseNumber(p->value) : kUnknown;
 }
 
-std::string CvText(const ParamSet& params, std::string_view accession, const ParamGroups* groups) {
+std::string CvText(const ParamSet& params, const Accession& accession, const ParamGroups* groups) {
     const CvView* p = FindCv(params, accession, groups);
     return p ? Text(p->value) : std::string();
 }

@@ -10,27 +10,27 @@ namespace rawfile::fast {
 namespace {
 
 // Accessions of the terms read.
-constexpr std::string_view kMsLevel = "MS:1000511";
-constexpr std::string_view kNegativeScan = "MS:1000129";
-constexpr std::string_view kPositiveScan = "MS:1000130";
-constexpr std::string_view kProfileSpectrum = "MS:1000128";
-constexpr std::string_view kCentroidSpectrum = "MS:1000127";
-constexpr std::string_view kTotalIonCurrent = "MS:1000285";
-constexpr std::string_view kBasePeakMz = "MS:1000504";
-constexpr std::string_view kBasePeakIntensity = "MS:1000505";
-constexpr std::string_view kLowestObservedMz = "MS:1000528";
-constexpr std::string_view kHighestObservedMz = "MS:1000527";
-constexpr std::string_view kFilterString = "MS:1000512";
-constexpr std::string_view kScanStartTime = "MS:1000016";
-constexpr std::string_view kWindowLowerLimit = "MS:1000501";
-constexpr std::string_view kWindowUpperLimit = "MS:1000500";
-constexpr std::string_view kIsolationTarget = "MS:1000827";
-constexpr std::string_view kSelectedIonMz = "MS:1000744";
-constexpr std::string_view kCollisionEnergy = "MS:1000045";
-constexpr std::string_view kBeamTypeCid = "MS:1000422";
-constexpr std::string_view kElectronTransfer = "MS:1000598";
-constexpr std::string_view kElectronCapture = "MS:1000250";
-constexpr std::string_view kPhotodissociation = "MS:1000435";
+constexpr Accession kMsLevel{"MS:1000511"};
+constexpr Accession kNegativeScan{"MS:1000129"};
+constexpr Accession kPositiveScan{"MS:1000130"};
+constexpr Accession kProfileSpectrum{"MS:1000128"};
+constexpr Accession kCentroidSpectrum{"MS:1000127"};
+constexpr Accession kTotalIonCurrent{"MS:1000285"};
+constexpr Accession kBasePeakMz{"MS:1000504"};
+constexpr Accession kBasePeakIntensity{"MS:1000505"};
+constexpr Accession kLowestObservedMz{"MS:1000528"};
+constexpr Accession kHighestObservedMz{"MS:1000527"};
+constexpr Accession kFilterString{"MS:1000512"};
+constexpr Accession kScanStartTime{"MS:1000016"};
+constexpr Accession kWindowLowerLimit{"MS:1000501"};
+constexpr Accession kWindowUpperLimit{"MS:1000500"};
+constexpr Accession kIsolationTarget{"MS:1000827"};
+constexpr Accession kSelectedIonMz{"MS:1000744"};
+constexpr Accession kCollisionEnergy{"MS:1000045"};
+constexpr Accession kBeamTypeCid{"MS:1000422"};
+constexpr Accession kElectronTransfer{"MS:1000598"};
+constexpr Accession kElectronCapture{"MS:1000250"};
+constexpr Accession kPhotodissociation{"MS:1000435"};
 constexpr std::string_view kMinute = "UO:0000031";
 constexpr std::string_view kHour = "UO:0000032";
 constexpr std::string_view kMillisecond = "UO:0000028";
@@ -156,6 +156,30 @@ double ZeroIfUnknown(double v) {
     return Known(v) ? v : 0.0;
 }
 
+// The raw value of the cvParam or userParam, empty when there is none.
+std::string_view CvValue(const ParamSet& params, const Accession& accession, const ParamGroups* g) {
+    const CvView* p = FindCv(params, accession, g);
+    return p ? p->value : std::string_view();
+}
+std::string_view UserValue(const ParamSet& params, std::string_view name) {
+    const UserView* p = FindUser(params, name);
+    return p ? p->value : std::string_view();
+}
+
+// The header as it is before a parse, keeping the room of its texts and its list of precursors: the
+// parser's headers are used again for spectrum after spectrum, which mostly need as much.
+void Reset(SpectrumHeader& h) {
+    std::string id = std::move(h.id), filter = std::move(h.filter);
+    std::vector<PrecursorHeader> precursors = std::move(h.precursors);
+    h = SpectrumHeader();
+    id.clear();
+    filter.clear();
+    precursors.clear();
+    h.id = std::move(id);
+    h.filter = std::move(filter);
+    h.precursors = std::move(precursors);
+}
+
 } // namespace
 
 SpectrumParser::SpectrumParser(const MappedFile& file, const Prologue& prologue)
@@ -170,8 +194,8 @@ bool SpectrumParser::Parse(Cursor& c, const Tag& start, bool first, bool toEnd, 
     const ParamGroups* g = m_prologue.groups->Empty() ? nullptr : m_prologue.groups.get();
     const char* data = m_file.Data();
 
-    h = SpectrumHeader();
-    h.id = Text(start.Get("id"));
+    Reset(h);
+    AssignText(h.id, start.Get("id"));
     unsigned long long length = 0;
     if (!ParseCount(start.Get("defaultArrayLength"), length))
         length = 0;
@@ -235,16 +259,16 @@ bool SpectrumParser::Parse(Cursor& c, const Tag& start, bool first, bool toEnd, 
     h.observedHigh = CvNumber(s.spectrum, kHighestObservedMz, g);
     h.arrayLength = (long)std::min<unsigned long long>(length, 0x7fffffff);
 
-    h.filter = CvText(s.spectrum, kFilterString, g);
+    AssignText(h.filter, CvValue(s.spectrum, kFilterString, g));
     if (h.filter.empty())
-        h.filter = UserText(s.spectrum, "filter string");
+        AssignText(h.filter, UserValue(s.spectrum, "filter string"));
     if (s.hasScan) {
         double seconds = Seconds(FindCv(s.scan, kScanStartTime, g));
         h.minutes = Known(seconds) ? seconds / 60.0 : 0.0;
         if (h.filter.empty())
-            h.filter = CvText(s.scan, kFilterString, g);
+            AssignText(h.filter, CvValue(s.scan, kFilterString, g));
         if (h.filter.empty())
-            h.filter = UserText(s.scan, "filter string");
+            AssignText(h.filter, UserValue(s.scan, "filter string"));
         if (s.hasWindow) {
             h.windowLow = CvNumber(s.window, kWindowLowerLimit, g);
             h.windowHigh = CvNumber(s.window, kWindowUpperLimit, g);

@@ -3,9 +3,11 @@
 
 #include "afx/string.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -85,6 +87,154 @@ inline bool NameEnd(char c) {
     return kNameEnd[(unsigned char)c];
 }
 
+// The bytes of a tag, 64 at a time: which of them may end a name (every byte below 'A': the bytes that
+// do end one, and the digits and ":-." that names rarely hold) and which are double quotes. With them
+// a tag of the usual size is read in two to four vector loads instead of two vector searches for each
+// attribute. The last bytes of the range are copied into a buffer padded with zeros, which end names
+// and are no quotes, so nothing past the range is read.
+class Marks {
+public:
+    // Over the marks a cursor keeps from tag to tag: a tag mostly begins within those of the one before.
+    Marks(ByteMarks& state, const char* end) : m(state), m_end(end) {}
+
+    // The first byte of [p, end) that ends a name, or end.
+    const char* NameEndFrom(const char* p) {
+        for (;;) {
+            std::size_t offset = Offset(p);
+            for (std::uint64_t bits = m.candidates >> offset; bits; bits &= bits - 1) {
+                std::size_t at = offset + (std::size_t)__builtin_ctzll(bits);
+                if (NameEnd(Bytes()[at]))
+                    return m.base + at;
+            }
+            p = m.base + kWidth;
+            if (p >= m_end)
+                return m_end;
+        }
+    }
+
+    // The first '"' in [p, end), or end.
+    const char* QuoteFrom(const char* p) {
+        for (;;) {
+            std::size_t offset = Offset(p);
+            if (std::uint64_t bits = m.quotes >> offset)
+                return p + __builtin_ctzll(bits);
+            p = m.base + kWidth;
+            if (p >= m_end)
+                return m_end;
+        }
+    }
+
+    // Reads attributes of the usual shape, ` name="value"` with one blank before the name, from p
+    // (before the range's end) into out while count < max (further ones are read over), and gives
+    // where it stopped: at the first byte that is not such an attribute, or at an attribute whose
+    // quotes lie beyond the 64 bytes from its blank. Each is what the byte-wise reading finds: the
+    // first '"' after the blank is the opening quote only when the bytes between are a name and '='.
+    // The quotes come one after the other from the mask, so one attribute does not wait on the
+    // reading of the one before it.
+    const char* UsualAttributes(const char* p, Attribute* out, int& count, int max) {
+        // The marks are held in locals: the stores to out could otherwise alias them.
+        const char* const end = m_end;
+        for (bool reloaded = false;;) {
+            std::size_t at = Offset(p);
+            const char* const base = m.base;
+            const char* const bytes = Bytes();
+            const std::uint64_t candidates = m.candidates;
+            const std::size_t marked = std::min<std::size_t>(kWidth, (std::size_t)(end - base));
+            std::uint64_t quotes = m.quotes >> at << at;
+            int n = count;
+            for (;;) {
+                if (bytes[at] != ' ') {
+                    count = n;
+                    return p;
+                }
+                // Both quotes must lie within these marks.
+                if (quotes == 0 || (quotes & (quotes - 1)) == 0)
+                    break;
+                const std::size_t opening = (std::size_t)__builtin_ctzll(quotes);
+                quotes &= quotes - 1;
+                const std::size_t closing = (std::size_t)__builtin_ctzll(quotes);
+                quotes &= quotes - 1;
+                // The name: at least one byte, none that may end a name, then '=' just before the
+                // quote (which itself ends names, so the shifted marks keep a bit).
+                const std::size_t nameLength = opening - at - 2;
+                if (nameLength - 1 >= kWidth ||
+                    (std::size_t)__builtin_ctzll(candidates >> (at + 1)) != nameLength ||
+                    bytes[opening - 1] != '=') {
+                    count = n;
+                    return p;
+                }
+                if (n < max)
+                    out[n++] = {std::string_view(base + at + 1, nameLength),
+                                std::string_view(base + opening + 1, closing - opening - 1)};
+                at = closing + 1;
+                p = base + at;
+                reloaded = false;
+                if (at >= marked)
+                    break;
+            }
+            count = n;
+            // Marks from p on; once only, when they already started there.
+            if (p >= end || (reloaded && base == p))
+                return p;
+            Load(p);
+            reloaded = true;
+        }
+    }
+
+private:
+    static constexpr std::size_t kWidth = sizeof(ByteMarks::tail);
+
+    // Where p lies in the marks, loading them from p when it lies outside (p is inside the range).
+    std::size_t Offset(const char* p) {
+        // As integers: before the first load there is no base to subtract.
+        std::size_t offset = (std::size_t)((std::uintptr_t)p - (std::uintptr_t)m.base);
+        if (offset < kWidth)
+            return offset;
+        Load(p);
+        return 0;
+    }
+
+    const char* Bytes() const { return m.copied ? m.tail : m.base; }
+
+    void Load(const char* p) {
+        const char* bytes = p;
+        m.copied = (std::size_t)(m_end - p) < kWidth;
+        if (m.copied) {
+            std::memset(m.tail, 0, sizeof m.tail);
+            std::memcpy(m.tail, p, (std::size_t)(m_end - p));
+            bytes = m.tail;
+        }
+        std::uint64_t candidates = 0, quotes = 0;
+        for (std::size_t i = 0; i < kWidth; i += 16) {
+            std::uint64_t c, q;
+            Classify16(bytes + i, c, q);
+            candidates |= c << i;
+            quotes |= q << i;
+        }
+        m.base = p;
+        m.candidates = candidates;
+        m.quotes = quotes;
+    }
+
+    static void Classify16(const char* p, std::uint64_t& candidates, std::uint64_t& quotes) {
+#ifdef __SSE2__
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i below = _mm_set1_epi8('A' - 1);
+        candidates = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v));
+        quotes = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+#else
+        candidates = quotes = 0;
+        for (int i = 0; i < 16; ++i) {
+            candidates |= (std::uint64_t)((unsigned char)p[i] < 'A') << i;
+            quotes |= (std::uint64_t)(p[i] == '"') << i;
+        }
+#endif
+    }
+
+    ByteMarks& m;
+    const char* m_end;
+};
+
 // One reference at the start of text ("&amp;..."): its replacement and length, or false.
 bool Reference(std::string_view text, std::string& out, std::size_t& length) {
     std::size_t semi = text.find(';');
@@ -128,6 +278,38 @@ bool Reference(std::string_view text, std::string& out, std::size_t& length) {
     } else {
         return false;
     }
+    return true;
+}
+
+// A decimal number of at most fifteen digits without exponent ("-435.1887"), the way strtod reads it:
+// the digits make an integer below 2^53 and a power of ten up to 10^22 is a double exactly, so the one
+// division rounds as strtod rounds the whole text. False for any other text.
+bool ShortDecimal(std::string_view text, double& value) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    std::uint64_t digits = 0;
+    int count = 0, fraction = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        const unsigned d = (unsigned)(unsigned char)*p - '0';
+        if (d <= 9) {
+            digits = digits * 10 + d;
+            ++count;
+            fraction += point;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || count > 15)
+        return false;
+    const double v = (double)digits / kPowers[fraction];
+    value = negative ? -v : v;
     return true;
 }
 
@@ -191,49 +373,55 @@ bool Cursor::ReadEndTag(Tag& tag) {
 
 bool Cursor::ReadStartTag(Tag& tag) {
     tag.kind = Tag::Start;
-    tag.count = 0;
+    int count = 0;
+    const char* const end = m_end;
     const char* p = m_pos + 1;
+    Marks marks(m_marks, end);
     const char* name = p;
-    p = FindNameEnd(p, m_end);
+    p = marks.NameEndFrom(p);
     tag.name = std::string_view(name, (std::size_t)(p - name));
     if (tag.name.empty())
         return Fail();
     for (;;) {
-        while (p < m_end && Space(*p))
+        if (p < end)
+            p = marks.UsualAttributes(p, tag.attributes, count, Tag::kMaxAttributes);
+        // Anything else byte by byte: blanks, the end of the tag, an attribute of another shape.
+        while (p < end && Space(*p))
             ++p;
-        if (p >= m_end)
+        if (p >= end)
             return Fail();
         if (*p == '>') {
             ++p;
             break;
         }
         if (*p == '/') {
-            if (p + 1 >= m_end || p[1] != '>')
+            if (p + 1 >= end || p[1] != '>')
                 return Fail();
             tag.kind = Tag::Empty;
             p += 2;
             break;
         }
         const char* attrName = p;
-        p = FindNameEnd(p, m_end);
+        p = marks.NameEndFrom(p);
         std::string_view attr(attrName, (std::size_t)(p - attrName));
-        while (p < m_end && Space(*p))
+        while (p < end && Space(*p))
             ++p;
-        if (attr.empty() || p >= m_end || *p != '=')
+        if (attr.empty() || p >= end || *p != '=')
             return Fail();
         ++p;
-        while (p < m_end && Space(*p))
+        while (p < end && Space(*p))
             ++p;
-        if (p >= m_end || (*p != '"' && *p != '\''))
+        if (p >= end || (*p != '"' && *p != '\''))
             return Fail();
         const char quote = *p++;
-        const char* valueEnd = FindByte(p, m_end, quote);
-        if (valueEnd >= m_end)
+        const char* valueEnd = quote == '"' ? marks.QuoteFrom(p) : FindByte(p, end, quote);
+        if (valueEnd >= end)
             return Fail();
-        if (tag.count < Tag::kMaxAttributes)
-            tag.attributes[tag.count++] = {attr, std::string_view(p, (std::size_t)(valueEnd - p))};
+        if (count < Tag::kMaxAttributes)
+            tag.attributes[count++] = {attr, std::string_view(p, (std::size_t)(valueEnd - p))};
         p = valueEnd + 1;
     }
+    tag.count = count;
     tag.after = p;
     m_pos = p;
     return true;
@@ -281,9 +469,7 @@ bool Cursor::Next(Tag& tag) {
     return false;
 }
 
-bool Cursor::SkipElement(const Tag& start) {
-    if (start.kind != Tag::Start)
-        return true;
+bool Cursor::SkipChildren(const Tag& start) {
     int depth = 1;
     Tag tag;
     while (Next(tag)) {
@@ -335,16 +521,21 @@ bool RawEquals(std::string_view raw, std::string_view plain) {
 
 double ParseNumber(std::string_view raw) {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    // A short decimal holds no reference ('&' is no digit): it is read before references are looked for.
+    double v = 0.0;
+    if (ShortDecimal(raw, v))
+        return v;
     std::string unescaped;
     if (NeedsUnescape(raw)) {
         unescaped = Unescape(raw);
         raw = unescaped;
+        if (ShortDecimal(raw, v))
+            return v;
     }
     if (raw.empty())
         return kNaN;
-    // The common case, a plain decimal number, the fast way: from_chars rounds exactly as strtod
-    // does. Anything else (blanks before it, a plus sign, hexadecimal) goes through strtod itself.
-    double v = 0.0;
+    // Other decimal numbers the fast way too: from_chars rounds exactly as strtod does. Anything else
+    // (blanks before it, a plus sign, hexadecimal) goes through strtod itself.
     auto [ptr, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), v);
     if (ec == std::errc() && ptr == raw.data() + raw.size())
         return v;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,14 @@ struct Tag {
     std::string_view Get(std::string_view attribute, bool* found = nullptr) const;
 };
 
+// What the scanner knows of 64 bytes of its range (see fast_xml.cpp), kept from one tag to the next.
+struct ByteMarks {
+    const char* base = nullptr; // the first byte marked; none before the first tag
+    std::uint64_t candidates = 0, quotes = 0;
+    bool copied = false; // the range ends within them: they are marked in a zero-padded copy
+    alignas(16) char tail[64];
+};
+
 class Cursor {
 public:
     Cursor(const char* begin, const char* end) : m_pos(begin), m_end(end) {}
@@ -39,7 +48,7 @@ public:
     // False at the end of the range or on malformed markup (Failed() then tells which).
     bool Next(Tag& tag);
     // After the start tag of an element: moves past its end tag (an empty element has nothing to skip).
-    bool SkipElement(const Tag& start);
+    bool SkipElement(const Tag& start) { return start.kind != Tag::Start || SkipChildren(start); }
     // The text from here to the next '<' (the '<' not consumed).
     std::string_view Text();
 
@@ -53,6 +62,7 @@ private:
         return false;
     }
     bool SkipPast(std::string_view terminator);
+    bool SkipChildren(const Tag& start);
     bool ReadStartTag(Tag& tag);
     bool ReadEndTag(Tag& tag);
     bool SkipDeclaration();
@@ -60,6 +70,7 @@ private:
     const char* m_pos;
     const char* m_end;
     bool m_failed = false;
+    ByteMarks m_marks;
 };
 
 // Calls onChild(tag) for each child element of parent (whose start tag the cursor has just read) up
