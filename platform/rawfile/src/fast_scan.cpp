@@ -15,9 +15,6 @@
 namespace rawfile::fast {
 namespace {
 
-// How much of a file the kernel maps around a page that is touched (see fast_spectra.cpp).
-constexpr std::size_t kMappedAround = 64u << 10;
-
 // The offset of the first "<spectrum" followed by a blank, '>' or '/' in [from, size), else size.
 std::size_t FindSpectrumTag(const char* data, std::size_t from, std::size_t size) {
     constexpr std::string_view kTag = "<spectrum";

@@ -23,10 +23,6 @@ void Progress::Report(std::size_t done, std::size_t total, bool last) {
 namespace {
 HeaderParallelism g_parallelism;
 
-// How much of a file the kernel maps around a page that is touched (Linux's fault-around, 64 KiB by
-// default).
-constexpr std::size_t kMappedAround = 64u << 10;
-
 // The processors this process may run on (a process confined to some of the machine's gets as many
 // workers as it has processors).
 unsigned Processors() {

@@ -38,6 +38,10 @@ private:
     std::size_t m_reported = 0;
 };
 
+// How much of a file the kernel maps around a page that is touched (Linux's fault-around, 64 KiB by
+// default): a block's pages are given back from that far before its start.
+inline constexpr std::size_t kMappedAround = 64u << 10;
+
 // The parallelism set for the reading (SetHeaderParallelism), and the workers to use for a number of
 // blocks: none for a single block.
 HeaderParallelism CurrentHeaderParallelism();
