@@ -1,7 +1,7 @@
 # libmsnav: the MSn library. Only CMSnData is exported (its class carries default visibility; the
 # rest of the library is hidden). The objects are also linked straight into the test programs, so
 # that tests reach the library's internal pieces.
-msnav_sources(MSNAV_LIB_SOURCES engine tree spectra peaks export res)
+msnav_sources(MSNAV_LIB_SOURCES engine tree msnspectra peaks export res)
 # The icon-drawing program in res/ is a tool, not part of the library.
 list(FILTER MSNAV_LIB_SOURCES EXCLUDE REGEX "/res/make_icons\\.cpp$")
 add_library(msnav_objects OBJECT ${MSNAV_LIB_SOURCES})

@@ -1,8 +1,8 @@
 // The scan event of an exported composite.
 #include "export/CompositeEvent.h"
 
+#include "msnspectra/FilterTexts.h"
 #include "rawfile/rawfile.h"
-#include "spectra/FilterTexts.h"
 
 namespace msnav::exporting {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "fuzz/FuzzSupport.h"
+#include "msnspectra/FilterTexts.h"
 #include "rawfile/records.h"
-#include "spectra/FilterTexts.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/SpectrumReport.h"
+#include "host/MsnSpectrumReport.h"
 
 namespace msnav::host {
 

@@ -6,8 +6,8 @@
 
 #include "host/Discovery.h"
 #include "host/HostSession.h"
+#include "host/MsnSpectrumReport.h"
 #include "host/RunFile.h"
-#include "host/SpectrumReport.h"
 
 namespace msnav::host {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/SpectrumReport.h"
+#include "host/MsnSpectrumReport.h"
 
 namespace msnav::host {
 

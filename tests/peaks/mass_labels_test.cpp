@@ -6,8 +6,8 @@
 #include <cwchar>
 #include <string>
 
+#include "tests/msnspectra/EngineAccess.h"
 #include "tests/peaks/ScanMaker.h"
-#include "tests/spectra/EngineAccess.h"
 
 using A = MSnDataTestAccess;
 

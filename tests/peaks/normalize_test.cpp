@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "tests/msnspectra/EngineAccess.h"
 #include "tests/peaks/ScanMaker.h"
-#include "tests/spectra/EngineAccess.h"
 
 using A = MSnDataTestAccess;
 

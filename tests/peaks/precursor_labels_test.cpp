@@ -3,8 +3,8 @@
 #include <climits>
 #include <string>
 
+#include "tests/msnspectra/EngineAccess.h"
 #include "tests/peaks/ScanMaker.h"
-#include "tests/spectra/EngineAccess.h"
 
 using A = MSnDataTestAccess;
 

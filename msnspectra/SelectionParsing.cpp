@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/MSnData.h"
-#include "spectra/SelectionSearch.h"
+#include "msnspectra/SelectionSearch.h"
 #include "tree/Labels.h"
 
 using namespace msnav::labels;

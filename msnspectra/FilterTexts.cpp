@@ -1,4 +1,4 @@
-#include "spectra/FilterTexts.h"
+#include "msnspectra/FilterTexts.h"
 
 #include <cwchar>
 

@@ -1,6 +1,6 @@
 // On the bundled sample run: every processing filter text rebuilds, through UseMSnFilter, the spectrum
 // that selecting its item in the host's tree gives.
-#include "tests/spectra/ChainRun.h"
+#include "tests/msnspectra/ChainRun.h"
 
 using namespace spectratest;
 using A = MSnDataTestAccess;

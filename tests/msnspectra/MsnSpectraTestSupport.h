@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "afx/afx.h"
-#include "tests/spectra/EngineAccess.h"
+#include "tests/msnspectra/EngineAccess.h"
 #include "tests/support/ExperimentBuilders.h"
 #include "tree/TreeWalk.h"
 

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "spectra/FilterTexts.h"
+#include "msnspectra/FilterTexts.h"
 
 using namespace msnav::filters;
 

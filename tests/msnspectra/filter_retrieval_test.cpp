@@ -1,4 +1,4 @@
-#include "tests/spectra/ChainRun.h"
+#include "tests/msnspectra/ChainRun.h"
 
 using namespace spectratest;
 using A = MSnDataTestAccess;

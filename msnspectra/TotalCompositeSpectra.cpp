@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "engine/MSnData.h"
+#include "msnspectra/CompositeSum.h"
+#include "msnspectra/FilterTexts.h"
+#include "msnspectra/ScanWindow.h"
 #include "rawfile/rawfile.h"
-#include "spectra/CompositeSum.h"
-#include "spectra/FilterTexts.h"
-#include "spectra/SpectrumWindow.h"
 #include "tree/Labels.h"
 #include "tree/TreeWalk.h"
 

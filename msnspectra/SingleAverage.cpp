@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "engine/MSnData.h"
+#include "msnspectra/FilterTexts.h"
+#include "msnspectra/ScanWindow.h"
 #include "rawfile/rawfile.h"
-#include "spectra/FilterTexts.h"
-#include "spectra/SpectrumWindow.h"
 
 using msnav::spectra::MergeExtent;
 using msnav::spectra::PassesWindow;

@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "engine/MSnData.h"
+#include "msnspectra/ScanWindow.h"
 #include "rawfile/rawfile.h"
-#include "spectra/SpectrumWindow.h"
 
 CRawScan* CMSnData::UseMSnFilter(CRawfile* pRawfile, CString* pstrFilter, int& nScans, int& nFirstScan,
                                  int& nLastScan, double& dFirstTime, double& dLastTime) {

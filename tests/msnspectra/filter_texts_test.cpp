@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "msnspectra/FilterTexts.h"
 #include "rawfile/rawfile.h"
-#include "spectra/FilterTexts.h"
 
 using namespace msnav::filters;
 

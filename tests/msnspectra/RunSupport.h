@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/MSnTypes.h"
+#include "msnspectra/ScanWindow.h"
 #include "rawfile/rawfile.h"
-#include "spectra/SpectrumWindow.h"
 #include "tests/fixtures/RunBuilder.h"
 
 namespace spectratest {

@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "tests/spectra/SpectraTestSupport.h"
+#include "tests/msnspectra/MsnSpectraTestSupport.h"
 
 using namespace spectratest;
 using A = MSnDataTestAccess;

@@ -1,4 +1,4 @@
-#include "spectra/SpectrumWindow.h"
+#include "msnspectra/ScanWindow.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "spectra/CompositeSum.h"
+#include "msnspectra/CompositeSum.h"
 
 #include "rawfile/rawfile.h"
 

@@ -18,9 +18,9 @@
 // MS2 700.00 (single 9) with MS3 350.00 (single 10).
 #pragma once
 
-#include "tests/spectra/RecordingStream.h"
-#include "tests/spectra/RunSupport.h"
-#include "tests/spectra/SpectraTestSupport.h"
+#include "tests/msnspectra/MsnSpectraTestSupport.h"
+#include "tests/msnspectra/RecordingStream.h"
+#include "tests/msnspectra/RunSupport.h"
 
 namespace spectratest {
 

@@ -1,4 +1,4 @@
-#include "spectra/SelectionSearch.h"
+#include "msnspectra/SelectionSearch.h"
 
 #include <cwchar>
 

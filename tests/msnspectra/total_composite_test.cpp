@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "tests/spectra/ChainRun.h"
+#include "tests/msnspectra/ChainRun.h"
 
 using namespace spectratest;
 using A = MSnDataTestAccess;

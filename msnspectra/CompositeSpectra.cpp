@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "engine/MSnData.h"
+#include "msnspectra/CompositeSum.h"
+#include "msnspectra/FilterTexts.h"
 #include "rawfile/rawfile.h"
-#include "spectra/CompositeSum.h"
-#include "spectra/FilterTexts.h"
 #include "tree/Labels.h"
 
 using namespace msnav::labels;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "tests/spectra/EngineAccess.h"
-#include "tests/spectra/RecordingStream.h"
-#include "tests/spectra/RunSupport.h"
+#include "tests/msnspectra/EngineAccess.h"
+#include "tests/msnspectra/RecordingStream.h"
+#include "tests/msnspectra/RunSupport.h"
 
 using namespace spectratest;
 using A = MSnDataTestAccess;
