@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <new>
 
-#include "fast_reader.h"
+#include "fast/reader.h"
+#include "mapping/run_data.h"
 #include "rawfile/rawfile.h"
-#include "run_data.h"
-#include "write_data.h"
+#include "writing/write_data.h"
 
 CRawfile::CRawfile(const wchar_t* path, int mode) : m_nMode(mode) {
     m_strPath = path ? path : L"";
