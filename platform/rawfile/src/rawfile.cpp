@@ -69,6 +69,10 @@ CScanEvent CVirtualMS::GetScanEvent(const ScanIndexEntry& entry) const {
     return none;
 }
 
+const char* CVirtualMS::ReaderName() const {
+    return m_run ? m_run->reader : "";
+}
+
 int CVirtualMS::GetNextScanIndex(int scan, const CFilter*) const {
     if (!m_run)
         return -1;

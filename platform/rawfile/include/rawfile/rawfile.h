@@ -220,6 +220,8 @@ public:
     virtual int GetNextScanIndex(int scan, const CFilter* pFilter) const; // -1 after the last
     virtual CRawScan* GetScan(int scan) const;                            // the caller deletes it
     const CGenericDataHeader& GetStatusLogHeader() const;
+    // Which reader read the run: "fast" or "reference"; empty for a stream that is being written.
+    const char* ReaderName() const;
     CStatusLogRecord GetStatusLog(int record) const;
 
     // Writing; each reports false on failure (including a stream not opened for writing).

@@ -85,6 +85,7 @@ struct RunData {
     std::vector<StoredStage> stages;
     std::vector<CString> activations;
     TextPool texts;
+    const char* reader = "reference"; // which reader read the run: "fast" or "reference"
 
     // The scan with this number, or null.
     const ScanRecord* Find(int scanNumber) const;
