@@ -16,6 +16,7 @@
 #include "afx/array.h"
 #include "afx/string.h"
 #include "rawfile/records.h"
+#include "rawfile/warnings.h"
 
 class CVirtualMS;
 class CRawfile;
@@ -275,6 +276,12 @@ public:
 
     int GetOpenError() const { return m_nOpenError; } // non-zero when opening failed
     CString GetOpenErrorText() const { return m_strOpenError; }
+    // What could not be read as the run holds it so far: noticed at open, and for every scan read
+    // since (a scan whose arrays cannot be decoded reads as empty and is listed here). Empty for a
+    // file opened for writing or one that did not open.
+    std::vector<RunWarning> GetRunWarnings() const;
+    // Warnings noticed beyond the ones listed (RunWarnings::kMaxKept).
+    std::size_t GetDroppedRunWarnings() const;
     CVirtualMS* GetVirtualMS();
     // Puts another stream in place of the one made at open (one made over it, see CVirtualMS); the
     // file owns it from then on.
@@ -286,6 +293,7 @@ public:
 
 private:
     CString m_strOpenError;
+    std::shared_ptr<rawfile::RunData> m_run; // kept here too: the stream may be replaced
     std::unique_ptr<CVirtualMS> m_pStream;
     std::shared_ptr<rawfile::WriteData> m_write;
     int m_nMode;
