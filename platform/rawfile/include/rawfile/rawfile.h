@@ -48,7 +48,8 @@ public:
 
     double m_dPrecursorMass = 0.0;
     double m_dEnergy = 0.0;
-    CString m_strActivation = L"cid"; // as in "445.12@cid35.00"
+    CString m_strActivation = L"cid"; // as in "445.12@cid35.00"; empty when not known
+    // An energy that is not known is NaN (the writer then writes none).
 };
 
 class CMassRange {
@@ -114,6 +115,10 @@ public:
     CFilter GetFilter(const void* reserved1, const void* reserved2) const;
     void SetFilterText(const CString& text) { m_strFilter = text; }
     bool IsProfile() const;
+    // The scan numbers of the run's scans that make this spectrum, ascending and each once: a scan read
+    // from a run is its own source, a sum holds the sources of both sides, a copy or quotient those of
+    // the original. Empty for a spectrum made from no scan.
+    std::vector<int> GetSourceScans() const;
 
 private:
     void CopyFrom(const CRawScan& other);
@@ -125,6 +130,7 @@ private:
     ScanIndexEntry m_index{};
     CString m_strFilter;
     double m_dMassResolution = 0.5;
+    std::vector<int> m_sources; // set once a sum was taken; before, the index entry's scan number
 };
 
 // Centroid peaks closer than max(absolute, ppm x m/z) are merged by +=. Zero for either value means the
@@ -230,6 +236,8 @@ public:
     bool InitializeScanIndex(int scans, int reserved);
     bool WriteInstData(const DataPeak* pPeaks, int count);
     bool WriteInstScanIndex(const ScanIndexEntry& entry, const CScanEvent& event);
+    // The scan's filter text, which the file stores and gives back as the scan's filter when read.
+    bool WriteScanFilter(const CString& filter);
     bool WriteStatusLogHeader(const CGenericDataHeader* pHeader);
     bool WriteStatusLog(float time, const unsigned char* pRecord);
     bool IsWriting() const { return m_write != nullptr; }
