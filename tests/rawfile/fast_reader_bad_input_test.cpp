@@ -12,9 +12,9 @@
 
 #include "fast_reader_fixtures.h"
 #include "fast_reader_support.h"
-#include "platform/rawfile/src/fast_base64.h"
-#include "platform/rawfile/src/fast_reader.h"
-#include "platform/rawfile/src/fast_xml.h"
+#include "platform/rawfile/src/fast/base64.h"
+#include "platform/rawfile/src/fast/reader.h"
+#include "platform/rawfile/src/fast/xml.h"
 #include "reader_test_support.h"
 
 using namespace fixtures;

@@ -13,7 +13,7 @@
 
 #include "fast_reader_fixtures.h"
 #include "fast_reader_support.h"
-#include "platform/rawfile/src/fast_reader.h"
+#include "platform/rawfile/src/fast/reader.h"
 #include "reader_test_support.h"
 #include "tests/fixtures/Encoding.h"
 #include "tests/fixtures/RunBuilder.h"
