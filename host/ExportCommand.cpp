@@ -4,6 +4,7 @@
 #include "host/Commands.h"
 #include "host/HostError.h"
 #include "host/OutputFile.h"
+#include "host/OutputTargets.h"
 #include "host/Rebuild.h"
 #include "plot/display.h"
 
@@ -38,9 +39,12 @@ void FillDisplaySet(CrawDisplaySet& display, CRawfile* source, CRawScan* plotted
 void RunExport(ExportArgs args) {
     ShiftRunAndText(args.run, args.text);
     DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
-    CheckWritableDestination(args.output);
+    const std::string path = ResolveRunPath(args.run);
+    RefuseWritingOntoInputs(args.output, {path});
+    if (!IsStandardOutput(args.output))
+        CheckWritableDestination(args.output);
 
-    OpenRun run = OpenRunFile(ResolveRunPath(args.run));
+    OpenRun run = OpenRunFile(path);
     HostSession session;
     RebuiltSpectrum spectrum = RebuildSpectrum(session, run, args.text, options);
     if (spectrum.kind != MSnSpectrumComposite && spectrum.kind != MSnSpectrumTotalComposite)
@@ -58,7 +62,7 @@ void RunExport(ExportArgs args) {
     FillDisplaySet(display, run.file.get(), &plotted, spectrum, session.Engine().MassTolerance());
     // The export renames its file into place itself; it is given a temporary path of ours all the same,
     // so that a device or pipe named as the output is written into rather than replaced.
-    WriteFileAtomically(args.output, [&](const std::string& temp) {
+    WriteOutputFile(args.output, [&](const std::string& temp) {
         if (session.Engine().ExportCompositeSpectrum(CString(temp.c_str()), &display))
             return std::string();
         // The engine reports only that it failed; the raw-file layer keeps why.
@@ -77,7 +81,7 @@ void AddExportCommand(CLI::App& app) {
     command->add_option("TEXT", args->text, "A composite or total composite filter text (required)")
         ->type_name("");
     AddDiscoveryOptions(command, args->discovery);
-    command->add_option("-o,--output", args->output, "The mzML file to write")
+    command->add_option("-o,--output", args->output, "The mzML file to write (\"-\": standard output)")
         ->type_name("OUT.mzML")
         ->required();
     command->callback([args] { RunExport(*args); });

@@ -8,6 +8,7 @@ packages=(
   libcairo2-dev fonts-dejavu-core
   libcli11-dev nlohmann-json3-dev
   libxml2-dev libxml2-utils openms-common poppler-utils valgrind
+  python3-jsonschema
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -238,10 +238,10 @@ TEST(RunDocuments, WindowsThatHoldNoMsnScanAreNamedWithTheRunsRange) {
     const std::string run = "'" + TestRun() + "'";
     EXPECT_EQ(RunSession(TestRun(), late).Warnings(),
               std::vector<std::string>{"--time 5:6 holds no MSn scan of run " + run +
-                                       " (its MSn scans run from 0.20-0.50 min)"});
+                                       " (its MSn scans run from 0.20 to 0.50 min)"});
     EXPECT_EQ(RunSession(TestRun(), light).Warnings(),
               std::vector<std::string>{"--mass 100:200 holds no MSn scan of run " + run +
-                                       " (its first precursors run from 445.12-520.30 m/z)"});
+                                       " (its first precursors run from 445.12 to 520.30 m/z)"});
     EXPECT_TRUE(RunSession(TestRun(), inside).Warnings().empty());
     EXPECT_TRUE(RunSession(TestRun(), {}).Warnings().empty());
 }
