@@ -113,6 +113,9 @@ std::vector<std::string> RunHandle::Filters() {
 }
 
 SpectrumColumns RunHandle::Spectrum(const std::string& label, bool normalize) {
+    // The engine reads labels as C strings: a label with a NUL would name the item before it.
+    if (label.find('\0') != std::string::npos)
+        throw host::UsageError("label: holds a NUL character");
     std::lock_guard<std::mutex> hold(m_lock);
     const host::OpenRun& run = OpenFile();
     std::unique_ptr<host::HostSession> session = OpenSession();

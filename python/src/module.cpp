@@ -2,6 +2,7 @@
 // held; the work runs in RunHandle with the interpreter released, so that other Python threads go on
 // while a run is read or a spectrum is rebuilt.
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -92,6 +93,14 @@ std::string PathText(const std::filesystem::path& path) {
     return path.string();
 }
 
+// A path as os.fsdecode gives it: bytes that are not UTF-8 come back as the surrogates they went in as.
+py::str FileSystemText(const std::string& path) {
+    PyObject* text = PyUnicode_DecodeFSDefaultAndSize(path.data(), (Py_ssize_t)path.size());
+    if (text == nullptr)
+        throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(text);
+}
+
 // ---- Results ----------------------------------------------------------------------------------------
 
 // A spectrum as Python sees it. The peak columns stay in this object; mz and intensity are read-only
@@ -164,6 +173,18 @@ py::dict TreeItemDict(const TreeItem& item) {
 
 // ---- Errors -----------------------------------------------------------------------------------------
 
+// Messages name paths, which need not be UTF-8: undecodable bytes are shown escaped.
+py::object MessageText(const char* text) {
+    PyObject* message = PyUnicode_DecodeUTF8(text, (Py_ssize_t)std::strlen(text), "backslashreplace");
+    if (message == nullptr)
+        throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(message);
+}
+
+void Raise(PyObject* type, const char* text) {
+    PyErr_SetObject(type, MessageText(text).ptr());
+}
+
 py::object& ErrorType() {
     static py::object type;
     return type;
@@ -173,19 +194,20 @@ void TranslateErrors(std::exception_ptr thrown) {
     try {
         std::rethrow_exception(thrown);
     } catch (const RunNotFound& e) {
-        py::object error = py::module_::import("builtins").attr("FileNotFoundError")(ENOENT, e.what());
-        PyErr_SetObject(error.get_type().ptr(), error.ptr());
+        py::object error =
+            py::reinterpret_borrow<py::object>(PyExc_FileNotFoundError)(ENOENT, MessageText(e.what()));
+        PyErr_SetObject(PyExc_FileNotFoundError, error.ptr());
     } catch (const host::UsageError& e) {
-        PyErr_SetString(PyExc_ValueError, e.what());
+        Raise(PyExc_ValueError, e.what());
     } catch (const host::HostError& e) {
-        PyErr_SetString(ErrorType().ptr(), e.what());
+        Raise(ErrorType().ptr(), e.what());
     } catch (CException* e) {
         wchar_t text[256] = L"";
         e->GetErrorMessage(text, 256);
         e->Delete();
-        PyErr_SetString(ErrorType().ptr(), ("the computation failed: " + CString(text).ToUtf8()).c_str());
+        Raise(ErrorType().ptr(), ("the computation failed: " + CString(text).ToUtf8()).c_str());
     } catch (const nlohmann::json::exception& e) {
-        PyErr_SetString(ErrorType().ptr(), (std::string("unexpected failure: ") + e.what()).c_str());
+        Raise(ErrorType().ptr(), (std::string("unexpected failure: ") + e.what()).c_str());
     }
 }
 
@@ -303,7 +325,8 @@ PYBIND11_MODULE(_core, m) {
             "centroid", [](const PySpectrum& s) { return !s.columns.report.profile; },
             "True for centroided peaks (sticks), False for profile data (a trace).")
         .def_property_readonly(
-            "run", [](const PySpectrum& s) { return s.run; }, "The path of the run it was rebuilt from.")
+            "run", [](const PySpectrum& s) { return FileSystemText(s.run); },
+            "The path of the run it was rebuilt from.")
         .def(
             "__len__", [](const PySpectrum& s) { return s.columns.mz.size(); }, "The number of peaks.")
         .def("to_dict", &SpectrumDict,
@@ -326,7 +349,9 @@ PYBIND11_MODULE(_core, m) {
            }),
            "path"_a, "tolerance"_a = py::none(), "time"_a = py::none(), "mass"_a = py::none(),
            "backend"_a = "fast", "threads"_a = py::none(), "Opens the run and finds its MSn experiments.")
-        .def_property_readonly("path", &RunHandle::Path, "The path the run was opened from.")
+        .def_property_readonly(
+            "path", [](const RunHandle& handle) { return FileSystemText(handle.Path()); },
+            "The path the run was opened from (a str).")
         .def_property_readonly("closed", &RunHandle::Closed, "Whether close() was called.")
         .def("close", &RunHandle::Close, py::call_guard<py::gil_scoped_release>(),
              "Releases the file and the engine's state; later calls raise ValueError. Closing twice is "
