@@ -52,7 +52,7 @@ std::string UnknownOptionText(CLI::App& command, int argc, char** argv) {
         if (std::find(names.begin(), names.end(), name) != names.end())
             continue;
         return "unknown option " + msnav::host::Quoted(name) +
-               msnav::host::DidYouMean(msnav::host::NearestTexts(name, names, 1));
+               msnav::host::DidYouMean(msnav::host::NearestTexts(name, names, 1, 3));
     }
     return "";
 }

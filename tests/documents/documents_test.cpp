@@ -263,6 +263,9 @@ TEST(LabelMatching, BlanksCollapseAndNearestLabelsComeFirst) {
     // Nothing in common: no suggestion rather than a random one.
     EXPECT_TRUE(NearestTexts("Nothing", labels).empty());
     EXPECT_TRUE(NearestTexts("x", {}).empty());
+    // Two swapped neighbours are one typing error: nearer than a letter changed and one left out.
+    EXPECT_EQ(NearestTexts("--titel", {"--time", "--title"}, 1), std::vector<std::string>{"--title"});
+    EXPECT_EQ(NearestTexts("--frobnicate", {"--format"}, 1, 3), std::vector<std::string>{});
     EXPECT_EQ(DidYouMean({}), "");
     EXPECT_EQ(DidYouMean({"a"}), " (did you mean 'a'?)");
     EXPECT_EQ(DidYouMean({"a", "b"}), " (did you mean 'a' or 'b'?)");
