@@ -37,9 +37,9 @@ private:
 void RunPrint(const PrintArgs& args) {
     DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
     options.byExperiment = args.byExperiment;
-    ChooseOutputFormat("--format", args.format, args.output, {{"pdf", {".pdf"}}}, "pdf");
     const std::string path = ResolveRunPath(args.run);
     RefuseWritingOntoInputs(args.output, {path});
+    ChooseOutputFormat("--format", args.format, args.output, {{"pdf", {".pdf"}}}, "pdf");
     if (!IsStandardOutput(args.output))
         CheckWritableDestination(args.output);
     OpenRun run = OpenRunFile(path);

@@ -149,6 +149,12 @@ enum class RawfileBackend { Fast, Reference };
 void RawfileSetBackend(RawfileBackend backend);
 RawfileBackend RawfileGetBackend();
 
+// How many threads the fast reader parses a run's spectrum headers on, the calling one included: 1
+// reads on the calling thread alone, 0 (the default) lets the reader follow the processors. Counts
+// above kRawfileMaxReaderThreads are taken as that many.
+inline constexpr int kRawfileMaxReaderThreads = 64;
+void RawfileSetReaderThreads(int threads);
+
 // Why the last file this process opened for writing could not be created or written, empty when it
 // was written: for callers whose own calls report only success or failure (an export, say).
 CString RawfileGetLastWriteError();

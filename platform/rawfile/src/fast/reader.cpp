@@ -83,6 +83,12 @@ void RawfileSetBackend(RawfileBackend backend) {
     g_backend = backend;
 }
 
+void RawfileSetReaderThreads(int threads) {
+    rawfile::fast::HeaderParallelism parallelism;
+    parallelism.workers = threads <= 0 ? -1 : std::min(threads, kRawfileMaxReaderThreads) - 1;
+    rawfile::fast::SetHeaderParallelism(parallelism);
+}
+
 RawfileBackend RawfileGetBackend() {
     return g_backend;
 }
