@@ -1,6 +1,10 @@
 // The scan event of an exported composite.
 #include "export/CompositeEvent.h"
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
 #include "msnspectra/FilterTexts.h"
 #include "rawfile/rawfile.h"
 
@@ -16,6 +20,36 @@ void SetEventFromFilter(const CString& strFilter, CScanEvent& event) {
     event.NumReactions(info.nMSOrder - 1);
     for (int i = 0; i < info.nMSOrder - 1; ++i)
         event.Reaction(i).SetPrecursorMass(info.dPrecursorMass[i]);
+}
+
+void SetActivationsFromSources(const CVirtualMS& stream, const std::vector<int>& sourceScans,
+                               CScanEvent& event) {
+    const int stages = event.NumReactions();
+    std::vector<std::optional<CString>> methods((size_t)stages);
+    std::vector<std::optional<double>> energies((size_t)stages);
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    for (int number : sourceScans) {
+        const CScanEvent source = stream.GetScanEvent(stream.GetScanIndex(number));
+        for (int i = 0; i < stages && i < source.NumReactions(); ++i) {
+            const CMSReaction& reaction = source.Reaction(i);
+            auto& method = methods[(size_t)i];
+            if (!method)
+                method = reaction.m_strActivation;
+            else if (*method != reaction.m_strActivation)
+                method = CString();
+            auto& energy = energies[(size_t)i];
+            if (!energy)
+                energy = reaction.GetEnergy();
+            else if (!(*energy == reaction.GetEnergy()))
+                energy = unknown;
+        }
+    }
+    for (int i = 0; i < stages; ++i) {
+        if (methods[(size_t)i])
+            event.Reaction(i).m_strActivation = *methods[(size_t)i];
+        if (energies[(size_t)i])
+            event.Reaction(i).SetEnergy(*energies[(size_t)i]);
+    }
 }
 
 } // namespace msnav::exporting

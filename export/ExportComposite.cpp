@@ -66,6 +66,13 @@ bool CMSnData::ExportCompositeSpectrum(CString strPath, CrawDisplaySet* pDisplay
         return false;
 
     msnav::exporting::SetEventFromFilter(m_strCompositeFilter, event);
+    // The file says what the composite is: profile or centroid as its peaks are (the filter text's
+    // mark is the source instrument's, which a converter may have centroided since), how each stage was
+    // activated in the scans it was made from, and its own filter text.
+    event.m_cDataType = m_pCompositeScan->IsProfile() ? 1 : 0;
+    if (m_pRawfile != nullptr && m_pRawfile->GetVirtualMS() != nullptr)
+        msnav::exporting::SetActivationsFromSources(*m_pRawfile->GetVirtualMS(),
+                                                    m_pCompositeScan->GetSourceScans(), event);
     event.NumMassRanges(1);
     event.Range(0).Set(entry.dLowMass, entry.dHighMass);
 
@@ -77,7 +84,7 @@ bool CMSnData::ExportCompositeSpectrum(CString strPath, CrawDisplaySet* pDisplay
         pDisplaySet->GetRetentionTimeRange(dStart, dEnd);
         entry.dStartTime = (dEnd + dStart) * 0.5;
     }
-    if (!stream.WriteInstScanIndex(entry, event))
+    if (!stream.WriteInstScanIndex(entry, event) || !stream.WriteScanFilter(m_strCompositeFilter))
         return false;
     if (!msnav::exporting::WriteStatusLogCopy(pDisplaySet, &stream))
         return false;

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <string>
+#include <vector>
 
 #include "host/Discovery.h"
 
@@ -27,6 +28,9 @@ struct DiscoveryArgs {
 void AddDiscoveryOptions(CLI::App* command, DiscoveryArgs& args);
 // Checks and converts them; throws UsageError naming the option.
 DiscoveryOptions ParseDiscoveryArgs(const DiscoveryArgs& args);
+
+// Prints each warning as one line "msnav: warning: ..." on standard error.
+void PrintWarnings(const std::vector<std::string>& warnings);
 
 // For commands of the form "[RUN] TEXT": with one argument given it is TEXT. Throws UsageError when
 // TEXT is missing.

@@ -1,11 +1,14 @@
 // msnav spectrum [RUN] TEXT: the spectrum of a processing filter text, its labels and its peaks.
 #include <memory>
+#include <optional>
 
 #include "host/Commands.h"
+#include "host/HostError.h"
 #include "host/OutputFile.h"
 #include "host/PlotRenderer.h"
 #include "host/Rebuild.h"
 #include "host/ReportFormats.h"
+#include "host/documents/RunSession.h"
 
 namespace msnav::host {
 namespace {
@@ -18,10 +21,16 @@ struct SpectrumArgs {
     std::string format = "text";
     std::string output;
     std::string plot;
+    std::optional<int> scan;
 };
 
 void RunSpectrum(SpectrumArgs args) {
-    ShiftRunAndText(args.run, args.text);
+    if (args.scan) {
+        if (!args.text.empty())
+            throw UsageError("--scan and TEXT name two spectra: give one of them");
+    } else {
+        ShiftRunAndText(args.run, args.text);
+    }
     // Every argument is checked before the run is read, so that a long computation does not end in a
     // complaint about a file name.
     DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
@@ -34,14 +43,13 @@ void RunSpectrum(SpectrumArgs args) {
     if (!args.output.empty())
         CheckWritableDestination(args.output);
 
-    OpenRun run = OpenRunFile(ResolveRunPath(args.run));
-    HostSession session;
-    session.Engine().SetNormalizeState(args.normalize);
-    RebuiltSpectrum spectrum = RebuildSpectrum(session, run, args.text, options);
-    SpectrumReport report = MakeReport(session, spectrum, args.text);
+    RunSession session(ResolveRunPath(args.run), options);
+    PrintWarnings(session.Warnings());
+    SpectrumReport report =
+        args.scan ? session.SpectrumOfScan(*args.scan) : session.SpectrumOfLabel(args.text, args.normalize);
 
     if (!args.plot.empty())
-        RenderPlot(PlotDataFromReport(report, FileNameOf(run.path)), args.plot, plotFormat);
+        RenderPlot(PlotDataFromReport(report, FileNameOf(session.Path())), args.plot, plotFormat);
     WriteOutput(args.output, FormatReport(report, format));
 }
 
@@ -54,8 +62,13 @@ void AddSpectrumCommand(CLI::App& app) {
         "Rebuild the spectrum of a processing filter text: its kind, scans, times, labels and peaks");
     AddRunArgument(command, args->run);
     command
-        ->add_option("TEXT", args->text, "A processing filter text, as msnav filters prints them (required)")
+        ->add_option("TEXT", args->text,
+                     "An item label as msnav tree --items prints it: a processing filter text (see msnav "
+                     "filters), a single spectrum or a scan item")
         ->type_name("");
+    command
+        ->add_option("--scan", args->scan, "Show scan number N of the run, of any MS order, instead of TEXT")
+        ->type_name("N");
     AddDiscoveryOptions(command, args->discovery);
     command->add_flag("--normalize", args->normalize, "Normalise the components of a composite");
     command->add_option("--format", args->format, "Output format: text, csv or json (default: text)")

@@ -16,6 +16,7 @@
 #include "afx/array.h"
 #include "afx/string.h"
 #include "rawfile/records.h"
+#include "rawfile/warnings.h"
 
 class CVirtualMS;
 class CRawfile;
@@ -47,7 +48,8 @@ public:
 
     double m_dPrecursorMass = 0.0;
     double m_dEnergy = 0.0;
-    CString m_strActivation = L"cid"; // as in "445.12@cid35.00"
+    CString m_strActivation = L"cid"; // as in "445.12@cid35.00"; empty when not known
+    // An energy that is not known is NaN (the writer then writes none).
 };
 
 class CMassRange {
@@ -113,6 +115,10 @@ public:
     CFilter GetFilter(const void* reserved1, const void* reserved2) const;
     void SetFilterText(const CString& text) { m_strFilter = text; }
     bool IsProfile() const;
+    // The scan numbers of the run's scans that make this spectrum, ascending and each once: a scan read
+    // from a run is its own source, a sum holds the sources of both sides, a copy or quotient those of
+    // the original. Empty for a spectrum made from no scan.
+    std::vector<int> GetSourceScans() const;
 
 private:
     void CopyFrom(const CRawScan& other);
@@ -124,6 +130,7 @@ private:
     ScanIndexEntry m_index{};
     CString m_strFilter;
     double m_dMassResolution = 0.5;
+    std::vector<int> m_sources; // set once a sum was taken; before, the index entry's scan number
 };
 
 // Centroid peaks closer than max(absolute, ppm x m/z) are merged by +=. Zero for either value means the
@@ -220,6 +227,8 @@ public:
     virtual int GetNextScanIndex(int scan, const CFilter* pFilter) const; // -1 after the last
     virtual CRawScan* GetScan(int scan) const;                            // the caller deletes it
     const CGenericDataHeader& GetStatusLogHeader() const;
+    // Which reader read the run: "fast" or "reference"; empty for a stream that is being written.
+    const char* ReaderName() const;
     CStatusLogRecord GetStatusLog(int record) const;
 
     // Writing; each reports false on failure (including a stream not opened for writing).
@@ -227,6 +236,8 @@ public:
     bool InitializeScanIndex(int scans, int reserved);
     bool WriteInstData(const DataPeak* pPeaks, int count);
     bool WriteInstScanIndex(const ScanIndexEntry& entry, const CScanEvent& event);
+    // The scan's filter text, which the file stores and gives back as the scan's filter when read.
+    bool WriteScanFilter(const CString& filter);
     bool WriteStatusLogHeader(const CGenericDataHeader* pHeader);
     bool WriteStatusLog(float time, const unsigned char* pRecord);
     bool IsWriting() const { return m_write != nullptr; }
@@ -273,6 +284,12 @@ public:
 
     int GetOpenError() const { return m_nOpenError; } // non-zero when opening failed
     CString GetOpenErrorText() const { return m_strOpenError; }
+    // What could not be read as the run holds it so far: noticed at open, and for every scan read
+    // since (a scan whose arrays cannot be decoded reads as empty and is listed here). Empty for a
+    // file opened for writing or one that did not open.
+    std::vector<RunWarning> GetRunWarnings() const;
+    // Warnings noticed beyond the ones listed (RunWarnings::kMaxKept).
+    std::size_t GetDroppedRunWarnings() const;
     CVirtualMS* GetVirtualMS();
     // Puts another stream in place of the one made at open (one made over it, see CVirtualMS); the
     // file owns it from then on.
@@ -284,6 +301,7 @@ public:
 
 private:
     CString m_strOpenError;
+    std::shared_ptr<rawfile::RunData> m_run; // kept here too: the stream may be replaced
     std::unique_ptr<CVirtualMS> m_pStream;
     std::shared_ptr<rawfile::WriteData> m_write;
     int m_nMode;

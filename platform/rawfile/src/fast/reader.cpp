@@ -101,6 +101,7 @@ std::shared_ptr<RunData> OpenRun(const CString& path, CString& error) {
         }
         switch (outcome) {
         case fast::Outcome::Read:
+            run->reader = "fast";
             return run;
         case fast::Outcome::Failed:
             error = fastError;

@@ -48,6 +48,7 @@ void CRawScan::CopyFrom(const CRawScan& other) {
     m_index = other.m_index;
     m_strFilter = other.m_strFilter;
     m_dMassResolution = other.m_dMassResolution;
+    m_sources = other.m_sources;
 }
 
 // Callers rely on ascending masses; an array handed over out of order is sorted (stably, so equal
@@ -99,4 +100,10 @@ bool CRawScan::IsProfile() const {
     if (m_hasIndex && m_index.nDataType == kDataTypeCentroid)
         return false;
     return m_strFilter.Find(L" p ") >= 0;
+}
+
+std::vector<int> CRawScan::GetSourceScans() const {
+    if (!m_sources.empty() || !m_hasIndex || m_index.nScanNumber < 1)
+        return m_sources;
+    return {m_index.nScanNumber};
 }
