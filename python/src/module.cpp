@@ -253,6 +253,10 @@ as a context manager, or call close(), to release the file.)";
 using namespace msnav::python;
 
 PYBIND11_MODULE(_core, m) {
+    // Each docstring opens with its signature in the interpreter's own form, so that help() and
+    // inspect.signature() show the Python parameters rather than the C++ types.
+    py::options options;
+    options.disable_function_signatures();
     m.doc() = kModuleDoc;
     m.attr("__version__") = MSNAV_VERSION;
 
@@ -281,8 +285,10 @@ PYBIND11_MODULE(_core, m) {
                 AppendPreOrder(self.cast<const TreeItem&>(), self, out);
                 return out;
             },
-            "This item and every item under it, in pre-order (a list).")
-        .def("to_dict", &TreeItemDict, "The item as a dict, children included, as the tree's JSON holds it.")
+            "walk(self, /)\n--\n\nThis item and every item under it, in pre-order (a list of TreeItem).")
+        .def("to_dict", &TreeItemDict,
+             "to_dict(self, /)\n--\n\nThe item as a dict, children included, as the tree's JSON document "
+             "holds it.")
         .def("__repr__", [](const TreeItem& item) {
             return "TreeItem(" + py::repr(py::str(item.label)).cast<std::string>() +
                    ", kind=" + py::repr(py::str(item.kind)).cast<std::string>() +
@@ -305,7 +311,7 @@ PYBIND11_MODULE(_core, m) {
             "The engine's peak labels: dicts of mass, intensity and text.")
         .def_property_readonly(
             "label", [](const PySpectrum& s) { return s.columns.report.item; },
-            "The label that was asked for.")
+            "The item label that was asked for ('scan N' for a scan asked by number).")
         .def_property_readonly(
             "filter", [](const PySpectrum& s) { return s.columns.report.filter; },
             "The filter text of the computed spectrum.")
@@ -333,9 +339,12 @@ PYBIND11_MODULE(_core, m) {
             "run", [](const PySpectrum& s) { return FileSystemText(s.columns.report.run); },
             "The path of the run it was rebuilt from.")
         .def(
-            "__len__", [](const PySpectrum& s) { return s.columns.mz.size(); }, "The number of peaks.")
+            "__len__", [](const PySpectrum& s) { return s.columns.mz.size(); },
+            "__len__(self, /)\n--\n\nThe number of peaks.")
         .def("to_dict", &SpectrumDict,
-             "The spectrum as the command line's JSON document (msnav spectrum --format json).")
+             "to_dict(self, /)\n--\n\nThe spectrum as the command line's JSON document (msnav spectrum "
+             "--format "
+             "json), peaks included.")
         .def("__repr__", [](const PySpectrum& s) {
             return "Spectrum(" + py::repr(py::str(s.columns.report.item)).cast<std::string>() +
                    ", kind=" + py::repr(py::str(s.columns.report.kind)).cast<std::string>() +
@@ -360,15 +369,19 @@ PYBIND11_MODULE(_core, m) {
                return handle;
            }),
            "path"_a, "tolerance"_a = py::none(), "time"_a = py::none(), "mass"_a = py::none(),
-           "backend"_a = "fast", "threads"_a = py::none(), "Opens the run and finds its MSn experiments.")
+           "backend"_a = "fast", "threads"_a = py::none(),
+           "__init__(self, /, path, tolerance=None, time=None, mass=None, backend='fast', "
+           "threads=None)\n--\n\n"
+           "Opens the run and finds its MSn experiments.")
         .def_property_readonly(
             "path", [](const RunHandle& handle) { return FileSystemText(handle.Path()); },
             "The path the run was opened from (a str).")
         .def_property_readonly("closed", &RunHandle::Closed, "Whether close() was called.")
         .def("close", &RunHandle::Close, py::call_guard<py::gil_scoped_release>(),
-             "Releases the file and the engine's state; later calls raise ValueError. Closing twice is "
-             "harmless.")
-        .def("__enter__", [](py::object self) { return self; })
+             "close(self, /)\n--\n\nReleases the file and the engine's state; later calls raise ValueError. "
+             "Closing twice is harmless.")
+        .def(
+            "__enter__", [](py::object self) { return self; }, "__enter__(self, /)\n--\n\nThe run itself.")
         .def(
             "__exit__",
             [](RunHandle& handle, const py::args&) {
@@ -376,7 +389,7 @@ PYBIND11_MODULE(_core, m) {
                 handle.Close();
                 return false;
             },
-            "Closes the run.")
+            "__exit__(self, /, *exc_info)\n--\n\nCloses the run; exceptions go on.")
         .def_property_readonly(
             "warnings", [](const RunHandle& handle) { return handle.Warnings(); },
             "What discovery warned about (a time or mass window that holds no MSn scan), one text each.")
@@ -396,7 +409,10 @@ PYBIND11_MODULE(_core, m) {
                 return TreeItems(document["items"]);
             },
             "view"_a = "mass", "scans"_a = false,
-            R"(The tree: a list of the top-level TreeItem objects, each with its children.
+            R"(tree(self, /, view='mass', scans=False)
+--
+
+The tree: a list of the top-level TreeItem objects, each with its children.
 
 view   "mass" (by precursor mass, as msnav tree shows it) or "experiment" (which always holds
        the scan items).
@@ -411,8 +427,9 @@ scans  include the scan items (as msnav tree --items lists them).)")
                 }
                 return ToPython(document["filters"]);
             },
-            "The processing filter texts: the labels of the composite, average and total composite items "
-            "(as msnav filters lists them).")
+            "filters(self, /)\n--\n\nThe processing filter texts: the labels of the composite, average and "
+            "total "
+            "composite items (as msnav filters lists them).")
         .def(
             "info",
             [](RunHandle& handle) {
@@ -423,7 +440,10 @@ scans  include the scan items (as msnav tree --items lists them).)")
                 }
                 return ToPython(document);
             },
-            R"(The run header as a dict: file, size, reader, scans, first_scan, last_scan, scans_by_order,
+            R"(info(self, /)
+--
+
+The run header as a dict: file, size, reader, scans, first_scan, last_scan, scans_by_order,
 time_range, mass_range, msn_time_range, precursor_range, mass_resolution, default_tolerance,
 instrument and acquisition_date (None where the run does not say).)")
         .def(
@@ -443,7 +463,10 @@ instrument and acquisition_date (None where the run does not say).)")
                 return result;
             },
             "label"_a = py::none(), "scan"_a = py::none(), "normalize"_a = false,
-            R"(Rebuilds a spectrum: the item with that label, or scan number `scan` of any MS order.
+            R"(spectrum(self, /, label=None, scan=None, normalize=False)
+--
+
+Rebuilds a spectrum: the item with that label, or scan number `scan` of any MS order.
 
 label      a composite, average or total composite text (see filters()), a "Single spectrum ..."
            label or a scan item's label, as tree(scans=True) gives them; blanks are collapsed.
