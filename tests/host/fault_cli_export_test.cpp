@@ -147,6 +147,6 @@ TEST(FaultCliExport, AKilledExportLeavesThePreviousOrTheCompleteFile) {
         }
         // Hidden temporary files of the killed program (the command's own, and the library's inside it).
         for (const std::string& name : folder.Others())
-            EXPECT_TRUE(name.rfind(".", 0) == 0 && name.find(".tmp") != std::string::npos) << name;
+            EXPECT_TRUE(faulttest::IsWritersTemporary(name)) << name;
     }
 }
