@@ -2,9 +2,9 @@
 
 #include <cwchar>
 
+#include "afx/treewalk.h"
 #include "host/Discovery.h"
 #include "host/HostError.h"
-#include "tree/TreeWalk.h"
 
 namespace msnav::host {
 namespace {

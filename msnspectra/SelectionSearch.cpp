@@ -2,8 +2,8 @@
 
 #include <cwchar>
 
+#include "afx/treewalk.h"
 #include "tree/Labels.h"
-#include "tree/TreeWalk.h"
 
 namespace msnav::selection {
 

@@ -4,10 +4,10 @@
 #include <cwchar>
 #include <vector>
 
+#include "afx/treewalk.h"
 #include "engine/MSnData.h"
 #include "tree/Labels.h"
 #include "tree/MSnLevel.h"
-#include "tree/TreeWalk.h"
 
 namespace labels = msnav::labels;
 

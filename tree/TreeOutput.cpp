@@ -7,9 +7,9 @@
 #include <climits>
 #include <cwchar>
 
+#include "afx/treewalk.h"
 #include "engine/MSnData.h"
 #include "tree/Labels.h"
-#include "tree/TreeWalk.h"
 
 namespace msnav {
 namespace {
