@@ -3,6 +3,7 @@
 
 #include "afx/treewalk.h"
 #include "engine/MSnData.h"
+#include "engine/MSnExperiment.h"
 #include "tree/Labels.h"
 
 namespace labels = msnav::labels;

@@ -12,6 +12,7 @@
 #include "afx/afx.h"
 #include "afx/treewalk.h"
 #include "engine/MSnData.h"
+#include "engine/MSnExperiment.h"
 #include "rawfile/rawfile.h"
 #include "tests/fixtures/RunBuilder.h"
 
