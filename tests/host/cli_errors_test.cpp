@@ -179,7 +179,7 @@ TEST(HostErrors, ArgumentsTheCommandsCannotTake) {
         {{"spectrum", run}, 2, "TEXT is required: a processing filter text (see msnav filters)", ""},
         {{"export", run, text}, 2, "", "--output is required"},
         {{"print", run}, 2, "", "--output is required"},
-        {{"bogus"}, 2, "unknown command 'bogus' (commands: tree, filters, spectrum, export, print)", ""},
+        {{"bogus"}, 2, "unknown command 'bogus' (commands: tree, filters, spectrum, export, print, view)", ""},
         {{}, 2, "", "A subcommand is required"},
         {{"tree", run, "extra"}, 2, "", "The following argument was not expected: extra"},
         {{"tree", "--frobnicate"}, 2, "", "The following argument was not expected: --frobnicate"},

@@ -1,0 +1,118 @@
+// The JSON API of msnav view, as the page uses it.
+
+export interface RunStatus {
+  id: string;
+  name: string;
+  state: "opening" | "ready" | "failed";
+  done: number;
+  total: number;
+  error?: string;
+}
+
+export interface TreeItem {
+  label: string;
+  image: number;
+  path: string;
+  has_children: boolean;
+  children?: TreeItem[];
+}
+
+export interface TreeListing {
+  items: TreeItem[];
+  offset: number;
+  total: number;
+  truncated: boolean;
+  tolerance: number;
+}
+
+export interface PeakLabel {
+  mass: number;
+  intensity: number;
+  text: string;
+  precursor: boolean;
+}
+
+export interface Spectrum {
+  kind: string;
+  item: string;
+  filter: string;
+  scans: number;
+  first_scan: number;
+  last_scan: number;
+  first_time: number;
+  last_time: number;
+  profile: boolean;
+  normalized: boolean;
+  labels: PeakLabel[];
+  mz: number[];
+  intensity: number[];
+}
+
+// The analysis the tree shows; empty texts leave the run's defaults.
+export interface Analysis {
+  mode: "mass" | "experiment";
+  scans: boolean;
+  tolerance: string;
+  time: string;
+  mass: string;
+}
+
+export class ApiError extends Error {
+  constructor(
+    message: string,
+    readonly status: number,
+  ) {
+    super(message);
+  }
+}
+
+export function analysisParams(a: Analysis): URLSearchParams {
+  const p = new URLSearchParams();
+  if (a.mode !== "mass") p.set("mode", a.mode);
+  if (a.scans) p.set("scans", "1");
+  if (a.tolerance) p.set("tolerance", a.tolerance);
+  if (a.time) p.set("time", a.time);
+  if (a.mass) p.set("mass", a.mass);
+  return p;
+}
+
+export function runUrl(run: string, what: string, params?: URLSearchParams): string {
+  const query = params && params.toString() ? "?" + params.toString() : "";
+  return `/api/runs/${encodeURIComponent(run)}/${what}${query}`;
+}
+
+async function getJson<T>(url: string): Promise<T> {
+  const response = await fetch(url);
+  const body = await response.json().catch(() => ({ error: response.statusText }));
+  if (!response.ok) throw new ApiError(body.error ?? response.statusText, response.status);
+  return body as T;
+}
+
+export async function listRuns(): Promise<RunStatus[]> {
+  return (await getJson<{ runs: RunStatus[] }>("/api/runs")).runs;
+}
+
+export function fetchTree(
+  run: string,
+  analysis: Analysis,
+  path: string,
+  options: { offset?: number; limit?: number; all?: boolean } = {},
+): Promise<TreeListing> {
+  const p = analysisParams(analysis);
+  if (path) p.set("path", path);
+  if (options.offset) p.set("offset", String(options.offset));
+  if (options.limit) p.set("limit", String(options.limit));
+  if (options.all) p.set("all", "1");
+  return getJson<TreeListing>(runUrl(run, "tree", p));
+}
+
+export function spectrumParams(analysis: Analysis, item: string, normalize: boolean): URLSearchParams {
+  const p = analysisParams(analysis);
+  p.set("item", item);
+  if (normalize) p.set("normalize", "1");
+  return p;
+}
+
+export function fetchSpectrum(run: string, analysis: Analysis, item: string, normalize: boolean): Promise<Spectrum> {
+  return getJson<Spectrum>(runUrl(run, "spectrum", spectrumParams(analysis, item, normalize)));
+}
