@@ -17,7 +17,7 @@ namespace viewtest {
 namespace {
 
 // Starts msnav with args, its standard output and error into one pipe; returns the pipe's read end.
-pid_t Spawn(const std::vector<std::string>& args, int& readEnd) {
+pid_t Spawn(const std::vector<std::string>& args, int& readEnd, const std::string& path = "") {
     int fds[2];
     if (::pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
@@ -27,6 +27,8 @@ pid_t Spawn(const std::vector<std::string>& args, int& readEnd) {
         ::dup2(fds[1], STDERR_FILENO);
         ::close(fds[0]);
         ::close(fds[1]);
+        if (!path.empty())
+            ::setenv("PATH", path.c_str(), 1);
         std::vector<std::string> all = {MSNAV_EXE};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -53,10 +55,10 @@ std::string SampleRun() {
     return std::string(MSNAV_SOURCE_DIR) + "/examples/sample.mzML";
 }
 
-ViewProcess::ViewProcess(const std::vector<std::string>& args) {
+ViewProcess::ViewProcess(const std::vector<std::string>& args, const std::string& path) {
     std::vector<std::string> command = {"view"};
     command.insert(command.end(), args.begin(), args.end());
-    m_pid = Spawn(command, m_out);
+    m_pid = Spawn(command, m_out, path);
     std::string said;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     const std::regex address(R"(at http://([^/\s]+):(\d+)/)");
@@ -74,6 +76,7 @@ ViewProcess::ViewProcess(const std::vector<std::string>& args) {
         }
         said.append(buffer, (std::size_t)n);
     }
+    m_said = said;
     m_host = match[1];
     m_port = std::stoi(match[2]);
 }
@@ -86,6 +89,22 @@ httplib::Client ViewProcess::Client() const {
     httplib::Client client(m_host, m_port);
     client.set_read_timeout(60, 0);
     return client;
+}
+
+bool ViewProcess::WaitToSay(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (m_said.find(text) == std::string::npos) {
+        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
+                       deadline - std::chrono::steady_clock::now())
+                       .count();
+        pollfd p{m_out, POLLIN, 0};
+        char buffer[512];
+        ssize_t n = left > 0 && ::poll(&p, 1, left) > 0 ? ::read(m_out, buffer, sizeof buffer) : 0;
+        if (n <= 0)
+            return false;
+        m_said.append(buffer, (std::size_t)n);
+    }
+    return true;
 }
 
 void ViewProcess::WaitUntilOpen() const {

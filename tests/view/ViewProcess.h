@@ -12,7 +12,8 @@ class ViewProcess {
 public:
     // Starts msnav view with args (the runs and options) and waits (up to ten seconds) for the address it
     // prints. Throws std::runtime_error, with what the program said, when it ends or prints none.
-    explicit ViewProcess(const std::vector<std::string>& args);
+    // PATH, when given, replaces the program's search path.
+    explicit ViewProcess(const std::vector<std::string>& args, const std::string& path = "");
     ~ViewProcess();
     ViewProcess(const ViewProcess&) = delete;
     ViewProcess& operator=(const ViewProcess&) = delete;
@@ -24,10 +25,15 @@ public:
     void WaitUntilOpen() const;
     // Sends SIGTERM and returns the exit status (128 + signal when killed by one).
     int Stop();
+    // What the program printed so far (up to its address, and what WaitToSay read).
+    const std::string& Said() const { return m_said; }
+    // Reads what the program prints until text appears (true) or five seconds passed (false).
+    bool WaitToSay(const std::string& text);
 
 private:
     pid_t m_pid = -1;
     int m_out = -1;
+    std::string m_said; // what the program printed up to its address
     std::string m_host;
     int m_port = 0;
 };

@@ -2,6 +2,8 @@
 // and hostile requests.
 #include <arpa/inet.h>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
@@ -300,6 +302,35 @@ TEST(ViewServing, TakesTheGivenPortAndSaysWhenItIsTaken) {
         << taken.output;
     Finished badPort = RunToEnd({"view", "--port", "70000"});
     EXPECT_EQ(badPort.status, 2) << badPort.output;
+}
+
+// --open starts the desktop's browser (xdg-open, found on PATH) on the address; without one the
+// server says so and serves all the same.
+TEST(ViewServing, OpensTheBrowserOnTheAddress) {
+    const std::string folder = std::string(MSNAV_BINARY_DIR) + "/test-output/view-open";
+    std::filesystem::create_directories(folder);
+    const std::string opened = folder + "/opened.txt";
+    std::filesystem::remove(opened);
+    {
+        std::ofstream script(folder + "/xdg-open");
+        script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened << "'\n";
+    }
+    std::filesystem::permissions(folder + "/xdg-open", std::filesystem::perms::owner_all);
+    ViewProcess view({SampleRun(), "--open"}, folder + ":/usr/bin:/bin");
+    const std::string url = "http://127.0.0.1:" + std::to_string(view.Port()) + "/";
+    std::string got;
+    for (int i = 0; i < 100 && got.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(opened);
+        std::getline(in, got);
+    }
+    EXPECT_EQ(got, url);
+
+    ViewProcess without({SampleRun(), "--open"}, folder + "/nothing-here");
+    EXPECT_TRUE(without.WaitToSay("cannot start xdg-open; open " + std::string("http://127.0.0.1:") +
+                                  std::to_string(without.Port()) + "/ yourself"))
+        << without.Said();
+    EXPECT_TRUE(without.Client().Get("/api/runs"));
 }
 
 // Runs of the same name get their own identifiers; a run that cannot be read is reported for itself

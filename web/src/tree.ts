@@ -27,6 +27,7 @@ export class TreeView {
   private focused: Node | null = null;
   private selected: Node | null = null;
   private generation = 0; // a reload makes the answers of older requests void
+  private topTotal = 0; // top-level items of the tree, of which roots holds the pages fetched
 
   constructor(
     private readonly host: HTMLElement,
@@ -76,6 +77,11 @@ export class TreeView {
   // Opens the branches down to the item with this path of positions and selects it.
   async reveal(path: string, label: string): Promise<boolean> {
     const positions = path.split(".").map(Number);
+    if (positions.some((p) => !Number.isInteger(p) || p < 0)) return false;
+    // An item beyond the pages fetched: the pages up to it are fetched first.
+    const generation = this.generation;
+    while (positions[0] >= this.roots.length && this.roots.length < this.topTotal && generation === this.generation)
+      await this.appendTopLevel(this.roots.length, generation);
     let nodes = this.roots;
     let node: Node | null = null;
     for (let depth = 0; depth < positions.length; depth++) {
@@ -149,6 +155,7 @@ export class TreeView {
   private async appendTopLevel(offset: number, generation: number): Promise<void> {
     const listing = await fetchTree(this.run, this.analysis, "", { offset, limit: PAGE });
     if (generation !== this.generation) return;
+    this.topTotal = listing.total;
     this.host.querySelector(".more")?.remove();
     for (const item of listing.items) {
       const node = this.makeNode(item, null, 0);
