@@ -7,7 +7,8 @@ packages=(
   libpwizlite-dev libboost-dev zlib1g-dev libdeflate-dev libmsnumpress-dev
   libcairo2-dev fonts-dejavu-core
   libcli11-dev nlohmann-json3-dev
-  libxml2-dev libxml2-utils openms-common poppler-utils valgrind
+  libxml2-dev libxml2-utils openms-common openms poppler-utils valgrind
+  python3-jsonschema
   libcpp-httplib-dev chromium chromium-driver
 )
 # msnav view's page is built with npm packages; Debian's Node.js only where none is installed.

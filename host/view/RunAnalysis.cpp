@@ -2,35 +2,30 @@
 
 #include <charconv>
 
-#include "tree/TreeWalk.h"
-
 namespace msnav::host::view {
 namespace {
 
+using Json = nlohmann::ordered_json;
+
+// The options that decide which experiments are found; the arrangement is only how they are shown.
 std::string AnalysisKey(const DiscoveryOptions& options) {
     auto window = [](const std::optional<Window>& w) {
         return w ? std::to_string(w->low) + ":" + std::to_string(w->high) : std::string("-");
     };
     return (options.tolerance ? std::to_string(*options.tolerance) : std::string("-")) + "|" +
-           window(options.time) + "|" + window(options.mass) + "|" + (options.byExperiment ? "e" : "m") +
-           (options.includeScans ? "s" : "");
+           window(options.time) + "|" + window(options.mass);
 }
 
-int ImageOf(const CTreeCtrl& tree, HTREEITEM item) {
-    int image = 0, selected = 0;
-    return tree.GetItemImage(item, image, selected) ? image : -1;
-}
-
-nlohmann::json ItemJson(const CTreeCtrl& tree, HTREEITEM item, const std::string& path) {
-    return {{"label", tree.GetItemText(item).ToUtf8()},
-            {"image", ImageOf(tree, item)},
-            {"path", path},
-            {"has_children", tree.GetChildItem(item) != nullptr}};
+Json ItemJson(const CTreeCtrl& tree, HTREEITEM item, TreeView view, const std::string& path) {
+    Json json = TreeItemDocument(tree, item, view);
+    json["path"] = path;
+    json["has_children"] = tree.GetChildItem(item) != nullptr;
+    return json;
 }
 
 // Appends the children of parent (and with all, their descendants) to out; false once limit is hit.
-bool AppendChildren(const CTreeCtrl& tree, HTREEITEM parent, const std::string& prefix, std::size_t offset,
-                    bool all, std::size_t limit, std::size_t& listed, nlohmann::json& out) {
+bool AppendChildren(const CTreeCtrl& tree, HTREEITEM parent, TreeView view, const std::string& prefix,
+                    std::size_t offset, bool all, std::size_t limit, std::size_t& listed, Json& out) {
     HTREEITEM child = parent ? tree.GetChildItem(parent) : tree.GetRootItem();
     std::size_t index = 0;
     for (; child != nullptr && index < offset; child = tree.GetNextSiblingItem(child))
@@ -40,11 +35,11 @@ bool AppendChildren(const CTreeCtrl& tree, HTREEITEM parent, const std::string& 
             return false;
         ++listed;
         std::string path = prefix.empty() ? std::to_string(index) : prefix + "." + std::to_string(index);
-        nlohmann::json item = ItemJson(tree, child, path);
+        Json item = ItemJson(tree, child, view, path);
         bool complete = true;
         if (all && tree.GetChildItem(child) != nullptr) {
-            item["children"] = nlohmann::json::array();
-            complete = AppendChildren(tree, child, path, 0, all, limit, listed, item["children"]);
+            item["children"] = Json::array();
+            complete = AppendChildren(tree, child, view, path, 0, all, limit, listed, item["children"]);
         }
         out.push_back(std::move(item));
         if (!complete)
@@ -55,24 +50,25 @@ bool AppendChildren(const CTreeCtrl& tree, HTREEITEM parent, const std::string& 
 
 } // namespace
 
-void EnsureAnalysis(RunContext& context, const DiscoveryOptions& options) {
+TreeView ViewOf(const DiscoveryOptions& options) {
+    return options.byExperiment ? TreeView::ByExperiment : TreeView::ByMass;
+}
+
+CTreeCtrl& ShowAnalysis(RunContext& context, const DiscoveryOptions& options) {
     std::string key = AnalysisKey(options);
-    if (context.session && key == context.analysisKey)
-        return;
-    // The old session goes first: the application object of a thread is the first one made on it.
-    context.session.reset();
-    context.analysisKey.clear();
-    context.hasComposite = false;
-    context.session = std::make_unique<HostSession>();
-    DiscoverAndFill(*context.session, context.run, options);
-    context.analysisKey = key;
+    if (key != context.analysisKey) {
+        context.analysisKey.clear();
+        context.session->Rediscover(options);
+        context.analysisKey = key;
+    }
+    return context.session->ShowTree(ViewOf(options), options.includeScans);
 }
 
 HTREEITEM ItemAtPath(const CTreeCtrl& tree, const std::string& path) {
     HTREEITEM item = nullptr;
     std::size_t start = 0;
     if (path.empty())
-        return nullptr;
+        throw ApiError(400, "the item path is empty");
     while (start <= path.size()) {
         std::size_t end = path.find('.', start);
         if (end == std::string::npos)
@@ -92,11 +88,6 @@ HTREEITEM ItemAtPath(const CTreeCtrl& tree, const std::string& path) {
     return item;
 }
 
-HTREEITEM ItemWithLabel(const CTreeCtrl& tree, const std::string& label) {
-    CString text(label.c_str());
-    return msnav::WalkPreOrder(tree, [&](HTREEITEM item) { return tree.GetItemText(item) != text; });
-}
-
 std::string PathOf(const CTreeCtrl& tree, HTREEITEM item) {
     std::string path;
     while (item != nullptr) {
@@ -111,17 +102,22 @@ std::string PathOf(const CTreeCtrl& tree, HTREEITEM item) {
     return path;
 }
 
-nlohmann::json TreeItems(const CTreeCtrl& tree, HTREEITEM parent, std::size_t offset, bool all,
-                         std::size_t limit) {
+Json TreeItems(const CTreeCtrl& tree, HTREEITEM parent, TreeView view, std::size_t offset, bool all,
+               std::size_t limit) {
     std::size_t total = 0;
     for (HTREEITEM child = parent ? tree.GetChildItem(parent) : tree.GetRootItem(); child != nullptr;
          child = tree.GetNextSiblingItem(child))
         ++total;
-    nlohmann::json items = nlohmann::json::array();
+    Json items = Json::array();
     std::size_t listed = 0;
-    bool complete = AppendChildren(tree, parent, parent ? PathOf(tree, parent) : std::string(), offset, all,
-                                   limit, listed, items);
-    return {{"items", std::move(items)}, {"offset", offset}, {"total", total}, {"truncated", !complete}};
+    bool complete = AppendChildren(tree, parent, view, parent ? PathOf(tree, parent) : std::string(), offset,
+                                   all, limit, listed, items);
+    Json json;
+    json["items"] = std::move(items);
+    json["offset"] = offset;
+    json["total"] = total;
+    json["truncated"] = !complete;
+    return json;
 }
 
 } // namespace msnav::host::view

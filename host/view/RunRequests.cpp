@@ -5,10 +5,13 @@
 #include <sstream>
 
 #include "afx/printdlg.h"
+#include "host/CompositeExport.h"
+#include "host/LibraryExport.h"
+#include "host/documents/Documents.h"
+#include "host/library/MgfWriter.h"
 #include "host/view/RequestParams.h"
 #include "host/view/RunAnalysis.h"
-#include "host/view/RunSpectra.h"
-#include "plot/display.h"
+#include "tree/TreeWalk.h"
 
 namespace msnav::host::view {
 namespace {
@@ -17,18 +20,20 @@ namespace {
 constexpr std::size_t kDefaultItems = 1000;
 constexpr std::size_t kMaxItems = 20000;
 
-Reply JsonReply(const nlohmann::json& json) {
-    // Labels come from the engine's wide texts; replace rather than throw on anything odd.
-    return {json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json", {}};
+Reply JsonReply(const nlohmann::ordered_json& json) {
+    // Labels and paths are bytes; replace rather than throw on anything that is not UTF-8.
+    return {
+        json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), "application/json", {}};
 }
 
 std::string ReadAndRemove(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
+    const bool ok = in.good() || in.eof();
     std::error_code ec;
     std::filesystem::remove(path, ec);
-    if (!in.good() && !in.eof())
+    if (!ok)
         throw ApiError(500, "cannot read back the written file");
     return bytes.str();
 }
@@ -39,54 +44,44 @@ std::string DownloadName(const std::string& runName, const std::string& suffix) 
     return (stem.empty() ? "run" : stem) + suffix;
 }
 
-// The spectrum a request names, computed on the tree of its analysis.
-RebuiltSpectrum RequestedSpectrum(RunContext& context, const httplib::Request& request, std::string& label) {
-    const bool normalize = FlagParam(request, "normalize", false);
-    const CTreeCtrl& tree = context.session->Tree();
+bool HasLabel(const CTreeCtrl& tree, const std::string& label) {
+    const CString text(label.c_str());
+    return msnav::WalkPreOrder(tree, [&](HTREEITEM item) { return tree.GetItemText(item) != text; }) !=
+           nullptr;
+}
+
+// The label a request names a spectrum by: path= in the tree the analysis shows, item= or filter=.
+// Empty when it names a scan number or nothing.
+std::string RequestedLabel(RunContext& context, const httplib::Request& request,
+                           const DiscoveryOptions& options) {
     if (std::string path = TextParam(request, "path"); !path.empty()) {
-        HTREEITEM item = ItemAtPath(tree, path);
-        label = tree.GetItemText(item).ToUtf8();
-        return ItemSpectrum(context, item, normalize);
+        const CTreeCtrl& tree = ShowAnalysis(context, options);
+        return tree.GetItemText(ItemAtPath(tree, path)).ToUtf8();
     }
-    if (std::string item = TextParam(request, "item"); !item.empty()) {
-        HTREEITEM found = ItemWithLabel(tree, item);
-        if (found == nullptr)
-            throw ApiError(404, "no item of the tree is labelled " + Quoted(item));
-        label = item;
-        return ItemSpectrum(context, found, normalize);
-    }
-    if (std::string filter = TextParam(request, "filter"); !filter.empty()) {
-        label = filter;
-        return FilterSpectrum(context, filter, normalize);
-    }
-    if (request.has_param("scan")) {
-        std::size_t scan = CountParam(request, "scan", 0, 0x7fffffff);
-        label = "scan " + std::to_string(scan);
-        return ScanSpectrum(context, (int)scan);
-    }
-    throw ApiError(400, "name the spectrum with path=, item=, filter= or scan=");
+    if (std::string item = TextParam(request, "item"); !item.empty())
+        return item;
+    return TextParam(request, "filter");
 }
 
-bool NamesSpectrum(const httplib::Request& request) {
-    return request.has_param("path") || request.has_param("item") || request.has_param("filter") ||
-           request.has_param("scan");
+// A label that names no item of the run gets 404 with the nearest labels; any other failure to
+// rebuild its spectrum (a precursor item, say) 422.
+void CheckLabel(RunContext& context, const std::string& label) {
+    if (!HasLabel(context.session->ShowTree(TreeView::ByMass, true), CollapseBlanks(label))) {
+        try {
+            context.session->SpectrumOfLabel(label); // for its message, which names the nearest labels
+        } catch (const HostError& e) {
+            throw ApiError(404, e.what());
+        }
+    }
 }
 
-// What a desktop host's plot of the composite would hold, so that the provenance rows of the exported
-// file describe the spectrum: the run, its scan and time range, the scans averaged, the tolerance it
-// was grouped with.
-void FillDisplaySet(CrawDisplaySet& display, CRawfile* source, CRawScan* plotted,
-                    const RebuiltSpectrum& spectrum, double tolerance) {
-    display.SetState(0);
-    display.SetDataFile(source);
-    display.SetRetentionTimeRange(spectrum.firstTime, spectrum.lastTime);
-    display.SetAveragedScans(0, spectrum.scans);
-    display.SetToleranceSettings({1, tolerance, 2}); // m/z, which the plot's units call amu (2)
-    CspecRawDisplay* spectra = display.GetSpectrumDisplay();
-    spectra->SetDataFile(source);
-    spectra->SetLastPlottedData(&plotted, 1);
-    spectra->SetCurrentPlot(0);
-    spectra->SetScanRange(spectrum.firstScan, spectrum.lastScan);
+void CheckScan(RunContext& context, std::size_t scan) {
+    const runheader& header = context.session->Run().Stream()->GetRunHeader().RunHeader();
+    if (scan < (std::size_t)std::max(header.nFirstScan, 0) ||
+        scan > (std::size_t)std::max(header.nLastScan, 0))
+        throw ApiError(404, "the run holds no scan " + std::to_string(scan) + " (its scans are " +
+                                std::to_string(header.nFirstScan) + " to " +
+                                std::to_string(header.nLastScan) + ")");
 }
 
 // Confirming the print dialog prints to a PDF file while the object lives (on this thread).
@@ -104,19 +99,8 @@ private:
 
 } // namespace
 
-Reply RunInfo(RunContext& context, const std::string& id) {
-    HostMSnData& engine = context.session->Engine();
-    CRawfile* file = context.run.file.get();
-    double start = 0, end = 0, low = 0, high = 0;
-    engine.GetAnalysisTimes(file, &start, &end);
-    engine.GetAnalysisMasses(file, &low, &high);
-    return JsonReply({{"id", id},
-                      {"name", FileNameOf(context.run.path)},
-                      {"start_time", start},
-                      {"end_time", end},
-                      {"low_mass", low},
-                      {"high_mass", high},
-                      {"resolution", engine.GetAnalysisResolution(file)}});
+Reply RunInfo(RunContext& context) {
+    return JsonReply(InfoDocument(SummarizeRun(context.session->Run())));
 }
 
 Reply RunTree(RunContext& context, const httplib::Request& request) {
@@ -125,68 +109,73 @@ Reply RunTree(RunContext& context, const httplib::Request& request) {
     std::size_t offset = CountParam(request, "offset", 0, 100000000);
     std::size_t limit = CountParam(request, "limit", kDefaultItems, kMaxItems);
     bool all = FlagParam(request, "all", false);
-    EnsureAnalysis(context, options);
-    const CTreeCtrl& tree = context.session->Tree();
+    const CTreeCtrl& tree = ShowAnalysis(context, options);
     HTREEITEM parent = path.empty() ? nullptr : ItemAtPath(tree, path);
-    nlohmann::json json = TreeItems(tree, parent, offset, all, limit);
+    nlohmann::ordered_json json = TreeItems(tree, parent, ViewOf(options), offset, all, limit);
     json["path"] = path;
     json["tolerance"] = context.session->Engine().MassTolerance();
+    for (const std::string& warning : context.session->Warnings())
+        json["warnings"].push_back(warning);
     return JsonReply(json);
 }
 
 Reply RunFilters(RunContext& context, const httplib::Request& request) {
-    EnsureAnalysis(context, AnalysisParams(request));
-    nlohmann::json filters = nlohmann::json::array();
-    if (const CStringArray* texts = context.session->Engine().GetProcessingFilters())
-        for (int i = 0; i < texts->GetSize(); ++i)
-            filters.push_back(texts->GetAt(i).ToUtf8());
-    return JsonReply({{"filters", std::move(filters)}});
+    ShowAnalysis(context, AnalysisParams(request));
+    return JsonReply(FiltersDocument(*context.session));
 }
 
 Reply RunSpectrum(RunContext& context, const httplib::Request& request) {
-    EnsureAnalysis(context, AnalysisParams(request));
-    std::string label;
-    RebuiltSpectrum spectrum = RequestedSpectrum(context, request, label);
-    SpectrumReport report = MakeReport(*context.session, spectrum, label);
-    return JsonReply(SpectrumJson(report, FlagParam(request, "normalize", false)));
+    DiscoveryOptions options = AnalysisParams(request);
+    const bool normalize = FlagParam(request, "normalize", false);
+    ShowAnalysis(context, options);
+    if (std::string label = RequestedLabel(context, request, options); !label.empty()) {
+        CheckLabel(context, label);
+        return JsonReply(SpectrumDocument(context.session->SpectrumOfLabel(label, normalize)));
+    }
+    if (request.has_param("scan")) {
+        std::size_t scan = CountParam(request, "scan", 0, 0x7fffffff);
+        CheckScan(context, scan);
+        return JsonReply(SpectrumDocument(context.session->SpectrumOfScan((int)scan)));
+    }
+    throw ApiError(400, "name the spectrum with path=, item=, filter= or scan=");
 }
 
-Reply RunExport(RunContext& context, const httplib::Request& request, const std::string& temp,
-                const std::string& runName) {
-    EnsureAnalysis(context, AnalysisParams(request));
-    HostMSnData& engine = context.session->Engine();
-    std::string label;
-    RebuiltSpectrum spectrum;
-    if (NamesSpectrum(request))
-        spectrum = RequestedSpectrum(context, request, label);
-    else
+Reply RunExport(RunContext& context, const httplib::Request& request, const std::string& format,
+                const std::string& temp, const std::string& runName) {
+    DiscoveryOptions options = AnalysisParams(request);
+    ShowAnalysis(context, options);
+    std::string label = RequestedLabel(context, request, options);
+    if (label.empty())
         throw ApiError(400, "name the composite to export with path=, item= or filter=");
-    if (spectrum.kind != MSnSpectrumComposite && spectrum.kind != MSnSpectrumTotalComposite)
-        throw ApiError(422, Quoted(label) + " gives a " + KindName(spectrum.kind) +
-                                " spectrum: only composite and total composite spectra can be exported");
-    if (spectrum.scan->GetScanIndexEntry() == nullptr)
-        throw ApiError(422, "the composite of " + Quoted(label) + " holds no scan to export");
-
-    // The plotted copy carries the composite's own filter text, which the provenance rows show.
-    CRawScan plotted(*spectrum.scan);
-    plotted.SetFilterText(engine.SpectrumFilter());
-    CrawDisplaySet display;
-    FillDisplaySet(display, context.run.file.get(), &plotted, spectrum, engine.MassTolerance());
-    if (!engine.ExportCompositeSpectrum(CString(temp.c_str()), &display)) {
+    CheckLabel(context, label);
+    RunSession& session = *context.session;
+    session.ShowTree(TreeView::ByMass, true);
+    session.Engine().SetNormalizeState(FlagParam(request, "normalize", false));
+    RebuiltSpectrum spectrum = RebuildItem(session.Session(), session.Run(), label);
+    try {
+        CheckExportable(spectrum, label);
+    } catch (const HostError& e) {
+        throw ApiError(422, e.what());
+    }
+    if (format == "mgf")
+        return {library::MgfDocument({LibraryRecord(session.Session(), session.Run(), spectrum, label)}),
+                "chemical/x-mgf", DownloadName(runName, "-composite.mgf")};
+    if (std::string why = WriteCompositeMzml(session.Session(), session.Run(), spectrum, temp);
+        !why.empty()) {
         std::error_code ec;
         std::filesystem::remove(temp, ec);
-        const std::string reason = RawfileGetLastWriteError().ToUtf8();
-        throw ApiError(500, "the export failed" + (reason.empty() ? std::string() : ": " + reason));
+        throw ApiError(500, why);
     }
     return {ReadAndRemove(temp), "application/octet-stream", DownloadName(runName, "-composite.mzML")};
 }
 
 Reply RunPrint(RunContext& context, const httplib::Request& request, const std::string& temp,
                const std::string& runName) {
-    EnsureAnalysis(context, AnalysisParams(request));
+    ShowAnalysis(context, AnalysisParams(request));
     {
         PrintToPdf printer(temp);
-        context.session->Engine().PrintTree(&context.session->MainWindow(), CString(runName.c_str()));
+        context.session->Engine().PrintTree(&context.session->Session().MainWindow(),
+                                            CString(runName.c_str()));
     }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(temp, ec))

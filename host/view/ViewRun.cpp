@@ -1,23 +1,6 @@
 #include "host/view/ViewRun.h"
 
-#include "rawfile/rawfile.h"
-
 namespace msnav::host::view {
-namespace {
-
-// The run whose file the calling thread is opening; the reader reports to it.
-thread_local ViewRun* t_opening = nullptr;
-
-void SendProgress(long done, long total, void*) {
-    if (t_opening != nullptr)
-        t_opening->ReportProgress(done, total);
-}
-
-} // namespace
-
-void InstallRunProgress() {
-    RawfileSetOpenProgress(&SendProgress, nullptr);
-}
 
 ViewRun::ViewRun(std::string id, std::string path) : m_id(std::move(id)), m_path(std::move(path)) {}
 
@@ -69,10 +52,10 @@ void ViewRun::Post(std::function<void()> task) {
 void ViewRun::Open() {
     RunState state = RunState::Ready;
     std::string error;
-    t_opening = this;
     try {
-        m_context.run = OpenRunFile(m_path);
-        m_context.session = std::make_unique<HostSession>();
+        OpenRun run = OpenRunFile(m_path, [this](long done, long total) { ReportProgress(done, total); });
+        // The experiments are found at once, so that the first tree the page asks for is ready.
+        m_context.session = std::make_unique<RunSession>(std::move(run), DiscoveryOptions{});
     } catch (const std::exception& e) {
         state = RunState::Failed;
         error = e.what();
@@ -80,7 +63,6 @@ void ViewRun::Open() {
         state = RunState::Failed;
         error = "cannot open run '" + m_path + "'";
     }
-    t_opening = nullptr;
     std::lock_guard<std::mutex> lock(m_lock);
     m_state = state;
     m_error = error;
@@ -103,7 +85,6 @@ void ViewRun::Loop() {
     }
     // The engine and its windows go on the thread that made them.
     m_context.session.reset();
-    m_context.run.file.reset();
 }
 
 } // namespace msnav::host::view

@@ -17,20 +17,16 @@
 #include <string>
 #include <thread>
 
-#include "host/Discovery.h"
-#include "host/HostSession.h"
-#include "host/RunFile.h"
+#include "host/documents/RunSession.h"
 #include "host/view/ApiError.h"
 
 namespace msnav::host::view {
 
-// What the run's thread keeps between requests.
+// What the run's thread keeps between requests: the open run with its experiments, found again when
+// a request asks for another tolerance or other windows.
 struct RunContext {
-    OpenRun run;
-    // Made afresh for every new analysis, so that no window or setting of the last one stays.
-    std::unique_ptr<HostSession> session;
-    std::string analysisKey;   // of the options the session's tree was made with; empty before the first
-    bool hasComposite = false; // the engine holds a composite that can be exported
+    std::unique_ptr<RunSession> session;
+    std::string analysisKey; // of the options the experiments were found with
 };
 
 enum class RunState { Opening, Ready, Failed };
@@ -93,9 +89,5 @@ private:
     std::atomic<long> m_total{0};
     std::thread m_thread;
 };
-
-// Installs the process-wide open-progress callback that sends each open's progress to the run being
-// opened on the calling thread. Called once, before any run starts.
-void InstallRunProgress();
 
 } // namespace msnav::host::view

@@ -115,7 +115,6 @@ ViewServer::ViewServer(const std::vector<std::string>& runPaths) {
     m_tempFolder = MakeTemporaryFolder();
     // The icons come from an engine made here, before any run's thread has its own.
     m_icons = RenderTreeIcons();
-    InstallRunProgress();
     std::vector<std::string> ids = RunIdentifiers(runPaths);
     for (std::size_t i = 0; i < runPaths.size(); ++i)
         m_runs.push_back(std::make_unique<ViewRun>(ids[i], runPaths[i]));
@@ -250,8 +249,7 @@ void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::
     if (what.empty()) {
         nlohmann::json json = StatusJson(run);
         if (run.Status().state == RunState::Ready)
-            json["info"] = nlohmann::json::parse(
-                run.Call([&](RunContext& context) { return RunInfo(context, run.Id()); }).body);
+            json["info"] = nlohmann::json::parse(run.Call([](RunContext& c) { return RunInfo(c); }).body);
         SendJson(response, 200, json);
         return;
     }
@@ -261,18 +259,20 @@ void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::
         return SendReply(response, run.Call([&](RunContext& c) { return RunFilters(c, request); }));
     if (what == "spectrum")
         return SendReply(response, run.Call([&](RunContext& c) { return RunSpectrum(c, request); }));
-    if (what == "export.mzML") {
-        std::string temp = TemporaryPath(".mzML");
-        return SendReply(response,
-                         run.Call([&](RunContext& c) { return RunExport(c, request, temp, run.Name()); }));
+    if (what == "export.mzML" || what == "export.mgf") {
+        const std::string format = what.substr(7);
+        const std::string temp = TemporaryPath(".mzML");
+        return SendReply(response, run.Call([&](RunContext& c) {
+            return RunExport(c, request, format, temp, run.Name());
+        }));
     }
     if (what == "tree.pdf") {
-        std::string temp = TemporaryPath(".pdf");
+        const std::string temp = TemporaryPath(".pdf");
         return SendReply(response,
                          run.Call([&](RunContext& c) { return RunPrint(c, request, temp, run.Name()); }));
     }
     throw ApiError(404, "run " + Quoted(run.Id()) + " has no " + Quoted(what) +
-                            " (tree, filters, spectrum, export.mzML, tree.pdf)");
+                            " (tree, filters, spectrum, export.mzML, export.mgf, tree.pdf)");
 }
 
 } // namespace msnav::host::view

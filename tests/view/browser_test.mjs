@@ -173,6 +173,14 @@ try {
   execFileSync("xmllint", ["--noout", "--schema", "/usr/share/openms/SCHEMAS/mzML_idx_1_10.xsd", mzml], { stdio: "pipe" });
   const exportedTree = execFileSync(msnav, ["tree", mzml], { encoding: "utf8" });
   assert.match(exportedTree, /Composite spectrum MS3 788\.90,650\.40/);
+  const [mgfDownload] = await Promise.all([page.waitForEvent("download"), page.click("#export-mgf")]);
+  const mgf = join(outFolder, mgfDownload.suggestedFilename());
+  await mgfDownload.saveAs(mgf);
+  assert.equal(mgfDownload.suggestedFilename(), "sample-composite.mgf");
+  const mgfText = readFileSync(mgf, "utf8");
+  assert.match(mgfText, /^BEGIN IONS$/m);
+  assert.match(mgfText, /^PEPMASS=788\.9/m);
+  assert.match(mgfText, /^END IONS$/m);
   const [pdfDownload] = await Promise.all([page.waitForEvent("download"), page.click("#print")]);
   const pdf = join(outFolder, pdfDownload.suggestedFilename());
   await pdfDownload.saveAs(pdf);
@@ -201,6 +209,7 @@ try {
   await waitForSpectrum(scanLabel);
   assert.match(await page.locator("#spectrum-info").textContent(), /single · scan \d+/);
   assert.equal(await page.locator("#export").getAttribute("aria-disabled"), "true", "a single scan is not exported");
+  assert.equal(await page.locator("#export-mgf").getAttribute("aria-disabled"), "true");
   await page.keyboard.press("ArrowDown");
   await page.keyboard.press("Enter");
   await page.waitForFunction((l) => document.getElementById("plot").dataset.item !== l, scanLabel);
@@ -227,11 +236,13 @@ try {
   // A million-point profile spectrum (the server's answer replaced in the browser) draws without
   // freezing the page: one stroke per pixel column.
   const n = 1_000_000;
-  const mz = Array.from({ length: n }, (_, i) => 100 + i * 0.0015 + (i > n / 2 ? 50 : 0));
-  const intensity = Array.from({ length: n }, (_, i) => 1000 + 900 * Math.sin(i / 500) + (i % 7919 === 0 ? 50000 : 0));
+  const peaks = Array.from({ length: n }, (_, i) => [
+    100 + i * 0.0015 + (i > n / 2 ? 50 : 0),
+    1000 + 900 * Math.sin(i / 500) + (i % 7919 === 0 ? 50000 : 0),
+  ]);
   const body = JSON.stringify({
-    kind: "average", item: "million", filter: "", scans: 1, first_scan: 1, last_scan: 1, first_time: 1, last_time: 1,
-    profile: true, normalized: false, labels: [{ mass: 400, intensity: 51000, text: "PM MS2", precursor: true }], mz, intensity,
+    item: "million", run: "synthetic", kind: "average", filter: "", data_type: "profile", scans: 1, first_scan: 1,
+    last_scan: 1, first_time: 1, last_time: 1, labels: [{ mass: 400, intensity: 51000, text: "PM MS2" }], peaks,
   });
   await again.route("**/spectrum?*", (route) => route.fulfill({ status: 200, contentType: "application/json", body }));
   const drawn = await again.evaluate(() => Number(document.getElementById("plot").dataset.drawn));

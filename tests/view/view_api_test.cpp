@@ -57,12 +57,14 @@ TEST_F(ViewApi, ListsTheRunAndItsTreeAPageAtATime) {
     EXPECT_EQ(runs["runs"][0]["total"], 42);
     json run = GetJson("/api/runs/sample.mzML");
     EXPECT_EQ(run["state"], "ready");
-    EXPECT_DOUBLE_EQ(run["info"]["start_time"].get<double>(), 12.0);
+    EXPECT_EQ(run["info"]["scans"], 42);
+    EXPECT_DOUBLE_EQ(run["info"]["time_range"]["low"].get<double>(), 12.0);
 
     json top = GetJson("/api/runs/sample.mzML/tree");
     EXPECT_EQ(top["total"], 6);
     EXPECT_EQ(top["items"][3]["label"], "MS2 precursor 788.90");
     EXPECT_EQ(top["items"][3]["path"], "3");
+    EXPECT_EQ(top["items"][3]["kind"], "precursor");
     EXPECT_TRUE(top["items"][3]["has_children"].get<bool>());
     // A page of two from the fifth on.
     json page = GetJson("/api/runs/sample.mzML/tree?offset=4&limit=2");
@@ -80,6 +82,8 @@ TEST_F(ViewApi, ListsTheRunAndItsTreeAPageAtATime) {
     json scans = GetJson("/api/runs/sample.mzML/tree?scans=1&path=3.0");
     EXPECT_EQ(scans["items"][2]["label"], "Average spectrum MS3 788.90,650.40 (11-33)");
     EXPECT_EQ(scans["items"][3]["label"], "11 at 13.65 mins");
+    EXPECT_EQ(scans["items"][3]["kind"], "scan");
+    EXPECT_EQ(scans["items"][3]["scan"], 11);
 }
 
 TEST_F(ViewApi, SpectraOfAnItemAFilterTextAndAScanAgree) {
@@ -89,21 +93,22 @@ TEST_F(ViewApi, SpectraOfAnItemAFilterTextAndAScanAgree) {
     EXPECT_EQ(byItem["kind"], "composite");
     EXPECT_EQ(byItem["first_scan"], 11);
     EXPECT_EQ(byItem["last_scan"], 33);
-    EXPECT_EQ(byItem["mz"].size(), 449u);
-    EXPECT_EQ(byItem["mz"], byPath["mz"]);
-    EXPECT_EQ(byItem["intensity"], byFilter["intensity"]);
+    EXPECT_EQ(byItem["data_type"], "centroid");
+    EXPECT_EQ(byItem["peaks"].size(), 449u);
+    EXPECT_EQ(byItem["peaks"], byPath["peaks"]);
+    EXPECT_EQ(byItem["peaks"], byFilter["peaks"]);
     ASSERT_EQ(byItem["labels"].size(), 2u);
     EXPECT_EQ(byItem["labels"][1]["text"], "PM MS3");
-    EXPECT_TRUE(byItem["labels"][1]["precursor"].get<bool>());
 
     json normalised = GetJson(std::string("/api/runs/sample.mzML/spectrum?normalize=1&item=") + kComposite);
-    EXPECT_TRUE(normalised["normalized"].get<bool>());
-    EXPECT_NE(normalised["intensity"], byItem["intensity"]);
+    EXPECT_NE(normalised["peaks"], byItem["peaks"]);
 
     json scan = GetJson("/api/runs/sample.mzML/spectrum?scan=20");
     EXPECT_EQ(scan["kind"], "single");
     EXPECT_EQ(scan["first_scan"], 20);
-    EXPECT_FALSE(scan["mz"].empty());
+    EXPECT_FALSE(scan["peaks"].empty());
+    // A scan item's label gives the same scan.
+    EXPECT_EQ(GetJson("/api/runs/sample.mzML/spectrum?item=20%20at%2014.60%20mins")["peaks"], scan["peaks"]);
 }
 
 TEST_F(ViewApi, DownloadsTheCompositeAndThePrintedTree) {
@@ -179,12 +184,15 @@ TEST_F(ViewApi, RefusesBadRequestsWithJsonErrors) {
         {"/api/runs/sample.mzML/spectrum?scan=2147483647", 404, "no scan"},
         {"/api/runs/sample.mzML/spectrum?scan=1e3", 400, "parameter 'scan'"},
         {"/api/runs/sample.mzML/spectrum?item=Composite%20spectrum%20MS3%201.00,2.00", 404, "no item"},
-        {"/api/runs/sample.mzML/spectrum?item=MS2%20precursor%20788.90", 422, "not a spectrum item"},
+        {"/api/runs/sample.mzML/spectrum?item=MS2%20precursor%20788.90", 422, "is a precursor item"},
         {"/api/runs/sample.mzML/spectrum?filter=%00%ff%fe", 400, "NUL"},
-        {"/api/runs/sample.mzML/spectrum?filter=%ff%fe%80", 404, "no spectrum"},
+        {"/api/runs/sample.mzML/spectrum?filter=%ff%fe%80", 404, "no item"},
         {"/api/runs/sample.mzML/export.mzML", 400, "name the composite"},
         {"/api/runs/sample.mzML/export.mzML?path=3.1", 422, "only composite"},
-        {"/api/runs/sample.mzML/export.mzML?scan=20", 422, "only composite"},
+        {"/api/runs/sample.mzML/export.mzML?item=20%20at%2014.60%20mins", 422, "only composite"},
+        {"/api/runs/sample.mzML/export.mgf?item=Average%20spectrum%20MS2%20788.90%20(10-32)", 422,
+         "only composite"},
+        {"/api/runs/sample.mzML/export.mzML?scan=20", 400, "name the composite"},
         {"/" + std::string(20000, 'a'), 414, ""},
     };
     for (const Case& c : cases) {
@@ -195,7 +203,7 @@ TEST_F(ViewApi, RefusesBadRequestsWithJsonErrors) {
         ASSERT_TRUE(body.is_object()) << c.path.substr(0, 80) << ": " << result->body.substr(0, 200);
         EXPECT_EQ(body["status"], c.status);
         EXPECT_NE(body["error"].get<std::string>().find(c.says), std::string::npos)
-            << c.path.substr(0, 80) << ": " << body["error"];
+            << c.path.substr(0, 80) << ": " << body["error"].get<std::string>();
         EXPECT_EQ(body["error"].get<std::string>().find("root:"), std::string::npos)
             << "a file's content leaked";
     }

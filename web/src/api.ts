@@ -9,9 +9,13 @@ export interface RunStatus {
   error?: string;
 }
 
+// An item of the tree document, with its position in the tree and whether it has children.
 export interface TreeItem {
   label: string;
+  kind: string;
   image: number;
+  data: number;
+  scan?: number;
   path: string;
   has_children: boolean;
   children?: TreeItem[];
@@ -23,29 +27,34 @@ export interface TreeListing {
   total: number;
   truncated: boolean;
   tolerance: number;
+  warnings?: string[];
 }
 
 export interface PeakLabel {
   mass: number;
   intensity: number;
   text: string;
-  precursor: boolean;
 }
 
-export interface Spectrum {
-  kind: string;
+// The spectrum document.
+export interface SpectrumDocument {
   item: string;
+  run: string;
+  kind: string;
   filter: string;
+  data_type: "centroid" | "profile";
   scans: number;
   first_scan: number;
   last_scan: number;
   first_time: number;
   last_time: number;
-  profile: boolean;
-  normalized: boolean;
   labels: PeakLabel[];
-  mz: number[];
-  intensity: number[];
+  peaks: [number, number][];
+}
+
+// A precursor mass label reads "PM MSn".
+export function isPrecursorLabel(label: PeakLabel): boolean {
+  return label.text.startsWith("PM ");
 }
 
 // The analysis the tree shows; empty texts leave the run's defaults.
@@ -113,6 +122,6 @@ export function spectrumParams(analysis: Analysis, item: string, normalize: bool
   return p;
 }
 
-export function fetchSpectrum(run: string, analysis: Analysis, item: string, normalize: boolean): Promise<Spectrum> {
-  return getJson<Spectrum>(runUrl(run, "spectrum", spectrumParams(analysis, item, normalize)));
+export function fetchSpectrum(run: string, analysis: Analysis, item: string, normalize: boolean): Promise<SpectrumDocument> {
+  return getJson<SpectrumDocument>(runUrl(run, "spectrum", spectrumParams(analysis, item, normalize)));
 }

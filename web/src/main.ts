@@ -1,6 +1,17 @@
 // msnav view: the page. The URL holds the run, the analysis, the selected item and the
 // normalisation, so that a view can be bookmarked and reloaded.
-import { Analysis, ApiError, RunStatus, Spectrum, analysisParams, fetchSpectrum, listRuns, runUrl, spectrumParams } from "./api";
+import {
+  Analysis,
+  ApiError,
+  RunStatus,
+  SpectrumDocument,
+  analysisParams,
+  fetchSpectrum,
+  isPrecursorLabel,
+  listRuns,
+  runUrl,
+  spectrumParams,
+} from "./api";
 import { SpectrumPlot } from "./plot";
 import { TreeView } from "./tree";
 
@@ -127,21 +138,26 @@ async function waitForRun(id: string): Promise<RunStatus | undefined> {
   }
 }
 
-function updateLinks(spectrum: Spectrum | null): void {
+function updateLinks(spectrum: SpectrumDocument | null): void {
   const print = $<HTMLAnchorElement>("print");
   print.href = runUrl(state.run, "tree.pdf", analysisParams(state.analysis));
-  const exportLink = $<HTMLAnchorElement>("export");
   const composite = spectrum && (spectrum.kind === "composite" || spectrum.kind === "total composite");
-  if (composite) {
-    exportLink.href = runUrl(state.run, "export.mzML", spectrumParams(state.analysis, state.item, state.normalize));
-    exportLink.classList.remove("disabled");
-    exportLink.removeAttribute("aria-disabled");
-    exportLink.title = "Download the composite as a one-scan mzML run";
-  } else {
-    exportLink.removeAttribute("href");
-    exportLink.classList.add("disabled");
-    exportLink.setAttribute("aria-disabled", "true");
-    exportLink.title = "Only composite and total composite spectra can be exported";
+  for (const [id, what, title] of [
+    ["export", "export.mzML", "Download the composite as a one-scan mzML run"],
+    ["export-mgf", "export.mgf", "Download the composite as an MGF spectral-library entry"],
+  ]) {
+    const link = $<HTMLAnchorElement>(id);
+    if (composite) {
+      link.href = runUrl(state.run, what, spectrumParams(state.analysis, state.item, state.normalize));
+      link.classList.remove("disabled");
+      link.removeAttribute("aria-disabled");
+      link.title = title;
+    } else {
+      link.removeAttribute("href");
+      link.classList.add("disabled");
+      link.setAttribute("aria-disabled", "true");
+      link.title = "Only composite and total composite spectra can be exported";
+    }
   }
 }
 
@@ -186,12 +202,12 @@ async function showSpectrum(): Promise<void> {
   try {
     const spectrum = await fetchSpectrum(state.run, state.analysis, state.item, state.normalize);
     if (request !== spectrumRequest) return;
-    plot.show(spectrum);
-    showInfo(spectrum);
+    plot.show(spectrum, state.normalize);
+    showInfo(spectrum, state.normalize);
     updateLinks(spectrum);
     $("plot").dataset.item = state.item;
     $("plot").dataset.shownMs = (performance.now() - started).toFixed(1);
-    say(`${spectrum.mz.length.toLocaleString()} ${spectrum.profile ? "profile points" : "peaks"} in ${Math.round(performance.now() - started)} ms`);
+    say(`${spectrum.peaks.length.toLocaleString()} ${spectrum.data_type === "profile" ? "profile points" : "peaks"} in ${Math.round(performance.now() - started)} ms`);
   } catch (e) {
     if (request !== spectrumRequest) return;
     plot.clear();
@@ -203,15 +219,15 @@ async function showSpectrum(): Promise<void> {
   }
 }
 
-function showInfo(s: Spectrum): void {
+function showInfo(s: SpectrumDocument, normalize: boolean): void {
   const info = $("spectrum-info");
   const times = s.scans > 0 ? `, ${s.first_time.toFixed(2)}–${s.last_time.toFixed(2)} min` : "";
   const scans = s.scans === 1 ? `scan ${s.first_scan}` : `${s.scans} scans (${s.first_scan}–${s.last_scan})`;
   info.replaceChildren();
   const kind = document.createElement("strong");
   kind.textContent = s.kind;
-  const normalized = s.normalized && (s.kind === "composite" || s.kind === "total composite") ? ", normalised" : "";
-  info.append(kind, ` · ${scans}${times} · ${s.profile ? "profile" : "centroid"}${normalized}`);
+  const normalized = normalize && (s.kind === "composite" || s.kind === "total composite") ? ", normalised" : "";
+  info.append(kind, ` · ${scans}${times} · ${s.data_type}${normalized}`);
   if (s.filter) {
     const filter = document.createElement("code");
     filter.textContent = s.filter;
@@ -225,7 +241,7 @@ function showInfo(s: Spectrum): void {
   const body = document.createElement("tbody");
   for (const l of s.labels) {
     const row = document.createElement("tr");
-    if (l.precursor) row.className = "precursor";
+    if (isPrecursorLabel(l)) row.className = "precursor";
     for (const text of [l.mass.toFixed(4), l.intensity.toLocaleString(undefined, { maximumFractionDigits: 2 }), l.text]) {
       const cell = document.createElement("td");
       cell.textContent = text;
@@ -263,9 +279,10 @@ function wire(): void {
     if (state.item) void showSpectrum();
   });
   $("reset-zoom").addEventListener("click", () => plot.resetZoom());
-  $("export").addEventListener("click", (e) => {
-    if ($("export").classList.contains("disabled")) e.preventDefault();
-  });
+  for (const id of ["export", "export-mgf"])
+    $(id).addEventListener("click", (e) => {
+      if ($(id).classList.contains("disabled")) e.preventDefault();
+    });
 }
 
 async function start(): Promise<void> {

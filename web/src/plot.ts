@@ -3,7 +3,7 @@
 // the engine's peak labels over their peaks (precursor labels marked); zoom and pan by mouse; m/z and
 // intensity under the pointer.
 import uPlot from "uplot";
-import type { PeakLabel, Spectrum } from "./api";
+import { PeakLabel, SpectrumDocument, isPrecursorLabel } from "./api";
 
 const STICK = "#1f5fa8";
 const TRACE = "#1f5fa8";
@@ -60,15 +60,20 @@ export class SpectrumPlot {
     new ResizeObserver(() => this.resize()).observe(host);
   }
 
-  show(spectrum: Spectrum): void {
-    this.mz = Float64Array.from(spectrum.mz);
-    this.intensity = Float64Array.from(spectrum.intensity);
+  show(spectrum: SpectrumDocument, normalized: boolean): void {
+    const n = spectrum.peaks.length;
+    this.mz = new Float64Array(n);
+    this.intensity = new Float64Array(n);
+    for (let i = 0; i < n; i++) {
+      this.mz[i] = spectrum.peaks[i][0];
+      this.intensity[i] = spectrum.peaks[i][1];
+    }
     this.labels = spectrum.labels;
-    this.profile = spectrum.profile;
+    this.profile = spectrum.data_type === "profile";
     this.gapLimit = this.profile ? typicalSpacing(this.mz) * GAP_FACTOR : Infinity;
     this.state.points = this.mz.length;
     this.plot?.destroy();
-    this.plot = this.make(spectrum.normalized);
+    this.plot = this.make(normalized);
     this.resetZoom();
     this.host.dataset.points = String(this.mz.length);
     this.host.dataset.kind = this.profile ? "profile" : "centroid";
@@ -274,13 +279,16 @@ export class SpectrumPlot {
     const placed: { x0: number; x1: number; y: number }[] = [];
     // Precursor labels first, then the more intense: where labels crowd, those are kept and the
     // others left to the table below the plot.
-    const order = [...this.labels].sort((a, b) => Number(b.precursor) - Number(a.precursor) || b.intensity - a.intensity);
+    const order = [...this.labels].sort(
+      (a, b) => Number(isPrecursorLabel(b)) - Number(isPrecursorLabel(a)) || b.intensity - a.intensity,
+    );
     for (const label of order) {
       const x = u.valToPos(label.mass, "x", true);
       if (x < left || x > left + width) continue;
       let y = u.valToPos(label.intensity, "y", true) - 4 * dpr;
-      const lines = label.precursor ? [`▼ ${label.text}`, label.mass.toFixed(2)] : [label.mass.toFixed(2), label.text];
-      ctx.font = `${label.precursor ? "bold " : ""}${11 * dpr}px sans-serif`;
+      const precursor = isPrecursorLabel(label);
+      const lines = precursor ? [`▼ ${label.text}`, label.mass.toFixed(2)] : [label.mass.toFixed(2), label.text];
+      ctx.font = `${precursor ? "bold " : ""}${11 * dpr}px sans-serif`;
       const w = Math.max(...lines.map((t) => ctx.measureText(t).width));
       const h = 2 * 13 * dpr;
       // A label near an edge is moved inside the plot; it still stands over its peak's side.
@@ -290,13 +298,13 @@ export class SpectrumPlot {
       // A precursor label is lifted once above a label in the way; any other label that collides is
       // not drawn.
       if (overlaps(y)) {
-        if (!label.precursor) continue;
+        if (!precursor) continue;
         const above = Math.min(...placed.filter((p) => tx + w / 2 > p.x0 && tx - w / 2 < p.x1).map((p) => p.y - h));
         if (above - h < top || overlaps(above)) continue;
         y = above;
       }
       y = Math.max(y, top + h);
-      ctx.fillStyle = label.precursor ? PRECURSOR : LABEL;
+      ctx.fillStyle = precursor ? PRECURSOR : LABEL;
       ctx.fillText(lines[0], tx, y - 13 * dpr);
       ctx.fillText(lines[1], tx, y);
       placed.push({ x0: tx - w / 2, x1: tx + w / 2, y });

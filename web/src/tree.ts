@@ -162,6 +162,7 @@ export class TreeView {
       this.roots.push(node);
       this.host.append(node.row);
     }
+    if (offset === 0 && listing.warnings?.length) this.events.notice(listing.warnings.join(" "));
     if (listing.items.length === 0 && offset === 0) {
       const empty = document.createElement("p");
       empty.className = "empty";
