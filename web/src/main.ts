@@ -202,8 +202,10 @@ async function showSpectrum(): Promise<void> {
   try {
     const spectrum = await fetchSpectrum(state.run, state.analysis, state.item, state.normalize);
     if (request !== spectrumRequest) return;
-    plot.show(spectrum, state.normalize);
-    showInfo(spectrum, state.normalize);
+    // The engine normalises the components of composites; other spectra are as measured.
+    const normalized = state.normalize && (spectrum.kind === "composite" || spectrum.kind === "total composite");
+    plot.show(spectrum, normalized);
+    showInfo(spectrum, normalized);
     updateLinks(spectrum);
     $("plot").dataset.item = state.item;
     $("plot").dataset.shownMs = (performance.now() - started).toFixed(1);
@@ -226,7 +228,7 @@ function showInfo(s: SpectrumDocument, normalize: boolean): void {
   info.replaceChildren();
   const kind = document.createElement("strong");
   kind.textContent = s.kind;
-  const normalized = normalize && (s.kind === "composite" || s.kind === "total composite") ? ", normalised" : "";
+  const normalized = normalize ? ", normalised" : "";
   info.append(kind, ` · ${scans}${times} · ${s.data_type}${normalized}`);
   if (s.filter) {
     const filter = document.createElement("code");
