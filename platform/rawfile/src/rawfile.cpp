@@ -32,6 +32,7 @@ CRawfile::CRawfile(const wchar_t* path, int mode) : m_nMode(mode) {
         m_strOpenError = error;
         return;
     }
+    m_warnings = run->warnings;
     // A run without spectra opens, but has no mass-spectrometer stream.
     if (run->scans.empty())
         return;

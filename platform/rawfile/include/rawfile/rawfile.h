@@ -16,6 +16,7 @@
 #include "afx/array.h"
 #include "afx/string.h"
 #include "rawfile/records.h"
+#include "rawfile/warnings.h"
 
 class CVirtualMS;
 class CRawfile;
@@ -274,6 +275,8 @@ public:
     int GetOpenError() const { return m_nOpenError; } // non-zero when opening failed
     CString GetOpenErrorText() const { return m_strOpenError; }
     CVirtualMS* GetVirtualMS();
+    // What the reader noticed about the run it opened (rawfile/warnings.h); empty for a sound run.
+    const std::vector<RunWarning>& GetWarnings() const { return m_warnings; }
     // Puts another stream in place of the one made at open (one made over it, see CVirtualMS); the
     // file owns it from then on.
     void SetVirtualMS(std::unique_ptr<CVirtualMS> pStream) { m_pStream = std::move(pStream); }
@@ -286,5 +289,6 @@ private:
     CString m_strOpenError;
     std::unique_ptr<CVirtualMS> m_pStream;
     std::shared_ptr<rawfile::WriteData> m_write;
+    std::vector<RunWarning> m_warnings;
     int m_nMode;
 };

@@ -85,6 +85,7 @@ struct RunData {
     std::vector<StoredStage> stages;
     std::vector<CString> activations;
     TextPool texts;
+    std::vector<RunWarning> warnings; // in the order found (rawfile/warnings.h)
 
     // The scan with this number, or null.
     const ScanRecord* Find(int scanNumber) const;

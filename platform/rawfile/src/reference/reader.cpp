@@ -94,13 +94,12 @@ void ReadStatusLogEntry(const pm::Spectrum& s, SpectrumHeader& h) {
 
 // One pass over the spectrum's own parameters (the backend's look-ups copy each parameter they find).
 void ReadSpectrumParams(const pm::Spectrum& s, SpectrumHeader& h) {
+    std::vector<double> levels; // a damaged run may give two that disagree
     for (const pm::CVParam& p : s.cvParams) {
         switch (p.cvid) {
-        case cv::MS_ms_level: {
-            double level = Number(p.value);
-            h.msLevel = Known(level) && level >= 1 && level <= 100 ? (int)level : 0;
+        case cv::MS_ms_level:
+            levels.push_back(Number(p.value));
             break;
-        }
         case cv::MS_negative_scan:
         case cv::MS_positive_scan:
             h.polarityKnown = true;
@@ -133,6 +132,7 @@ void ReadSpectrumParams(const pm::Spectrum& s, SpectrumHeader& h) {
             break;
         }
     }
+    h.msLevel = MsLevelOf(levels, h.problem);
     for (double* v : {&h.tic, &h.basePeakMz, &h.basePeakIntensity})
         if (!Known(*v))
             *v = 0.0;
