@@ -97,7 +97,7 @@ TEST(ChainOrder, EveryPermutationWithAndWithoutReferences) {
                         EXPECT_THAT(Chain(ms, 4), ElementsAreArray(kMasses));
                     }
                     EXPECT_EQ(ms.GetScanEvent(ms.GetScanIndex(4)).MSOrder(), 4);
-                    EXPECT_TRUE(run.file->GetWarnings().empty());
+                    EXPECT_TRUE(run.file->GetRunWarnings().empty());
                 }
         ++runs;
     } while (std::next_permutation(ms4.begin(), ms4.end()));
@@ -124,7 +124,7 @@ TEST(ChainOrder, InnermostFirstListsFollowTheScansTheyName) {
             runfiles::Run run(spec, format, backend, "innermost-first");
             ASSERT_NE(run.Stream(), nullptr) << run.Error();
             EXPECT_THAT(Chain(*run.Stream(), 5), ElementsAreArray({351.08, 57.07}));
-            EXPECT_TRUE(run.file->GetWarnings().empty());
+            EXPECT_TRUE(run.file->GetRunWarnings().empty());
         }
 }
 

@@ -132,18 +132,18 @@ TEST(ReaderChains, IncompleteChainsAreNeverGuessedTheirScansAreLeftOut) {
     EXPECT_EQ(ms->GetRunHeader().RunHeader().nFirstScan, 1);
     EXPECT_EQ(ms->GetRunHeader().RunHeader().nLastScan, 1);
     EXPECT_EQ(ms->GetNextScanIndex(1, nullptr), -1);
-    const std::vector<RunWarning>& warnings = run.file->GetWarnings();
+    const std::vector<RunWarning> warnings = run.file->GetRunWarnings();
     ASSERT_EQ(warnings.size(), 4u);
     for (int scan = 2; scan <= 5; ++scan) {
         EXPECT_EQ(ms->GetScanIndex(scan).nScanNumber, 0);
         EXPECT_EQ(warnings[(std::size_t)scan - 2].scanNumber, scan);
-        EXPECT_EQ(warnings[(std::size_t)scan - 2].nativeId.ToUtf8(),
+        EXPECT_EQ(warnings[(std::size_t)scan - 2].nativeId,
                   "controllerType=0 controllerNumber=1 scan=" + std::to_string(scan));
     }
-    EXPECT_EQ(warnings[0].message.ToUtf8(),
+    EXPECT_EQ(warnings[0].message,
               "left out: its precursor chain cannot be told (0 precursors for 1 stages, none naming its "
               "parent scan)");
-    EXPECT_EQ(warnings[1].message.ToUtf8(), "left out: it names scan 2, whose chain cannot be told");
+    EXPECT_EQ(warnings[1].message, "left out: it names scan 2, whose chain cannot be told");
 }
 
 TEST(ReaderChains, TaggedListWithAMissingLevelLeavesItsScanOut) {
@@ -168,8 +168,8 @@ TEST(ReaderChains, TaggedListWithAMissingLevelLeavesItsScanOut) {
     CRawfile file(CString(path.c_str()), 0);
     ASSERT_NE(file.GetVirtualMS(), nullptr);
     EXPECT_EQ(file.GetVirtualMS()->GetScanIndex(2).nScanNumber, 0);
-    ASSERT_EQ(file.GetWarnings().size(), 1u);
-    EXPECT_EQ(file.GetWarnings()[0].message.ToUtf8(), "left out: no precursor is tagged ms level 2");
+    ASSERT_EQ(file.GetRunWarnings().size(), 1u);
+    EXPECT_EQ(file.GetRunWarnings()[0].message, "left out: no precursor is tagged ms level 2");
     std::remove(path.c_str());
 }
 

@@ -76,9 +76,9 @@ struct Run {
     // The messages of the warnings about the scan, joined by " | ".
     std::string WarningsFor(int scan) const {
         std::string out;
-        for (const RunWarning& w : file->GetWarnings())
+        for (const RunWarning& w : file->GetRunWarnings())
             if (w.scanNumber == scan)
-                out += (out.empty() ? "" : " | ") + w.message.ToUtf8();
+                out += (out.empty() ? "" : " | ") + w.message;
         return out;
     }
 

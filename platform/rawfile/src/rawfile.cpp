@@ -32,7 +32,7 @@ CRawfile::CRawfile(const wchar_t* path, int mode) : m_nMode(mode) {
         m_strOpenError = error;
         return;
     }
-    m_warnings = run->warnings;
+    m_run = run;
     // A run without spectra opens, but has no mass-spectrometer stream.
     if (run->scans.empty())
         return;
@@ -48,6 +48,14 @@ CRawfile::CRawfile(const wchar_t* path, int mode) : m_nMode(mode) {
 }
 
 CRawfile::~CRawfile() = default;
+
+std::vector<RunWarning> CRawfile::GetRunWarnings() const {
+    return m_run ? m_run->warnings.List() : std::vector<RunWarning>{};
+}
+
+std::size_t CRawfile::GetDroppedRunWarnings() const {
+    return m_run ? m_run->warnings.Dropped() : 0;
+}
 
 CVirtualMS* CRawfile::GetVirtualMS() {
     return m_pStream.get();

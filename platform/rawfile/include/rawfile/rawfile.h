@@ -274,9 +274,13 @@ public:
 
     int GetOpenError() const { return m_nOpenError; } // non-zero when opening failed
     CString GetOpenErrorText() const { return m_strOpenError; }
+    // What could not be read as the run holds it so far: noticed at open, and for every scan read
+    // since (a scan whose arrays cannot be decoded reads as empty and is listed here). Empty for a
+    // file opened for writing or one that did not open.
+    std::vector<RunWarning> GetRunWarnings() const;
+    // Warnings noticed beyond the ones listed (RunWarnings::kMaxKept).
+    std::size_t GetDroppedRunWarnings() const;
     CVirtualMS* GetVirtualMS();
-    // What the reader noticed about the run it opened (rawfile/warnings.h); empty for a sound run.
-    const std::vector<RunWarning>& GetWarnings() const { return m_warnings; }
     // Puts another stream in place of the one made at open (one made over it, see CVirtualMS); the
     // file owns it from then on.
     void SetVirtualMS(std::unique_ptr<CVirtualMS> pStream) { m_pStream = std::move(pStream); }
@@ -287,8 +291,8 @@ public:
 
 private:
     CString m_strOpenError;
+    std::shared_ptr<rawfile::RunData> m_run; // kept here too: the stream may be replaced
     std::unique_ptr<CVirtualMS> m_pStream;
     std::shared_ptr<rawfile::WriteData> m_write;
-    std::vector<RunWarning> m_warnings;
     int m_nMode;
 };

@@ -109,12 +109,8 @@ struct RunBuilder::State : ChainRun {
     }
 
     // A warning about the spectrum at file position i, whose scan number is given.
-    void Warn(int scanNumber, std::size_t i, const std::string& message) {
-        RunWarning w;
-        w.scanNumber = scanNumber;
-        w.nativeId = CString(std::string(ids[i]).c_str());
-        w.message = CString(message.c_str());
-        run->warnings.push_back(std::move(w));
+    void Warn(int scanNumber, std::size_t i, std::string message) {
+        run->warnings.Add(scanNumber, std::string(ids[i]), std::move(message));
     }
 
     // Takes the left-out spectra out of the records (still in file order), each with its warning.

@@ -38,6 +38,7 @@
 
 #include "afx/string.h"
 #include "rawfile/rawfile.h"
+#include "rawfile/warnings.h"
 #include "text/text_pool.h"
 
 namespace rawfile {
@@ -85,7 +86,8 @@ struct RunData {
     std::vector<StoredStage> stages;
     std::vector<CString> activations;
     TextPool texts;
-    std::vector<RunWarning> warnings; // in the order found (rawfile/warnings.h)
+    // What could not be read as the run holds it; added to at open and whenever a scan is read.
+    mutable RunWarnings warnings;
 
     // The scan with this number, or null.
     const ScanRecord* Find(int scanNumber) const;
