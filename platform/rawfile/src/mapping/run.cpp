@@ -149,9 +149,9 @@ struct RunBuilder::State : ChainRun {
                 while (first > 0 && numbers[first - 1].first == numbers[k].first)
                     --first;
                 Warn(numbers[k].first, numbers[k].second,
-                     "left out: scan number " + std::to_string(numbers[k].first) +
-                         " is also that of the earlier spectrum \"" +
-                         std::string(ids[numbers[first].second]) + "\"");
+                     "left out: spectrum " + std::to_string(numbers[k].second) +
+                         " of the file has scan number " + std::to_string(numbers[k].first) +
+                         ", as the earlier spectrum \"" + std::string(ids[numbers[first].second]) + "\" has");
             }
     }
 

@@ -10,6 +10,7 @@
 #include "pwiz/data/msdata/MSDataFile.hpp"
 
 #include "mapping/spectrum_header.h"
+#include "reference/entities.h"
 #include "reference/mzxml_extras.h"
 #include "settings.h"
 
@@ -212,6 +213,10 @@ void AddMzXmlExtras(const std::unordered_map<long, MzXmlScanExtra>& extras, Spec
     for (std::size_t k = 0; k < h.precursors.size(); ++k) {
         PrecursorHeader& p = h.precursors[k];
         bool aligned = extra && extra->precursorScanNums.size() == h.precursors.size();
+        if (aligned && extra->precursorMzs.size() == h.precursors.size()) {
+            p.isolationTarget = kUnknown; // the text itself, its references resolved
+            p.selectedIon = extra->precursorMzs[k];
+        }
         if (aligned && extra->precursorScanNums[k] >= 0) {
             p.spectrumRef = "scan=" + std::to_string(extra->precursorScanNums[k]);
         } else {
@@ -282,6 +287,13 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
     std::string problem;
     if (!IsWellFormedXml(path, problem)) {
         error = CString(("the file is not well-formed XML (" + problem + ")").c_str());
+        return nullptr;
+    }
+    std::string entity;
+    if (DeclaresEntities(path, entity)) {
+        error = CString(("the run declares XML entities of its own (&" + entity +
+                         ";), which are not expanded: it cannot be read")
+                            .c_str());
         return nullptr;
     }
     std::unordered_map<long, MzXmlScanExtra> mzxml;
