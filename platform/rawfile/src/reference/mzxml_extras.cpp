@@ -2,6 +2,8 @@
 // the next '>', so reading the file in pieces delimited by '>' puts each tag's attributes in one piece.
 #include "reference/mzxml_extras.h"
 
+#include "reference/plain_view.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -120,7 +122,11 @@ bool IsTag(const std::string& piece, std::size_t lt, const char* name) {
 std::unordered_map<long, MzXmlScanExtra> ReadMzXmlExtras(const std::string& path) {
     std::unordered_map<long, MzXmlScanExtra> extras;
     try {
-        std::ifstream in(path, std::ios::binary);
+        // Comments read as blanks: a copy of a scan inside one is no scan.
+        std::shared_ptr<std::istream> view = OpenPlainView(path, false);
+        if (!view)
+            return extras;
+        std::istream& in = *view;
         std::string piece;
         MzXmlScanExtra* current = nullptr;
         bool inPrecursorMz = false; // the piece after a precursorMz start tag holds its text
