@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "fast/doctype.h"
 #include "fast/peaks.h"
 #include "fast/run.h"
 #include "fast/spectra.h"
@@ -17,6 +18,13 @@ namespace {
 Outcome Read(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CString& error) {
     if (!file)
         return Outcome::Declined; // missing, empty or unreadable: the reference backend says which
+    std::string entity;
+    if (DeclaresEntities(*file, entity)) {
+        error = CString(("the run declares XML entities of its own (&" + entity +
+                         ";), which are not expanded: it cannot be read")
+                            .c_str());
+        return Outcome::Failed;
+    }
     Prologue prologue;
     switch (ReadPrologue(*file, prologue)) {
     case PrologueResult::NotMzml:

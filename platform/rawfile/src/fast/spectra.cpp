@@ -60,8 +60,10 @@ std::size_t HeaderWorkers(std::size_t blocks) {
 
 // The spectra at the offsets of the index list. False, with nothing kept, when the list disagrees with
 // the document in any way that can be seen: a count other than the spectrum list's, offsets out of
-// order or outside the spectrum list, an offset that is not the start of a spectrum, or a spectrum
-// whose id or position is not the one listed. The headers are parsed in blocks on worker threads and
+// order or outside the spectrum list, an offset that is not the start of a spectrum, a spectrum whose id
+// or position is not the one listed, or markup between one listed spectrum's end and the next one's
+// start (a spectrum the list leaves out, an entry that points at a copy inside a comment). Each spectrum
+// is read to its end for that, its arrays too (text without markup, passed in a few memchr calls). The headers are parsed in blocks on worker threads and
 // handed to the run builder in file order on this one.
 bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, Progress& progress, Spectra& out) {
     std::vector<IndexEntry> entries;
@@ -76,6 +78,13 @@ bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, Progress
             return false;
     }
     const char* data = file.Data();
+    {
+        // Nothing but text and comments before the first entry's spectrum.
+        Cursor before(data + prologue.spectraBegin, data + entries[0].offset);
+        Tag tag;
+        if (before.Next(tag) || before.Failed())
+            return false;
+    }
     const std::size_t blockSize = std::max<std::size_t>(g_parallelism.blockSize, 1);
     const std::size_t blocks = (entries.size() + blockSize - 1) / blockSize;
     const std::size_t workers = HeaderWorkers(blocks);
@@ -110,9 +119,17 @@ bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, Progress
             unsigned long long n = 0;
             if (hasIndex && (!ParseCount(position, n) || n != i))
                 return false;
-            if (!parser.Parse(c, tag, i == 0, false, headers[i - first], out.places[i]))
+            if (!parser.Parse(c, tag, i == 0, true, headers[i - first], out.places[i]))
                 return false;
             out.places[i].end = limit;
+            // No markup between this spectrum and the next entry's (comments aside): the index leaves
+            // out no spectrum, and no entry points into a comment. The last one is followed by the end
+            // of the spectrum list and of the document.
+            Tag next;
+            if (i + 1 < entries.size() ? c.Next(next) || c.Failed()
+                                       : !(c.Next(next) && next.kind == Tag::End && next.Is("spectrumList") &&
+                                           ReadsOnToTheEnd(c)))
+                return false;
         }
         // The block's pages go back to the page cache, with those before it that the kernel maps along
         // with a page touched (it maps up to 64 KiB around one; the block before may have given them
