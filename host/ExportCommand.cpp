@@ -10,6 +10,7 @@
 #include "host/HostError.h"
 #include "host/LibraryExport.h"
 #include "host/OutputFile.h"
+#include "host/OutputTargets.h"
 #include "host/Rebuild.h"
 #include "host/library/MgfWriter.h"
 #include "host/library/MspWriter.h"
@@ -46,6 +47,10 @@ ExportFormat ChooseFormat(const ExportArgs& args) {
         return ExportFormat::Mgf;
     if (name == "msp" || name == ".msp")
         return ExportFormat::Msp;
+    // Standard output has no name to go by: a composite is written as the default mzML run, a library
+    // (--all) as MGF.
+    if (args.format.empty() && IsStandardOutput(args.output))
+        return args.all ? ExportFormat::Mgf : ExportFormat::Mzml;
     if (!args.format.empty())
         throw UsageError("--format " + Quoted(args.format) +
                          " is not a format export writes (mzml, mgf, msp)");
@@ -91,10 +96,12 @@ void RunExport(ExportArgs args) {
         ShiftRunAndText(args.run, args.text);
     }
     DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
-    if (args.output != "-" || format == ExportFormat::Mzml)
+    const std::string path = ResolveRunPath(args.run);
+    RefuseWritingOntoInputs(args.output, {path});
+    if (!IsStandardOutput(args.output))
         CheckWritableDestination(args.output);
 
-    OpenRun run = OpenRunFile(ResolveRunPath(args.run));
+    OpenRun run = OpenRunFile(path);
     HostSession session;
     if (args.all) {
         WriteLibrary(args.output, LibraryText(format, WholeRunLibrary(session, run, options)));
@@ -120,7 +127,7 @@ void RunExport(ExportArgs args) {
     FillDisplaySet(display, run.file.get(), &plotted, spectrum, session.Engine().MassTolerance());
     // The export renames its file into place itself; it is given a temporary path of ours all the same,
     // so that a device or pipe named as the output is written into rather than replaced.
-    WriteFileAtomically(args.output, [&](const std::string& temp) {
+    WriteOutputFile(args.output, [&](const std::string& temp) {
         if (session.Engine().ExportCompositeSpectrum(CString(temp.c_str()), &display))
             return std::string();
         // The engine reports only that it failed; the raw-file layer keeps why.
@@ -150,7 +157,7 @@ void AddExportCommand(CLI::App& app) {
     command
         ->add_option("-o,--output", args->output,
                      "The file to write: .mzML (a one-scan run), .mgf or .msp (a spectral library); - for "
-                     "standard output (libraries)")
+                     "standard output")
         ->type_name("OUT")
         ->required();
     command->callback([args] { RunExport(*args); });
