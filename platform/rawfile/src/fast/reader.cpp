@@ -30,7 +30,11 @@ Outcome Read(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CS
     case PrologueResult::NotMzml:
         return Outcome::Declined;
     case PrologueResult::Malformed:
-        error = L"the file is not well-formed XML (before its spectra)";
+        error = CString((std::string(prologue.failedAt >= file->Size()
+                                         ? "the run is cut short: it ends at byte offset "
+                                         : "the run is not well-formed XML at byte offset ") +
+                         std::to_string(prologue.failedAt) + ", before its spectra")
+                            .c_str());
         return Outcome::Failed;
     case PrologueResult::Ok:
         break;
@@ -46,7 +50,7 @@ Outcome Read(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CS
         if (!read) {
             spectra.Clear();
             if (!ReadByScanning(*file, prologue, progress, spectra)) {
-                error = L"the run is cut short or not well-formed XML";
+                error = CString(DescribeFailure(spectra.failure).c_str());
                 return Outcome::Failed;
             }
         }
@@ -62,6 +66,8 @@ Outcome Read(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CS
 Outcome ReadRun(const std::string& path, std::shared_ptr<RunData>& run, CString& error) {
     try {
         return ReadMapped(MappedFile::Open(path), run, error);
+    } catch (const std::exception& e) {
+        error = CString((std::string("the run cannot be read: ") + e.what()).c_str());
     } catch (...) {
         error = L"the run cannot be read";
     }
@@ -74,6 +80,8 @@ Outcome ReadMapped(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& r
         return Read(std::move(file), run, error);
     } catch (const std::bad_alloc&) {
         error = L"out of memory";
+    } catch (const std::exception& e) {
+        error = CString((std::string("the run cannot be read: ") + e.what()).c_str());
     } catch (...) {
         error = L"the run cannot be read";
     }

@@ -165,7 +165,8 @@ struct StatusLogSource {
 };
 void BuildStatusLog(const StatusLogSource& source, RunData& run);
 
-// True when the file is well-formed XML; otherwise false with the first problem and its line.
+// True when the file is well-formed XML; otherwise false with the open error: where (byte offset, line,
+// the spectrum it is in or after) and the parser's own words.
 bool IsWellFormedXml(const std::string& path, std::string& problem);
 
 } // namespace rawfile

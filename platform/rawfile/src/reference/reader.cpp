@@ -320,7 +320,7 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
     // The reference reader's parser is not safe on broken markup (reference/wellformed.cpp).
     std::string problem;
     if (!IsWellFormedXml(path, problem)) {
-        error = CString(("the file is not well-formed XML (" + problem + ")").c_str());
+        error = CString(problem.c_str());
         return nullptr;
     }
     std::string entity;
@@ -340,7 +340,18 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
     builder.Reserve(total);
     OpenProgress progress = CurrentOpenProgress();
     for (std::size_t i = 0; i < total; ++i) {
-        pm::SpectrumPtr s = list->spectrum(i, false);
+        pm::SpectrumPtr s;
+        try {
+            s = list->spectrum(i, false);
+        } catch (const std::exception& e) {
+            std::string id;
+            try {
+                id = list->spectrumIdentity(i).id;
+            } catch (...) {
+            }
+            throw std::runtime_error("in spectrum index " + std::to_string(i) + " (id \"" + id +
+                                     "\"): " + e.what());
+        }
         SpectrumHeader header = HeaderOf(*s, i == 0);
         if (format == pm::Reader_mzXML().getType())
             AddMzXmlExtras(mzxml, header);
@@ -354,11 +365,33 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
 
 } // namespace
 
+// The backend's exception texts run over several lines (quoting the markup they stopped at): one line
+// here, as every open error is shown, and no longer than a line of a terminal or two.
+static std::string OneLine(const std::string& text) {
+    constexpr std::size_t kMost = 240;
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == '\n' || c == '\r' || c == '\t' || c == ' ';
+        if (blank && (out.empty() || out.back() == ' '))
+            continue;
+        out += blank ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    if (out.size() > kMost) {
+        std::size_t cut = kMost;
+        while (cut > 0 && ((unsigned char)out[cut] & 0xc0) == 0x80) // not inside a UTF-8 sequence
+            --cut;
+        out = out.substr(0, cut) + "...";
+    }
+    return out;
+}
+
 std::shared_ptr<RunData> ReadRun(const CString& path, CString& error) {
     try {
         return Read(path.ToUtf8(), error);
     } catch (const std::exception& e) {
-        error = CString((std::string("the run cannot be read: ") + e.what()).c_str());
+        error = CString(("the run cannot be read: " + OneLine(e.what())).c_str());
     } catch (...) {
         error = L"the run cannot be read";
     }
