@@ -51,7 +51,13 @@ RunSession::RunSession(const std::string& path, const DiscoveryOptions& options)
     m_session = std::make_unique<HostSession>();
     m_options.byExperiment = false;
     m_options.includeScans = false;
-    Discover(*m_session, m_run, m_options);
+}
+
+void RunSession::Discover() {
+    if (m_discovered)
+        return;
+    host::Discover(*m_session, m_run, m_options);
+    m_discovered = true;
     // The fill by precursor mass collects the processing filter texts; an empty tree means that no
     // MSn scan passed the windows.
     Engine().RefillTree(false, false);
@@ -60,6 +66,7 @@ RunSession::RunSession(const std::string& path, const DiscoveryOptions& options)
 }
 
 CTreeCtrl& RunSession::ShowTree(TreeView view, bool scanItems) {
+    Discover();
     Engine().RefillTree(view == TreeView::ByExperiment, scanItems);
     return m_session->Tree();
 }

@@ -20,8 +20,9 @@ enum class TreeView { ByMass, ByExperiment };
 
 class RunSession {
 public:
-    // Opens the run at path (not the bundled sample: an empty path is an error) and finds its MSn
-    // experiments with the options' tolerance and windows. Throws HostError naming the run.
+    // Opens the run at path (not the bundled sample: an empty path is an error). Its MSn experiments
+    // are found with the options' tolerance and windows when a call first needs them, so that a scan
+    // asked for by number costs no discovery. Throws HostError naming the run.
     RunSession(const std::string& path, const DiscoveryOptions& options);
     RunSession(const RunSession&) = delete;
     RunSession& operator=(const RunSession&) = delete;
@@ -32,8 +33,11 @@ public:
     HostMSnData& Engine() { return m_session->Engine(); }
     const DiscoveryOptions& Options() const { return m_options; }
 
+    // Finds the MSn experiments now, if no call has yet; throws HostError when the search fails.
+    void Discover();
+
     // What the user should hear about the discovery (a time or mass window that holds no MSn scan,
-    // with the run's own range); one line each, without the program name.
+    // with the run's own range); one line each, without the program name. Empty before discovery.
     const std::vector<std::string>& Warnings() const { return m_warnings; }
 
     // The tree in the given arrangement, with or without scan items (the view by experiment always
@@ -62,6 +66,7 @@ private:
     std::unique_ptr<HostSession> m_session;
     DiscoveryOptions m_options;
     std::vector<std::string> m_warnings;
+    bool m_discovered = false;
 };
 
 } // namespace msnav::host
