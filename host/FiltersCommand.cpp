@@ -25,7 +25,6 @@ void RunFilters(const FiltersArgs& args) {
         CheckWritableDestination(args.output.output);
 
     RunSession session(path, options);
-    session.Discover();
     PrintWarnings(session.Warnings());
     std::string out;
     if (format == "json") {

@@ -54,7 +54,7 @@ void RunSpectrum(SpectrumArgs args) {
     if (!textToStdout)
         CheckWritableDestination(args.output);
 
-    RunSession session(path, options);
+    RunSession session(path, options, RunSession::Discovery::WhenNeeded);
     // A scan by number needs no discovery; a label does, and its windows may hold nothing.
     if (!args.scan) {
         session.Discover();

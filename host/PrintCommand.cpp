@@ -55,7 +55,6 @@ void RunPrint(const PrintArgs& args) {
     if (!IsStandardOutput(args.output))
         CheckWritableDestination(args.output);
     RunSession session(path, options);
-    session.Discover();
     PrintWarnings(session.Warnings());
     CTreeCtrl& tree = session.ShowTree(args.byExperiment ? TreeView::ByExperiment : TreeView::ByMass, false);
     // The run's file name is the title a user would want on the pages when none is given.

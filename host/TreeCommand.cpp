@@ -28,7 +28,6 @@ void RunTree(const TreeArgs& args) {
         CheckWritableDestination(args.output.output);
 
     RunSession session(path, options);
-    session.Discover();
     PrintWarnings(session.Warnings());
     const TreeView view = args.byExperiment ? TreeView::ByExperiment : TreeView::ByMass;
     std::string out;

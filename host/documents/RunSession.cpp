@@ -44,13 +44,16 @@ std::vector<std::string> EmptyWindowWarnings(const OpenRun& run, const Discovery
 
 } // namespace
 
-RunSession::RunSession(const std::string& path, const DiscoveryOptions& options) : m_options(options) {
+RunSession::RunSession(const std::string& path, const DiscoveryOptions& options, Discovery when)
+    : m_options(options) {
     if (path.empty())
         throw UsageError("the run's path is empty");
     m_run = OpenRunFile(path);
     m_session = std::make_unique<HostSession>();
     m_options.byExperiment = false;
     m_options.includeScans = false;
+    if (when == Discovery::Now)
+        Discover();
 }
 
 void RunSession::Discover() {

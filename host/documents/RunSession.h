@@ -20,10 +20,14 @@ enum class TreeView { ByMass, ByExperiment };
 
 class RunSession {
 public:
-    // Opens the run at path (not the bundled sample: an empty path is an error). Its MSn experiments
-    // are found with the options' tolerance and windows when a call first needs them, so that a scan
-    // asked for by number costs no discovery. Throws HostError naming the run.
-    RunSession(const std::string& path, const DiscoveryOptions& options);
+    // When the MSn experiments are found: at once, or when a call first needs them (a scan asked for by
+    // number needs none).
+    enum class Discovery { Now, WhenNeeded };
+
+    // Opens the run at path (not the bundled sample: an empty path is an error) and finds its MSn
+    // experiments with the options' tolerance and windows, at once unless asked otherwise. Throws
+    // HostError naming the run.
+    RunSession(const std::string& path, const DiscoveryOptions& options, Discovery when = Discovery::Now);
     RunSession(const RunSession&) = delete;
     RunSession& operator=(const RunSession&) = delete;
 
@@ -37,7 +41,8 @@ public:
     void Discover();
 
     // What the user should hear about the discovery (a time or mass window that holds no MSn scan,
-    // with the run's own range); one line each, without the program name. Empty before discovery.
+    // with the run's own range); one line each, without the program name. Empty before a discovery
+    // that was left for later.
     const std::vector<std::string>& Warnings() const { return m_warnings; }
 
     // The tree in the given arrangement, with or without scan items (the view by experiment always

@@ -237,10 +237,12 @@ TEST(RunDocuments, WindowsThatHoldNoMsnScanAreNamedWithTheRunsRange) {
     inside.time = Window{0.0, 0.25};
     const std::string run = "'" + TestRun() + "'";
     auto WarningsOf = [](const DiscoveryOptions& options) {
-        RunSession session(TestRun(), options);
-        EXPECT_TRUE(session.Warnings().empty()) << "before discovery";
-        session.Discover();
-        return session.Warnings();
+        RunSession later(TestRun(), options, RunSession::Discovery::WhenNeeded);
+        EXPECT_TRUE(later.Warnings().empty()) << "before discovery";
+        later.Discover();
+        RunSession now(TestRun(), options);
+        EXPECT_EQ(now.Warnings(), later.Warnings());
+        return now.Warnings();
     };
     EXPECT_EQ(WarningsOf(late), std::vector<std::string>{"--time 5:6 holds no MSn scan of run " + run +
                                                          " (its MSn scans run from 0.20 to 0.50 min)"});
