@@ -4,6 +4,7 @@
 
 #include "engine/MSnData.h"
 #include "rawfile/rawfile.h"
+#include "tree/MassTree.h"
 
 namespace {
 
@@ -131,5 +132,15 @@ void CMSnData::RetrieveMSnInfo(CRawfile* pRawfile) {
     SetAnalysisInfo(pRawfile, m_fMassTolerance, 0, 0.0, 0.0);
     if (!Search())
         return;
-    delete CreateTemporaryTreeControl(true);
+    // Only the processing filters of a hidden tree by mass are wanted here: they are taken from the tree
+    // worked out as data, with no control filled and torn down. A hidden tree gets a window only under
+    // a main window; without one it would take no item and collect no filter.
+    m_ProcessingFilters.RemoveAll();
+    CWinThread* thread = AfxGetThread();
+    CWnd* main = thread != nullptr ? thread->m_pMainWnd : nullptr;
+    if (main == nullptr || main->GetSafeHwnd() == nullptr || m_pExperiments->GetSize() == 0)
+        return;
+    const msnav::MassTree model(*m_pExperiments);
+    for (const CString& filter : model.Filters())
+        m_ProcessingFilters.Add(filter);
 }

@@ -1,7 +1,9 @@
 // The scan event of an exported composite.
 #include "export/CompositeEvent.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <limits>
 #include <optional>
 
@@ -20,6 +22,19 @@ void SetEventFromFilter(const CString& strFilter, CScanEvent& event) {
     event.NumReactions(info.nMSOrder - 1);
     for (int i = 0; i < info.nMSOrder - 1; ++i)
         event.Reaction(i).SetPrecursorMass(info.dPrecursorMass[i]);
+}
+
+void WidenToFilterRange(const CString& strFilter, double& low, double& high) {
+    const int open = (int)strFilter.str().rfind(L'[');
+    if (open < 0)
+        return;
+    double filterLow = 0.0, filterHigh = 0.0;
+    if (std::swscanf(static_cast<const wchar_t*>(strFilter) + open, L"[%lf-%lf]", &filterLow, &filterHigh) !=
+            2 ||
+        !std::isfinite(filterLow) || !std::isfinite(filterHigh) || filterLow > filterHigh)
+        return;
+    low = std::min(low, filterLow);
+    high = std::max(high, filterHigh);
 }
 
 void SetActivationsFromSources(const CVirtualMS& stream, const std::vector<int>& sourceScans,

@@ -74,7 +74,9 @@ bool CMSnData::ExportCompositeSpectrum(CString strPath, CrawDisplaySet* pDisplay
         msnav::exporting::SetActivationsFromSources(*m_pRawfile->GetVirtualMS(),
                                                     m_pCompositeScan->GetSourceScans(), event);
     event.NumMassRanges(1);
-    event.Range(0).Set(entry.dLowMass, entry.dHighMass);
+    double dLow = entry.dLowMass, dHigh = entry.dHighMass;
+    msnav::exporting::WidenToFilterRange(m_strCompositeFilter, dLow, dHigh);
+    event.Range(0).Set(dLow, dHigh);
 
     entry.nSegment = -1;
     // Without a display set there is no plot to take a time from; the scan keeps the time of the

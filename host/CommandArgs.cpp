@@ -50,6 +50,16 @@ DiscoveryOptions ParseDiscoveryArgs(const DiscoveryArgs& args) {
     return options;
 }
 
+void AddOutputOptions(CLI::App* command, OutputArgs& args, const std::string& formats) {
+    command
+        ->add_option("-o,--output", args.output,
+                     "Write to FILE instead of standard output (\"-\": standard output); the format follows "
+                     "its extension")
+        ->type_name("FILE");
+    command->add_option("--format", args.format, "Output format: " + formats + " (default: text)")
+        ->type_name("FORMAT");
+}
+
 void PrintWarnings(const std::vector<std::string>& warnings) {
     for (const std::string& warning : warnings)
         std::fprintf(stderr, "msnav: warning: %s\n", warning.c_str());

@@ -7,6 +7,7 @@
 #include "host/Discovery.h"
 #include "host/HostError.h"
 #include "host/OutputFile.h"
+#include "host/OutputTargets.h"
 
 namespace msnav::host {
 namespace {
@@ -17,6 +18,7 @@ struct PrintArgs {
     bool byExperiment = false;
     std::string title;
     std::string output;
+    std::string format;
 };
 
 // Confirming the print dialog prints to a PDF file for as long as the object lives.
@@ -35,13 +37,17 @@ private:
 void RunPrint(const PrintArgs& args) {
     DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
     options.byExperiment = args.byExperiment;
-    CheckWritableDestination(args.output);
-    OpenRun run = OpenRunFile(ResolveRunPath(args.run));
+    ChooseOutputFormat("--format", args.format, args.output, {{"pdf", {".pdf"}}}, "pdf");
+    const std::string path = ResolveRunPath(args.run);
+    RefuseWritingOntoInputs(args.output, {path});
+    if (!IsStandardOutput(args.output))
+        CheckWritableDestination(args.output);
+    OpenRun run = OpenRunFile(path);
     HostSession session;
     DiscoverAndFill(session, run, options);
     // The run's file name is the title a user would want on the pages when none is given.
     std::string title = args.title.empty() ? FileNameOf(run.path) : args.title;
-    WriteFileAtomically(args.output, [&](const std::string& temp) {
+    WriteOutputFile(args.output, [&](const std::string& temp) {
         {
             PrintToPdf printer(temp);
             session.Engine().PrintTree(&session.MainWindow(), CString(title.c_str()));
@@ -62,9 +68,11 @@ void AddPrintCommand(CLI::App& app) {
     command->add_flag("--by-experiment", args->byExperiment, "Arrange the tree by experiment");
     command->add_option("--title", args->title, "Title above the summary (default: the run's file name)")
         ->type_name("T");
-    command->add_option("-o,--output", args->output, "The PDF file to write")
+    command->add_option("-o,--output", args->output, "The PDF file to write (\"-\": standard output)")
         ->type_name("FILE.pdf")
         ->required();
+    command->add_option("--format", args->format, "Output format: pdf (for a FILE named otherwise)")
+        ->type_name("FORMAT");
     command->callback([args] { RunPrint(*args); });
 }
 

@@ -21,16 +21,20 @@ std::string Lower(const std::string& text) {
     return out;
 }
 
-// Levenshtein distance over bytes, two rows.
+// Edit distance over bytes in which swapping two neighbours counts as one edit, as typing errors go
+// (optimal string alignment: three rows).
 std::size_t EditDistance(const std::string& a, const std::string& b) {
-    std::vector<std::size_t> previous(b.size() + 1), current(b.size() + 1);
+    std::vector<std::size_t> before(b.size() + 1), previous(b.size() + 1), current(b.size() + 1);
     std::iota(previous.begin(), previous.end(), std::size_t{0});
     for (std::size_t i = 1; i <= a.size(); ++i) {
         current[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
             std::size_t substitute = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
             current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitute});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                current[j] = std::min(current[j], before[j - 2] + 1);
         }
+        std::swap(before, previous);
         std::swap(previous, current);
     }
     return previous[b.size()];
@@ -56,7 +60,7 @@ std::string CollapseBlanks(const std::string& text) {
 }
 
 std::vector<std::string> NearestTexts(const std::string& text, const std::vector<std::string>& candidates,
-                                      std::size_t count) {
+                                      std::size_t count, std::size_t maxDistance) {
     const std::string wanted = Lower(text);
     std::vector<std::pair<std::size_t, std::size_t>> ranked; // distance, candidate index
     std::unordered_set<std::string> seen;
@@ -65,7 +69,8 @@ std::vector<std::string> NearestTexts(const std::string& text, const std::vector
             continue;
         const std::size_t distance = EditDistance(wanted, Lower(candidates[i]));
         // A candidate that shares less than half of its text with the wanted one is no suggestion.
-        if (2 * distance <= std::max(wanted.size(), candidates[i].size()))
+        if (2 * distance <= std::max(wanted.size(), candidates[i].size()) &&
+            (maxDistance == 0 || distance <= maxDistance))
             ranked.emplace_back(distance, i);
     }
     std::stable_sort(ranked.begin(), ranked.end(),

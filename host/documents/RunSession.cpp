@@ -14,6 +14,12 @@ std::string WindowText(const Window& window) {
     return buffer;
 }
 
+std::string FromTo(const Range& range) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%.2f to %.2f", range.low, range.high);
+    return buffer;
+}
+
 // One line per window that left discovery without a scan, with the run's own range to choose from.
 std::vector<std::string> EmptyWindowWarnings(const OpenRun& run, const DiscoveryOptions& options) {
     std::vector<std::string> warnings;
@@ -27,12 +33,12 @@ std::vector<std::string> EmptyWindowWarnings(const OpenRun& run, const Discovery
     const std::string both = options.time && options.mass ? " together" : "";
     if (options.time)
         warnings.push_back("--time " + WindowText(*options.time) + both + " holds no MSn scan of run " +
-                           Quoted(run.path) + " (its MSn scans run from " + RangeText(*summary.msnTime, 2) +
+                           Quoted(run.path) + " (its MSn scans run from " + FromTo(*summary.msnTime) +
                            " min)");
     if (options.mass)
         warnings.push_back("--mass " + WindowText(*options.mass) + both + " holds no MSn scan of run " +
                            Quoted(run.path) + " (its first precursors run from " +
-                           RangeText(*summary.precursor, 2) + " m/z)");
+                           FromTo(*summary.precursor) + " m/z)");
     return warnings;
 }
 

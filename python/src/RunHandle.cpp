@@ -1,9 +1,16 @@
 #include "python/src/RunHandle.h"
 
+#include <cctype>
 #include <filesystem>
 #include <shared_mutex>
 
+#include "host/CompositeExport.h"
+#include "host/LibraryExport.h"
+#include "host/OutputFile.h"
+#include "host/OutputTargets.h"
 #include "host/documents/Documents.h"
+#include "host/library/MgfWriter.h"
+#include "host/library/MspWriter.h"
 #include "python/src/EngineThread.h"
 
 namespace msnav::python {
@@ -35,6 +42,48 @@ std::unique_ptr<host::RunSession> OpenSession(const std::string& path, const Run
         RawfileSetBackend(RawfileBackend::Fast);
         throw;
     }
+}
+
+enum class ExportFormat { Mzml, Mgf, Msp };
+
+std::string LowerSuffix(const std::string& path) {
+    std::string suffix = std::filesystem::path(path).extension().string();
+    for (char& c : suffix)
+        c = (char)std::tolower((unsigned char)c);
+    return suffix;
+}
+
+// The format named by the output's extension; anything else is refused before the run is read. The
+// command line's "-" (standard output) is no file name here.
+ExportFormat CheckedOutput(const std::string& output, const std::string& run, bool libraryOnly) {
+    if (output.empty() || output == "-")
+        throw host::UsageError("path: give the file to write, got " + host::Quoted(output));
+    const std::string suffix = LowerSuffix(output);
+    ExportFormat format;
+    if (suffix == ".mgf")
+        format = ExportFormat::Mgf;
+    else if (suffix == ".msp")
+        format = ExportFormat::Msp;
+    else if (suffix == ".mzml" && !libraryOnly)
+        format = ExportFormat::Mzml;
+    else
+        throw host::UsageError("path: " + host::Quoted(output) +
+                               " names no format that is written here: name it " +
+                               (libraryOnly ? ".mgf or .msp" : ".mzML, .mgf or .msp"));
+    host::RefuseWritingOntoInputs(output, {run});
+    host::CheckWritableDestination(output);
+    return format;
+}
+
+std::string LibraryText(ExportFormat format, const std::vector<library::LibrarySpectrum>& spectra) {
+    return format == ExportFormat::Mgf ? library::MgfDocument(spectra) : library::MspDocument(spectra);
+}
+
+// A session of the export's own, as the export command makes one; its application object must not
+// become the thread's current one either.
+std::unique_ptr<host::HostSession> ExportSession() {
+    ThreadScope scope(nullptr);
+    return std::make_unique<host::HostSession>();
 }
 
 SpectrumColumns ToColumns(host::SpectrumReport report) {
@@ -140,6 +189,34 @@ SpectrumColumns RunHandle::SpectrumOfScan(int scan) {
     host::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
     return ToColumns(session.SpectrumOfScan(scan));
+}
+
+void RunHandle::Export(const std::string& label, const std::string& output) {
+    if (label.find('\0') != std::string::npos)
+        throw host::UsageError("label: holds a NUL character");
+    const ExportFormat format = CheckedOutput(output, m_path, false);
+    std::lock_guard<std::mutex> hold(m_lock);
+    const host::OpenRun& run = Session().Run();
+    std::unique_ptr<host::HostSession> session = ExportSession();
+    ThreadScope scope(&session->MainWindow());
+    host::RebuiltSpectrum spectrum = host::RebuildSpectrum(*session, run, label, m_options.discovery);
+    host::CheckExportable(spectrum, label);
+    if (format == ExportFormat::Mzml)
+        host::WriteCompositeMzml(*session, run, spectrum, output);
+    else
+        host::WriteOutput(output, LibraryText(format, {host::LibraryRecord(*session, run, spectrum, label)}));
+}
+
+std::size_t RunHandle::ExportAll(const std::string& output) {
+    const ExportFormat format = CheckedOutput(output, m_path, true);
+    std::lock_guard<std::mutex> hold(m_lock);
+    const host::OpenRun& run = Session().Run();
+    std::unique_ptr<host::HostSession> session = ExportSession();
+    ThreadScope scope(&session->MainWindow());
+    const std::vector<library::LibrarySpectrum> spectra =
+        host::WholeRunLibrary(*session, run, m_options.discovery);
+    host::WriteOutput(output, LibraryText(format, spectra));
+    return spectra.size();
 }
 
 } // namespace msnav::python

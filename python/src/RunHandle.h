@@ -75,6 +75,13 @@ public:
     SpectrumColumns SpectrumOfLabel(const std::string& label, bool normalize);
     SpectrumColumns SpectrumOfScan(int scan);
 
+    // Writes the composite or total composite of label as the command line's export does: a one-scan
+    // mzML run, or an MGF or MSP library entry, by the output's extension.
+    void Export(const std::string& label, const std::string& output);
+    // Every composite and total composite of the run, in tree order, into one MGF or MSP library
+    // (export --all). Returns how many spectra it wrote.
+    std::size_t ExportAll(const std::string& output);
+
 private:
     host::RunSession& Session();
 

@@ -238,10 +238,10 @@ TEST(RunDocuments, WindowsThatHoldNoMsnScanAreNamedWithTheRunsRange) {
     const std::string run = "'" + TestRun() + "'";
     EXPECT_EQ(RunSession(TestRun(), late).Warnings(),
               std::vector<std::string>{"--time 5:6 holds no MSn scan of run " + run +
-                                       " (its MSn scans run from 0.20-0.50 min)"});
+                                       " (its MSn scans run from 0.20 to 0.50 min)"});
     EXPECT_EQ(RunSession(TestRun(), light).Warnings(),
               std::vector<std::string>{"--mass 100:200 holds no MSn scan of run " + run +
-                                       " (its first precursors run from 445.12-520.30 m/z)"});
+                                       " (its first precursors run from 445.12 to 520.30 m/z)"});
     EXPECT_TRUE(RunSession(TestRun(), inside).Warnings().empty());
     EXPECT_TRUE(RunSession(TestRun(), {}).Warnings().empty());
 }
@@ -263,6 +263,9 @@ TEST(LabelMatching, BlanksCollapseAndNearestLabelsComeFirst) {
     // Nothing in common: no suggestion rather than a random one.
     EXPECT_TRUE(NearestTexts("Nothing", labels).empty());
     EXPECT_TRUE(NearestTexts("x", {}).empty());
+    // Two swapped neighbours are one typing error: nearer than a letter changed and one left out.
+    EXPECT_EQ(NearestTexts("--titel", {"--time", "--title"}, 1), std::vector<std::string>{"--title"});
+    EXPECT_EQ(NearestTexts("--frobnicate", {"--format"}, 1, 3), std::vector<std::string>{});
     EXPECT_EQ(DidYouMean({}), "");
     EXPECT_EQ(DidYouMean({"a"}), " (did you mean 'a'?)");
     EXPECT_EQ(DidYouMean({"a", "b"}), " (did you mean 'a' or 'b'?)");

@@ -193,10 +193,26 @@ TEST(HostErrors, ArgumentsTheCommandsCannotTake) {
         {{"spectrum", run}, 2, "TEXT is required: a processing filter text (see msnav filters)", ""},
         {{"export", run, text}, 2, "", "--output is required"},
         {{"print", run}, 2, "", "--output is required"},
-        {{"bogus"}, 2, "unknown command 'bogus' (commands: tree, filters, spectrum, export, print)", ""},
+        {{"bogus"},
+         2,
+         "unknown command 'bogus' (commands: tree, filters, spectrum, export, print, info)",
+         ""},
         {{}, 2, "", "A subcommand is required"},
         {{"tree", run, "extra"}, 2, "", "The following argument was not expected: extra"},
-        {{"tree", "--frobnicate"}, 2, "", "The following argument was not expected: --frobnicate"},
+        // An unknown option names the command's own help, and the nearest option when one is a typo away.
+        {{"tree", "--frobnicate"}, 2, "unknown option '--frobnicate' (msnav tree --help for usage)", ""},
+        {{"spectrum", run, text, "--formt", "json"},
+         2,
+         "unknown option '--formt' (did you mean '--format'?) (msnav spectrum --help for usage)",
+         ""},
+        {{"tree", run, "--by-experimnet=1"},
+         2,
+         "unknown option '--by-experimnet' (did you mean '--by-experiment'?) (msnav tree --help for usage)",
+         ""},
+        {{"print", run, "-o", "x.pdf", "--titel", "T"},
+         2,
+         "unknown option '--titel' (did you mean '--title'?) (msnav print --help for usage)",
+         ""},
     };
     for (const ErrorCase& c : cases)
         ExpectOneLineError(c);

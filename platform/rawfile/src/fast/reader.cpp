@@ -75,22 +75,11 @@ Outcome ReadMapped(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& r
 
 } // namespace rawfile::fast
 
-namespace {
-RawfileBackend g_backend = RawfileBackend::Fast;
-} // namespace
-
-void RawfileSetBackend(RawfileBackend backend) {
-    g_backend = backend;
-}
-
-RawfileBackend RawfileGetBackend() {
-    return g_backend;
-}
-
 namespace rawfile {
 
-std::shared_ptr<RunData> OpenRun(const CString& path, CString& error) {
-    if (g_backend == RawfileBackend::Fast) {
+std::shared_ptr<RunData> OpenRun(const CString& path, const RawfileOptions& options, CString& error) {
+    OpenScope scope(options);
+    if (options.backend == RawfileBackend::Fast) {
         std::shared_ptr<RunData> run;
         CString fastError;
         fast::Outcome outcome = fast::Outcome::Failed;

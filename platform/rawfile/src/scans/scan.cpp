@@ -4,14 +4,20 @@
 #include <cmath>
 
 #include "rawfile/rawfile.h"
+#include "settings.h"
 
 CString CFilter::GetFilterString(int, int, int) const {
     return m_text;
 }
 
 // An empty scan of a stream takes the stream's mass resolution when its run header has one, so that
-// a spectrum summed up from nothing still knows its analyzer.
+// a spectrum summed up from nothing still knows its analyzer, and the merge tolerance of the stream's
+// run (the process-wide default for a scan of no stream).
 CRawScan::CRawScan(const CVirtualMS* pStream) : m_pStream(pStream) {
+    const rawfile::MergeTolerance tolerance =
+        pStream ? rawfile::MergeToleranceOf(pStream->Options()) : rawfile::CentroidMergeTolerance();
+    m_dMergeAbsolute = tolerance.absolute;
+    m_dMergePpm = tolerance.ppm;
     if (pStream) {
         const double resolution = pStream->GetRunHeader().RunHeader().dMassResolution;
         if (std::isfinite(resolution) && resolution > 0.0)
@@ -49,6 +55,8 @@ void CRawScan::CopyFrom(const CRawScan& other) {
     m_strFilter = other.m_strFilter;
     m_dMassResolution = other.m_dMassResolution;
     m_sources = other.m_sources;
+    m_dMergeAbsolute = other.m_dMergeAbsolute;
+    m_dMergePpm = other.m_dMergePpm;
 }
 
 // Callers rely on ascending masses; an array handed over out of order is sorted (stably, so equal
