@@ -22,6 +22,15 @@ DISCOVERY = [
 ]
 
 
+# Tree views of the module and the command line's flags for them.
+TREE_VIEWS = [
+    ("mass", False, []),
+    ("mass", True, ["--items"]),
+    ("experiment", False, ["--by-experiment"]),
+    ("experiment", True, ["--by-experiment", "--items"]),
+]
+
+
 @pytest.fixture
 def path_of(runs, sample):
     return lambda name: sample if name == "sample" else runs[name]
@@ -33,8 +42,14 @@ def test_tree_and_filters_match_the_command_line(msnav, cli, path_of, name, opti
     path = path_of(name)
     with msnav.Run(path, **options) as run:
         assert run.filters() == cli.filters(path, *flags)
+        assert run.filters() == cli.document("filters", path, *flags)["filters"]
         assert indented(run.tree(scans=True)) == cli.items(path, *flags)
         assert indented(run.tree("experiment", scans=True)) == cli.items(path, "--by-experiment", *flags)
+        for view, scans, view_flags in TREE_VIEWS:
+            document = cli.document("tree", path, *view_flags, *flags)
+            assert [item.to_dict() for item in run.tree(view, scans=scans)] == document["items"], view_flags
+        # The header does not depend on discovery: info takes the reader alone.
+        assert run.info() == cli.document("info", path, *(flags if "--backend" in flags else []))
 
 
 @pytest.mark.parametrize("name", RUNS)

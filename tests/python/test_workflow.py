@@ -80,8 +80,10 @@ def test_every_run_has_its_documents_as_the_module_gives_them(msnav, cli, cohort
             assert tree == {"run": path, "view": "mass", "scan_items": False, "items": [i.to_dict() for i in run.tree()]}
             assert filters == {"run": path, "filters": run.filters()}
             assert info == run.info()
-        assert filters["filters"] == cli.filters(path)
-        assert info["file"] == path and info["scans"] > 0
+        # The same documents as the command line's.
+        assert tree == cli.document("tree", path)
+        assert filters == cli.document("filters", path)
+        assert info == cli.document("info", path)
 
 
 def test_every_library_holds_each_composite_once_with_its_peaks(msnav, cli, cohort, results, tmp_path):
