@@ -1,7 +1,6 @@
 #include "host/CompositeExport.h"
 
 #include "host/HostError.h"
-#include "host/OutputTargets.h"
 #include "plot/display.h"
 
 namespace msnav::host {
@@ -36,23 +35,19 @@ void CheckExportable(const RebuiltSpectrum& spectrum, const std::string& text) {
         throw HostError("the composite of " + Quoted(text) + " holds no scan to export");
 }
 
-void WriteCompositeMzml(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
-                        const std::string& output) {
+std::string WriteCompositeMzml(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
+                               const std::string& path) {
     // The plotted copy carries the composite's own filter text, which the provenance rows show; the
     // composite itself stays as the engine computed it.
     CRawScan plotted(*spectrum.scan);
     plotted.SetFilterText(session.Engine().SpectrumFilter());
     CrawDisplaySet display;
     FillDisplaySet(display, run.file.get(), &plotted, spectrum, session.Engine().MassTolerance());
-    // The export renames its file into place itself; it is given a temporary path of ours all the same,
-    // so that a device or pipe named as the output is written into rather than replaced.
-    WriteOutputFile(output, [&](const std::string& temp) {
-        if (session.Engine().ExportCompositeSpectrum(CString(temp.c_str()), &display))
-            return std::string();
-        // The engine reports only that it failed; the raw-file layer keeps why.
-        const std::string reason = RawfileGetLastWriteError().ToUtf8();
-        return "the export failed" + (reason.empty() ? std::string() : ": " + reason);
-    });
+    if (session.Engine().ExportCompositeSpectrum(CString(path.c_str()), &display))
+        return std::string();
+    // The engine reports only that it failed; the raw-file layer keeps why.
+    const std::string reason = RawfileGetLastWriteError().ToUtf8();
+    return "the export failed" + (reason.empty() ? std::string() : ": " + reason);
 }
 
 } // namespace msnav::host

@@ -1,5 +1,4 @@
-// Writing a rebuilt composite as a one-scan mzML run, shared by the export command and the Python
-// module.
+// Exporting a rebuilt composite as a one-scan mzML run, for every host (the export command, the viewer).
 #pragma once
 
 #include <string>
@@ -11,12 +10,12 @@
 namespace msnav::host {
 
 // Throws HostError naming text unless the spectrum is a composite or total composite with a scan to
-// write.
+// export.
 void CheckExportable(const RebuiltSpectrum& spectrum, const std::string& text);
 
-// Writes the composite the session's engine computed last (spectrum) to output, a path or "-" for
-// standard output, with its provenance in the status log. Throws HostError saying why a write failed.
-void WriteCompositeMzml(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
-                        const std::string& output);
+// Writes the composite, rebuilt in session from run, to path as a one-scan mzML run whose provenance
+// rows describe it. Returns why it failed, empty when it was written.
+std::string WriteCompositeMzml(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
+                               const std::string& path);
 
 } // namespace msnav::host

@@ -96,7 +96,11 @@ void RunExport(ExportArgs args) {
         return;
     }
 
-    WriteCompositeMzml(session, run, spectrum, args.output);
+    // The export renames its file into place itself; it is given a temporary path of ours all the same,
+    // so that a device or pipe named as the output is written into rather than replaced.
+    WriteOutputFile(args.output, [&](const std::string& temp) {
+        return WriteCompositeMzml(session, run, spectrum, temp);
+    });
 }
 
 } // namespace

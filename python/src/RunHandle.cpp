@@ -16,32 +16,42 @@
 namespace msnav::python {
 namespace {
 
-// The reader is chosen for the whole process, the fast one unless a run asks for the reference
-// reader: runs opened with the fast reader open side by side, one asking for the other reader opens
-// alone and sets the fast one back.
-std::shared_mutex& ReaderChoice() {
+// Runs are opened with the raw-file layer's process-wide defaults (OpenRunFile takes no options). Runs
+// that keep the defaults (the fast reader, the reader's own thread count) open side by side; a run
+// that asks for others opens alone, with the defaults set for it and set back after.
+std::shared_mutex& DefaultOptions() {
     static std::shared_mutex lock;
     return lock;
 }
+
+class DefaultsFor {
+public:
+    explicit DefaultsFor(const RunOptions& options) : m_saved(RawfileDefaultOptions()) {
+        RawfileSetBackend(options.backend == "reference" ? RawfileBackend::Reference : RawfileBackend::Fast);
+        RawfileSetReaderThreads(options.threads.value_or(0));
+    }
+    ~DefaultsFor() {
+        RawfileSetBackend(m_saved.backend);
+        RawfileSetReaderThreads(m_saved.readerThreads);
+    }
+    DefaultsFor(const DefaultsFor&) = delete;
+    DefaultsFor& operator=(const DefaultsFor&) = delete;
+
+private:
+    RawfileOptions m_saved;
+};
 
 std::unique_ptr<host::RunSession> OpenSession(const std::string& path, const RunOptions& options) {
     // The session's application object must never become the thread's current one: the scope's thread
     // object is current while it is made (see EngineThread.h).
     ThreadScope scope(nullptr);
-    if (options.backend != "reference") {
-        std::shared_lock<std::shared_mutex> shared(ReaderChoice());
+    if (options.backend != "reference" && !options.threads) {
+        std::shared_lock<std::shared_mutex> shared(DefaultOptions());
         return std::make_unique<host::RunSession>(path, options.discovery);
     }
-    std::unique_lock<std::shared_mutex> alone(ReaderChoice());
-    RawfileSetBackend(RawfileBackend::Reference);
-    try {
-        auto session = std::make_unique<host::RunSession>(path, options.discovery);
-        RawfileSetBackend(RawfileBackend::Fast);
-        return session;
-    } catch (...) {
-        RawfileSetBackend(RawfileBackend::Fast);
-        throw;
-    }
+    std::unique_lock<std::shared_mutex> alone(DefaultOptions());
+    DefaultsFor defaults(options);
+    return std::make_unique<host::RunSession>(path, options.discovery);
 }
 
 enum class ExportFormat { Mzml, Mgf, Msp };
@@ -202,7 +212,9 @@ void RunHandle::Export(const std::string& label, const std::string& output) {
     host::RebuiltSpectrum spectrum = host::RebuildSpectrum(*session, run, label, m_options.discovery);
     host::CheckExportable(spectrum, label);
     if (format == ExportFormat::Mzml)
-        host::WriteCompositeMzml(*session, run, spectrum, output);
+        host::WriteOutputFile(output, [&](const std::string& temp) {
+            return host::WriteCompositeMzml(*session, run, spectrum, temp);
+        });
     else
         host::WriteOutput(output, LibraryText(format, {host::LibraryRecord(*session, run, spectrum, label)}));
 }

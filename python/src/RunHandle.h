@@ -16,6 +16,7 @@
 #include "host/HostError.h"
 #include "host/MsnSpectrumReport.h"
 #include "host/documents/RunSession.h"
+#include "rawfile/rawfile.h"
 
 namespace msnav::python {
 
@@ -32,7 +33,7 @@ public:
         : host::UsageError("run " + host::Quoted(path) + " is closed") {}
 };
 
-inline constexpr int kMaxRunThreads = 1024;
+inline constexpr int kMaxRunThreads = kRawfileMaxReaderThreads;
 
 struct RunOptions {
     host::DiscoveryOptions discovery; // tolerance, time and mass windows

@@ -3,6 +3,7 @@ test runs, with every discovery option; the peak arrays; closing; many runs with
 
 import gc
 import os
+import subprocess
 
 import numpy as np
 import pytest
@@ -237,3 +238,14 @@ def test_a_window_without_scans_warns_as_the_command_line_does(msnav, cli, sampl
     assert run.filters() == [] and run.tree() == []
     with msnav.Run(sample, time=(13, 15)) as fine:
         assert fine.warnings == []
+
+
+def test_options_of_one_run_do_not_stay_with_the_next(msnav, sample, large_run_writer, tmp_path):
+    path = tmp_path / "large.mzML"
+    subprocess.run([str(large_run_writer), str(path), "20000"], check=True)
+    results = []
+    for options in ({}, {"backend": "reference", "threads": 1}, {}, {"threads": 3}, {}):
+        with msnav.Run(path, **options) as run:
+            results.append((run.info()["reader"], run.filters()))
+    assert [reader for reader, _ in results] == ["fast", "reference", "fast", "fast", "fast"]
+    assert all(filters == results[0][1] for _, filters in results)
