@@ -151,10 +151,12 @@ sys.exit(done.returncode)
     sbatch.chmod(0o755)
     out = tmp_path / "out"
     (out / "logs" / "slurm").mkdir(parents=True)
-    env = dict(os.environ, PATH=f"{bin_dir}{os.pathsep}{os.environ['PATH']}")
+    # Started beside the runs with a relative runs=, as a shell (which sets PWD) would: the jobs, which
+    # start in the working directory, must still find them.
+    env = dict(os.environ, PATH=f"{bin_dir}{os.pathsep}{os.environ['PATH']}", PWD=str(cohort.parent))
     snakemake(
         "--profile", str(WORKFLOW / "profiles" / "slurm"), "--latency-wait", "5",
-        "--config", f"runs={cohort}", "--directory", str(out), cwd=tmp_path, env=env,
+        "--config", f"runs={cohort.name}", "--directory", str(out), cwd=cohort.parent, env=env,
     )
     submitted = calls.read_text().splitlines()
     # Per run its documents and its library, then the merged library and the table.
