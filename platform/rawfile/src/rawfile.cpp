@@ -36,6 +36,7 @@ CRawfile::CRawfile(const wchar_t* path, int mode, const RawfileOptions& options)
         m_strOpenError = error;
         return;
     }
+    m_run = run;
     // A run without spectra opens, but has no mass-spectrometer stream.
     if (run->scans.empty())
         return;
@@ -52,6 +53,14 @@ CRawfile::CRawfile(const wchar_t* path, int mode, const RawfileOptions& options)
 }
 
 CRawfile::~CRawfile() = default;
+
+std::vector<RunWarning> CRawfile::GetRunWarnings() const {
+    return m_run ? m_run->warnings.List() : std::vector<RunWarning>{};
+}
+
+std::size_t CRawfile::GetDroppedRunWarnings() const {
+    return m_run ? m_run->warnings.Dropped() : 0;
+}
 
 CVirtualMS* CRawfile::GetVirtualMS() {
     return m_pStream.get();
@@ -74,6 +83,10 @@ CScanEvent CVirtualMS::GetScanEvent(const ScanIndexEntry& entry) const {
     return none;
 }
 
+const char* CVirtualMS::ReaderName() const {
+    return m_run ? m_run->reader : "";
+}
+
 int CVirtualMS::GetNextScanIndex(int scan, const CFilter*) const {
     if (!m_run)
         return -1;
@@ -92,7 +105,10 @@ CRawScan* CVirtualMS::GetScan(int scan) const {
     result->SetFilterText(CString(record->filter.data())); // the texts end in a zero
     result->SetMassResolution(m_run->header.dMassResolution);
     std::vector<DataPeak> peaks;
-    if (m_run->peaks && m_run->peaks->ReadPeaks(record->fileIndex, peaks) && !peaks.empty()) {
+    bool read = m_run->peaks && m_run->peaks->ReadPeaks(record->fileIndex, peaks);
+    if (!read)
+        m_run->warnings.Add(scan, std::string(), "the scan's arrays cannot be decoded");
+    if (read && !peaks.empty()) {
         auto* array = new DataPeak[peaks.size()];
         std::copy(peaks.begin(), peaks.end(), array);
         result->SetReadings(array, (int)std::min<std::size_t>(peaks.size(), 0x7fffffff), 0);

@@ -18,6 +18,7 @@
 #include "afx/array.h"
 #include "afx/string.h"
 #include "rawfile/records.h"
+#include "rawfile/warnings.h"
 
 class CVirtualMS;
 class CRawfile;
@@ -49,7 +50,8 @@ public:
 
     double m_dPrecursorMass = 0.0;
     double m_dEnergy = 0.0;
-    CString m_strActivation = L"cid"; // as in "445.12@cid35.00"
+    CString m_strActivation = L"cid"; // as in "445.12@cid35.00"; empty when not known
+    // An energy that is not known is NaN (the writer then writes none).
 };
 
 class CMassRange {
@@ -115,6 +117,10 @@ public:
     CFilter GetFilter(const void* reserved1, const void* reserved2) const;
     void SetFilterText(const CString& text) { m_strFilter = text; }
     bool IsProfile() const;
+    // The scan numbers of the run's scans that make this spectrum, ascending and each once: a scan read
+    // from a run is its own source, a sum holds the sources of both sides, a copy or quotient those of
+    // the original. Empty for a spectrum made from no scan.
+    std::vector<int> GetSourceScans() const;
 
 private:
     void CopyFrom(const CRawScan& other);
@@ -126,6 +132,7 @@ private:
     ScanIndexEntry m_index{};
     CString m_strFilter;
     double m_dMassResolution = 0.5;
+    std::vector<int> m_sources; // set once a sum was taken; before, the index entry's scan number
     // The merge tolerance of the run the scan came from (the defaults for a scan of no run), kept by the
     // scan itself so that summing never reaches back to a run that may be closed by then.
     double m_dMergeAbsolute = 0.0;
@@ -167,6 +174,12 @@ void RawfileSetCentroidMergeTolerance(double absolute, double ppm);
 void RawfileSetOpenProgress(RawfileProgress callback, void* context);
 void RawfileSetBackend(RawfileBackend backend);
 RawfileBackend RawfileGetBackend();
+
+// How many threads the fast reader parses a run's spectrum headers on by default, the calling one
+// included: 1 reads on the calling thread alone, 0 (the default) lets the reader follow the processors.
+// Counts above kRawfileMaxReaderThreads are taken as that many.
+inline constexpr int kRawfileMaxReaderThreads = 64;
+void RawfileSetReaderThreads(int threads);
 
 // Why the last file that this thread finished writing could not be created or written, empty when it
 // was written: for callers that reach the file only through calls reporting success or failure (an
@@ -247,6 +260,8 @@ public:
     virtual int GetNextScanIndex(int scan, const CFilter* pFilter) const; // -1 after the last
     virtual CRawScan* GetScan(int scan) const;                            // the caller deletes it
     const CGenericDataHeader& GetStatusLogHeader() const;
+    // Which reader read the run: "fast" or "reference"; empty for a stream that is being written.
+    const char* ReaderName() const;
     CStatusLogRecord GetStatusLog(int record) const;
 
     // Writing; each reports false on failure (including a stream not opened for writing).
@@ -254,6 +269,8 @@ public:
     bool InitializeScanIndex(int scans, int reserved);
     bool WriteInstData(const DataPeak* pPeaks, int count);
     bool WriteInstScanIndex(const ScanIndexEntry& entry, const CScanEvent& event);
+    // The scan's filter text, which the file stores and gives back as the scan's filter when read.
+    bool WriteScanFilter(const CString& filter);
     bool WriteStatusLogHeader(const CGenericDataHeader* pHeader);
     bool WriteStatusLog(float time, const unsigned char* pRecord);
     bool IsWriting() const { return m_write != nullptr; }
@@ -306,6 +323,12 @@ public:
 
     int GetOpenError() const { return m_nOpenError; } // non-zero when opening failed
     CString GetOpenErrorText() const { return m_strOpenError; }
+    // What could not be read as the run holds it so far: noticed at open, and for every scan read
+    // since (a scan whose arrays cannot be decoded reads as empty and is listed here). Empty for a
+    // file opened for writing or one that did not open.
+    std::vector<RunWarning> GetRunWarnings() const;
+    // Warnings noticed beyond the ones listed (RunWarnings::kMaxKept).
+    std::size_t GetDroppedRunWarnings() const;
     // Why this file, opened for writing, could not be created or written; empty when it was written.
     CString GetWriteError() const { return m_strWriteError; }
     const RawfileOptions& GetOptions() const { return m_options; }
@@ -320,6 +343,7 @@ public:
 
 private:
     CString m_strOpenError;
+    std::shared_ptr<rawfile::RunData> m_run; // kept here too: the stream may be replaced
     CString m_strWriteError;
     RawfileOptions m_options;
     std::unique_ptr<CVirtualMS> m_pStream;

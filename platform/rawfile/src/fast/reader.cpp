@@ -90,6 +90,7 @@ std::shared_ptr<RunData> OpenRun(const CString& path, const RawfileOptions& opti
         }
         switch (outcome) {
         case fast::Outcome::Read:
+            run->reader = "fast";
             return run;
         case fast::Outcome::Failed:
             error = fastError;

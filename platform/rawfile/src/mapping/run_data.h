@@ -38,6 +38,7 @@
 
 #include "afx/string.h"
 #include "rawfile/rawfile.h"
+#include "rawfile/warnings.h"
 #include "text/text_pool.h"
 
 namespace rawfile {
@@ -85,6 +86,9 @@ struct RunData {
     std::vector<StoredStage> stages;
     std::vector<CString> activations;
     TextPool texts;
+    const char* reader = "reference"; // which reader read the run: "fast" or "reference"
+    // What could not be read as the run holds it; added to at open and whenever a scan is read.
+    mutable RunWarnings warnings;
 
     // The scan with this number, or null.
     const ScanRecord* Find(int scanNumber) const;

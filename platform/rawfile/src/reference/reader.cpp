@@ -9,6 +9,7 @@
 #include "pwiz/data/msdata/DefaultReaderList.hpp"
 #include "pwiz/data/msdata/MSDataFile.hpp"
 
+#include "activation/activation_table.h"
 #include "mapping/spectrum_header.h"
 #include "reference/mzxml_extras.h"
 #include "settings.h"
@@ -52,15 +53,12 @@ int MsLevelTag(const pm::IsolationWindow& window) {
 }
 
 std::string ActivationName(const pm::Activation& a) {
-    if (a.hasCVParam(cv::MS_beam_type_collision_induced_dissociation))
-        return "hcd";
-    if (a.hasCVParam(cv::MS_electron_transfer_dissociation))
-        return "etd";
-    if (a.hasCVParam(cv::MS_electron_capture_dissociation))
-        return "ecd";
-    if (a.hasCVParam(cv::MS_photodissociation))
-        return "pd";
-    return "cid";
+    return rawfile::ActivationName(
+        [&](std::string_view accession) {
+            const cv::CVID term = cv::cvTermInfo(std::string(accession)).cvid;
+            return term != cv::CVID_Unknown && a.hasCVParam(term);
+        },
+        a.userParam(std::string(kOtherActivationParam)).value);
 }
 
 void CollectParams(const pm::ParamContainer& params, std::vector<Param>& out) {

@@ -54,6 +54,7 @@ void CRawScan::CopyFrom(const CRawScan& other) {
     m_index = other.m_index;
     m_strFilter = other.m_strFilter;
     m_dMassResolution = other.m_dMassResolution;
+    m_sources = other.m_sources;
     m_dMergeAbsolute = other.m_dMergeAbsolute;
     m_dMergePpm = other.m_dMergePpm;
 }
@@ -107,4 +108,10 @@ bool CRawScan::IsProfile() const {
     if (m_hasIndex && m_index.nDataType == kDataTypeCentroid)
         return false;
     return m_strFilter.Find(L" p ") >= 0;
+}
+
+std::vector<int> CRawScan::GetSourceScans() const {
+    if (!m_sources.empty() || !m_hasIndex || m_index.nScanNumber < 1)
+        return m_sources;
+    return {m_index.nScanNumber};
 }

@@ -22,6 +22,7 @@
 // operand's run (RawfileOptions) overrides either value.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "rawfile/rawfile.h"
@@ -191,6 +192,13 @@ CRawScan& CRawScan::operator+=(const CRawScan& other) {
     if (this == &other) { // a += a: sum with a copy taken before this one changes
         const CRawScan copy(other);
         return *this += copy;
+    }
+    {
+        const std::vector<int> mine = GetSourceScans(), theirs = other.GetSourceScans();
+        std::vector<int> both;
+        both.reserve(mine.size() + theirs.size());
+        std::set_union(mine.begin(), mine.end(), theirs.begin(), theirs.end(), std::back_inserter(both));
+        m_sources = std::move(both);
     }
     const bool hadIndex = m_hasIndex;
     if (!hadIndex && other.m_hasIndex) {
