@@ -45,7 +45,7 @@ std::string FileNameOf(const std::string& path) {
     return fs::path(path).filename().string();
 }
 
-OpenRun OpenRunFile(const std::string& path) {
+OpenRun OpenRunFile(const std::string& path, std::function<void(long done, long total)> progress) {
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
     if (!fs::exists(status))
@@ -62,7 +62,9 @@ OpenRun OpenRunFile(const std::string& path) {
         // sequences. The backend and the rest come from the defaults the options set.
         ProgressDisplay display(stderr, FileNameOf(path));
         RawfileOptions options = RawfileDefaultOptions();
-        if (::isatty(STDERR_FILENO) == 1)
+        if (progress)
+            options.progress = std::move(progress);
+        else if (::isatty(STDERR_FILENO) == 1)
             options.progress = [&display](long done, long total) { display.Update(done, total); };
         run.file = std::make_unique<CRawfile>(CString(path.c_str()), 0, options);
     }
