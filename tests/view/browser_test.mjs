@@ -293,6 +293,10 @@ try {
 
   assert.deepEqual(problems, []);
   assert.equal(refused.length, 1, `one refused request (the bad time window): ${refused}`);
+  // The server ends cleanly on SIGTERM and complained about nothing (a sanitizer build reports here).
+  const status = await server.stop();
+  assert.equal(status, 0, `msnav view ended with ${status}: ${server.stderr()}`);
+  assert.equal(server.stderr(), "");
   console.log(`timings (ms): ${JSON.stringify(timings)}`);
   console.log(`screenshots in ${outFolder}`);
 } finally {
