@@ -18,6 +18,13 @@ CLI::Option* AddRunArgument(CLI::App* command, std::string& run) {
             },
             "The run's reader: fast (default; mzXML goes to the reference reader) or reference")
         ->check(CLI::IsMember({"fast", "reference"}));
+    command
+        ->add_option_function<int>(
+            "--threads", [](const int& threads) { RawfileSetReaderThreads(threads); },
+            "Threads that read the run's spectrum headers (default: as many as the processors allow; "
+            "1: no threads)")
+        ->type_name("N")
+        ->check(CLI::Range(1, kRawfileMaxReaderThreads));
     // An empty RUN is a mistake (an unset variable in a script, say), not a request for the sample.
     return command->add_option("RUN", run, "The run, an mzML or mzXML file (default: the bundled sample run)")
         ->type_name("")

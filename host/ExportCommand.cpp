@@ -47,6 +47,10 @@ ExportFormat ChooseFormat(const ExportArgs& args) {
         return ExportFormat::Mgf;
     if (name == "msp" || name == ".msp")
         return ExportFormat::Msp;
+    // Standard output has no name to go by: a composite is written as the default mzML run, a library
+    // (--all) as MGF.
+    if (args.format.empty() && IsStandardOutput(args.output))
+        return args.all ? ExportFormat::Mgf : ExportFormat::Mzml;
     if (!args.format.empty())
         throw UsageError("--format " + Quoted(args.format) +
                          " is not a format export writes (mzml, mgf, msp)");

@@ -1,4 +1,5 @@
 // msnav info [RUN]: the run's header: file, size, reader, spectra per MS order, ranges, resolution.
+#include <charconv>
 #include <cstdio>
 #include <memory>
 
@@ -40,18 +41,21 @@ std::string InfoText(const RunSummary& s) {
     out += Line("Mass range", RangeOrNone(s.mass, 2, "m/z"));
     out += Line("MSn time range", RangeOrNone(s.msnTime, 2, "min"));
     out += Line("Precursor range", RangeOrNone(s.precursor, 2, "m/z"));
+    // Discovery keeps the tolerance in single precision: shown as the shortest float it is.
+    char tolerance[32];
+    auto end = std::to_chars(tolerance, tolerance + sizeof tolerance, (float)s.defaultTolerance).ptr;
     out += Line("Mass resolution", ShortestNumber(s.massResolution) + " m/z (default tolerance " +
-                                       ShortestNumber(s.defaultTolerance) + " m/z)");
+                                       std::string(tolerance, end) + " m/z)");
     out += Line("Instrument", s.instrument.empty() ? "not stated" : s.instrument);
     out += Line("Acquired", s.acquisitionDate.empty() ? "not stated" : s.acquisitionDate);
     return out;
 }
 
 void RunInfo(const InfoArgs& args) {
-    const std::string format = ChooseOutputFormat("--format", args.output.format, args.output.output,
-                                                  {{"text", {".txt"}}, {"json", {".json"}}}, "text");
     const std::string path = ResolveRunPath(args.run);
     RefuseWritingOntoInputs(args.output.output, {path});
+    const std::string format = ChooseOutputFormat("--format", args.output.format, args.output.output,
+                                                  {{"text", {".txt"}}, {"json", {".json"}}}, "text");
     if (!args.output.output.empty() && !IsStandardOutput(args.output.output))
         CheckWritableDestination(args.output.output);
     OpenRun run = OpenRunFile(path);

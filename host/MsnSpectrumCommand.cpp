@@ -35,6 +35,10 @@ void RunSpectrum(SpectrumArgs args) {
     // Every argument is checked before the run is read, so that a long computation does not end in a
     // complaint about a file name.
     DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
+    const std::string path = ResolveRunPath(args.run);
+    RefuseWritingOntoInputs(args.output, {path});
+    if (!args.plot.empty())
+        RefuseWritingOntoInputs(args.plot, {path});
     const std::string format =
         ChooseOutputFormat("--format", args.format, args.output,
                            {{"text", {".txt"}}, {"csv", {".csv"}}, {"json", {".json"}}}, "text");
@@ -43,16 +47,12 @@ void RunSpectrum(SpectrumArgs args) {
     if (IsStandardOutput(args.plot) && IsStandardOutput(args.output))
         throw UsageError("-o - and --plot - cannot both write to standard output");
     PlotFormat plotFormat = PlotFormat::Png;
-    const std::string path = ResolveRunPath(args.run);
     if (!args.plot.empty() && !IsStandardOutput(args.plot)) {
         plotFormat = PlotFormatForPath("--plot", args.plot);
         CheckWritableDestination(args.plot);
     }
     if (!textToStdout)
         CheckWritableDestination(args.output);
-    RefuseWritingOntoInputs(args.output, {path});
-    if (!args.plot.empty())
-        RefuseWritingOntoInputs(args.plot, {path});
 
     RunSession session(path, options);
     PrintWarnings(session.Warnings());

@@ -16,11 +16,29 @@
 namespace msnav::host {
 namespace fs = std::filesystem;
 
+namespace {
+
+// The sample run installed with the program (share/msnav/ beside its bin/), empty when there is none.
+std::string InstalledSampleRun() {
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return "";
+    const fs::path sample = program.parent_path().parent_path() / "share" / "msnav" / "sample.mzML";
+    return fs::is_regular_file(sample, ec) ? sample.string() : "";
+}
+
+} // namespace
+
 std::string ResolveRunPath(const std::string& argument) {
     if (!argument.empty())
         return argument;
     const char* sample = std::getenv(kSampleRunVariable);
-    return sample && *sample ? sample : MSNAV_SAMPLE_RUN;
+    if (sample && *sample)
+        return sample;
+    // An installed program has its own copy; one run from the build tree reads the source tree's.
+    const std::string installed = InstalledSampleRun();
+    return installed.empty() ? MSNAV_SAMPLE_RUN : installed;
 }
 
 std::string FileNameOf(const std::string& path) {

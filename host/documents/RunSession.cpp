@@ -1,9 +1,9 @@
 #include "host/documents/RunSession.h"
 
+#include "afx/treewalk.h"
 #include "host/HostError.h"
 #include "host/Rebuild.h"
 #include "host/documents/RunSummary.h"
-#include "tree/TreeWalk.h"
 
 namespace msnav::host {
 namespace {

@@ -5,13 +5,13 @@
 #include <sstream>
 
 #include "afx/printdlg.h"
+#include "afx/treewalk.h"
 #include "host/CompositeExport.h"
 #include "host/LibraryExport.h"
 #include "host/documents/Documents.h"
 #include "host/library/MgfWriter.h"
 #include "host/view/RequestParams.h"
 #include "host/view/RunAnalysis.h"
-#include "tree/TreeWalk.h"
 
 namespace msnav::host::view {
 namespace {

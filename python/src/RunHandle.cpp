@@ -1,43 +1,65 @@
 #include "python/src/RunHandle.h"
 
 #include <filesystem>
+#include <shared_mutex>
 
-#include "host/Rebuild.h"
-#include "python/src/Documents.h"
+#include "host/documents/Documents.h"
 #include "python/src/EngineThread.h"
 
 namespace msnav::python {
 namespace {
 
-// The reader is chosen for the whole process; opens take turns so that each run is read by the reader
-// it asked for.
-std::mutex& OpenLock() {
-    static std::mutex lock;
+// The reader is chosen for the whole process, the fast one unless a run asks for the reference
+// reader: runs opened with the fast reader open side by side, one asking for the other reader opens
+// alone and sets the fast one back.
+std::shared_mutex& ReaderChoice() {
+    static std::shared_mutex lock;
     return lock;
 }
 
-host::OpenRun OpenWithBackend(const std::string& path, const RunOptions& options) {
-    std::lock_guard<std::mutex> hold(OpenLock());
-    const RawfileBackend previous = RawfileGetBackend();
-    RawfileSetBackend(options.backend == "reference" ? RawfileBackend::Reference : RawfileBackend::Fast);
+std::unique_ptr<host::RunSession> OpenSession(const std::string& path, const RunOptions& options) {
+    // The session's application object must never become the thread's current one: the scope's thread
+    // object is current while it is made (see EngineThread.h).
+    ThreadScope scope(nullptr);
+    if (options.backend != "reference") {
+        std::shared_lock<std::shared_mutex> shared(ReaderChoice());
+        return std::make_unique<host::RunSession>(path, options.discovery);
+    }
+    std::unique_lock<std::shared_mutex> alone(ReaderChoice());
+    RawfileSetBackend(RawfileBackend::Reference);
     try {
-        host::OpenRun run = host::OpenRunFile(path);
-        RawfileSetBackend(previous);
-        return run;
+        auto session = std::make_unique<host::RunSession>(path, options.discovery);
+        RawfileSetBackend(RawfileBackend::Fast);
+        return session;
     } catch (...) {
-        RawfileSetBackend(previous);
+        RawfileSetBackend(RawfileBackend::Fast);
         throw;
     }
 }
 
-// A session made so that its application object never becomes the thread's current one: the scope's
-// thread object is current while it is created (see EngineThread.h).
-std::unique_ptr<host::HostSession> OpenSession() {
-    ThreadScope scope(nullptr);
-    return std::make_unique<host::HostSession>();
+SpectrumColumns ToColumns(host::SpectrumReport report) {
+    SpectrumColumns columns;
+    columns.mz.reserve(report.peaks.size());
+    columns.intensity.reserve(report.peaks.size());
+    for (const host::ReportPeak& peak : report.peaks) {
+        columns.mz.push_back(peak.mz);
+        columns.intensity.push_back(peak.intensity);
+    }
+    report.peaks.clear();
+    report.peaks.shrink_to_fit();
+    columns.report = std::move(report);
+    return columns;
 }
 
 } // namespace
+
+nlohmann::ordered_json SpectrumDocumentOf(const SpectrumColumns& spectrum) {
+    host::SpectrumReport report = spectrum.report;
+    report.peaks.reserve(spectrum.mz.size());
+    for (std::size_t i = 0; i < spectrum.mz.size(); ++i)
+        report.peaks.push_back({spectrum.mz[i], spectrum.intensity[i]});
+    return host::SpectrumDocument(report);
+}
 
 RunHandle::RunHandle(const std::string& path, RunOptions options)
     : m_path(path), m_options(std::move(options)) {
@@ -48,14 +70,14 @@ RunHandle::RunHandle(const std::string& path, RunOptions options)
         throw host::UsageError("threads: must be from 1 to " + std::to_string(kMaxRunThreads) + ", got " +
                                std::to_string(*m_options.threads));
     try {
-        m_run.emplace(OpenWithBackend(path, m_options));
+        m_session = OpenSession(path, m_options);
     } catch (const host::HostError& e) {
         std::error_code ec;
-        if (!std::filesystem::exists(path, ec))
+        if (!path.empty() && !std::filesystem::exists(path, ec))
             throw RunNotFound(e.what());
         throw;
     }
-    SessionFor(false, false);
+    m_warnings = m_session->Warnings();
 }
 
 RunHandle::~RunHandle() {
@@ -64,76 +86,60 @@ RunHandle::~RunHandle() {
 
 bool RunHandle::Closed() {
     std::lock_guard<std::mutex> hold(m_lock);
-    return !m_run;
+    return !m_session;
 }
 
 void RunHandle::Close() {
     std::lock_guard<std::mutex> hold(m_lock);
-    for (auto& [view, session] : m_sessions) {
-        ThreadScope scope(&session->MainWindow());
-        session.reset();
+    if (m_session) {
+        ThreadScope scope(&m_session->Session().MainWindow());
+        m_session.reset();
     }
-    m_sessions.clear();
-    m_run.reset();
 }
 
-const host::OpenRun& RunHandle::OpenFile() const {
-    if (!m_run)
+host::RunSession& RunHandle::Session() {
+    if (!m_session)
         throw RunClosed(m_path);
-    return *m_run;
+    return *m_session;
 }
 
-host::HostSession& RunHandle::SessionFor(bool byExperiment, bool scans) {
-    const host::OpenRun& run = OpenFile();
-    std::unique_ptr<host::HostSession>& session = m_sessions[{byExperiment, scans}];
-    if (!session) {
-        std::unique_ptr<host::HostSession> made = OpenSession();
-        host::DiscoveryOptions options = m_options.discovery;
-        options.byExperiment = byExperiment;
-        options.includeScans = scans;
-        ThreadScope scope(&made->MainWindow());
-        host::DiscoverAndFill(*made, run, options);
-        session = std::move(made);
-    }
-    return *session;
-}
-
-nlohmann::json RunHandle::Tree(bool byExperiment, bool scans) {
+nlohmann::ordered_json RunHandle::Tree(host::TreeView view, bool scans) {
     std::lock_guard<std::mutex> hold(m_lock);
-    host::HostSession& session = SessionFor(byExperiment, scans);
-    ThreadScope scope(&session.MainWindow());
-    return TreeDocument(session.Tree());
+    host::RunSession& session = Session();
+    ThreadScope scope(&session.Session().MainWindow());
+    return host::TreeDocument(session, view, scans);
 }
 
-std::vector<std::string> RunHandle::Filters() {
+nlohmann::ordered_json RunHandle::Filters() {
     std::lock_guard<std::mutex> hold(m_lock);
-    host::HostSession& session = SessionFor(false, false);
-    ThreadScope scope(&session.MainWindow());
-    return FiltersDocument(session).get<std::vector<std::string>>();
+    host::RunSession& session = Session();
+    ThreadScope scope(&session.Session().MainWindow());
+    return host::FiltersDocument(session);
 }
 
-SpectrumColumns RunHandle::Spectrum(const std::string& label, bool normalize) {
+nlohmann::ordered_json RunHandle::Info() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    host::RunSession& session = Session();
+    if (!m_info)
+        m_info = host::InfoDocument(host::SummarizeRun(session.Run()));
+    return *m_info;
+}
+
+SpectrumColumns RunHandle::SpectrumOfLabel(const std::string& label, bool normalize) {
     // The engine reads labels as C strings: a label with a NUL would name the item before it.
     if (label.find('\0') != std::string::npos)
         throw host::UsageError("label: holds a NUL character");
     std::lock_guard<std::mutex> hold(m_lock);
-    const host::OpenRun& run = OpenFile();
-    std::unique_ptr<host::HostSession> session = OpenSession();
-    ThreadScope scope(&session->MainWindow());
-    session->Engine().SetNormalizeState(normalize);
-    host::RebuiltSpectrum rebuilt = host::RebuildSpectrum(*session, run, label, m_options.discovery);
-    SpectrumColumns columns;
-    columns.report = host::MakeReport(*session, rebuilt, label);
-    columns.mz.reserve(columns.report.peaks.size());
-    columns.intensity.reserve(columns.report.peaks.size());
-    for (const host::ReportPeak& peak : columns.report.peaks) {
-        columns.mz.push_back(peak.mz);
-        columns.intensity.push_back(peak.intensity);
-    }
-    columns.report.peaks.clear();
-    columns.report.peaks.shrink_to_fit();
-    session.reset();
-    return columns;
+    host::RunSession& session = Session();
+    ThreadScope scope(&session.Session().MainWindow());
+    return ToColumns(session.SpectrumOfLabel(label, normalize));
+}
+
+SpectrumColumns RunHandle::SpectrumOfScan(int scan) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    host::RunSession& session = Session();
+    ThreadScope scope(&session.Session().MainWindow());
+    return ToColumns(session.SpectrumOfScan(scan));
 }
 
 } // namespace msnav::python

@@ -1,24 +1,21 @@
-// A run as the Python module holds it: the open file, the discovery options it was opened with, and
-// the sessions (engine, tree) that its views need. Free of Python; the bindings only convert.
+// A run as the Python module holds it: the command line's run session (the open file and its MSn
+// experiments, found once) behind a lock. Free of Python; the bindings only convert.
 //
 // Every method may be called from any thread: calls on one run are taken one at a time, calls on
 // different runs run side by side.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "host/Discovery.h"
 #include "host/HostError.h"
-#include "host/HostSession.h"
 #include "host/MsnSpectrumReport.h"
-#include "host/RunFile.h"
+#include "host/documents/RunSession.h"
 
 namespace msnav::python {
 
@@ -50,10 +47,13 @@ struct SpectrumColumns {
     std::vector<double> intensity;
 };
 
+// The command line's spectrum document of the columns (the peaks put back).
+nlohmann::ordered_json SpectrumDocumentOf(const SpectrumColumns& spectrum);
+
 class RunHandle {
 public:
-    // Opens the run and discovers its MSn experiments (the tree by precursor mass). Throws RunNotFound
-    // for a missing run, UsageError for an option it cannot take and HostError for a run it cannot read.
+    // Opens the run and discovers its MSn experiments. Throws RunNotFound for a missing run, UsageError
+    // for an option it cannot take and HostError for a run it cannot read.
     RunHandle(const std::string& path, RunOptions options);
     ~RunHandle();
     RunHandle(const RunHandle&) = delete;
@@ -61,26 +61,29 @@ public:
 
     const std::string& Path() const { return m_path; }
     const RunOptions& Options() const { return m_options; }
+    // Empty-window warnings of the discovery (one line each).
+    const std::vector<std::string>& Warnings() const { return m_warnings; }
     bool Closed();
-    // Releases the file and the sessions; further calls throw RunClosed. Closing twice does nothing.
+    // Releases the file and the engine; further calls throw RunClosed. Closing twice does nothing.
     void Close();
 
-    // The tree by precursor mass or by experiment, with or without the scan items.
-    nlohmann::json Tree(bool byExperiment, bool scans);
-    std::vector<std::string> Filters();
-    // The spectrum of a processing filter text.
-    SpectrumColumns Spectrum(const std::string& label, bool normalize);
+    // The documents of the command line: tree, filters and info.
+    nlohmann::ordered_json Tree(host::TreeView view, bool scans);
+    nlohmann::ordered_json Filters();
+    nlohmann::ordered_json Info();
+    // The spectrum of an item label (as tree --items prints it) or of a scan number.
+    SpectrumColumns SpectrumOfLabel(const std::string& label, bool normalize);
+    SpectrumColumns SpectrumOfScan(int scan);
 
 private:
-    // The session whose tree is filled for the view, discovered on first use.
-    host::HostSession& SessionFor(bool byExperiment, bool scans);
-    const host::OpenRun& OpenFile() const;
+    host::RunSession& Session();
 
     std::mutex m_lock;
     std::string m_path;
     RunOptions m_options;
-    std::optional<host::OpenRun> m_run;
-    std::map<std::pair<bool, bool>, std::unique_ptr<host::HostSession>> m_sessions;
+    std::vector<std::string> m_warnings;
+    std::unique_ptr<host::RunSession> m_session;
+    std::optional<nlohmann::ordered_json> m_info; // the walk over the scans is done once
 };
 
 } // namespace msnav::python

@@ -16,6 +16,7 @@
 #include "afx/exception.h"
 #include "host/Ranges.h"
 #include "host/ReportFormats.h"
+#include "host/documents/Documents.h"
 #include "python/src/Conversions.h"
 #include "python/src/RunHandle.h"
 
@@ -107,7 +108,6 @@ py::str FileSystemText(const std::string& path) {
 // numpy views of them that keep the object alive.
 struct PySpectrum {
     SpectrumColumns columns;
-    std::string run;
 };
 
 py::array ColumnView(const std::vector<double>& column, py::handle owner) {
@@ -127,31 +127,30 @@ py::list LabelList(const host::SpectrumReport& report) {
 
 // The command line's JSON document of the spectrum, as a dict.
 py::object SpectrumDict(const PySpectrum& spectrum) {
-    host::SpectrumReport report = spectrum.columns.report;
-    report.peaks.reserve(spectrum.columns.mz.size());
-    for (std::size_t i = 0; i < spectrum.columns.mz.size(); ++i)
-        report.peaks.push_back({spectrum.columns.mz[i], spectrum.columns.intensity[i]});
-    return ToPython(nlohmann::json::parse(host::FormatReportJson(report)));
+    return ToPython(SpectrumDocumentOf(spectrum.columns));
 }
 
-// One item of the tree with its children.
+// One item of the tree with its children, as the tree document holds it.
 struct TreeItem {
     std::string label;
     std::string kind;
     int image = 0;
     long long data = 0;
+    std::optional<int> scan; // scan and single spectrum items
     py::list children;
 };
 
-py::list TreeItems(const nlohmann::json& items) {
+py::list TreeItems(const nlohmann::ordered_json& items) {
     py::list list;
-    for (const nlohmann::json& node : items) {
+    for (const nlohmann::ordered_json& node : items) {
         TreeItem item;
         item.label = node.value("label", "");
         item.kind = node.value("kind", "");
         item.image = node.value("image", 0);
         item.data = node.value("data", 0LL);
-        item.children = TreeItems(node.value("children", nlohmann::json::array()));
+        if (node.contains("scan") && node["scan"].is_number_integer())
+            item.scan = node["scan"].get<int>();
+        item.children = TreeItems(node.value("children", nlohmann::ordered_json::array()));
         list.append(py::cast(std::move(item)));
     }
     return list;
@@ -163,12 +162,16 @@ void AppendPreOrder(const TreeItem& item, py::handle self, py::list& out) {
         AppendPreOrder(child.cast<const TreeItem&>(), child, out);
 }
 
+// The item as the tree document's node, keys in the document's order.
 py::dict TreeItemDict(const TreeItem& item) {
     py::list children;
     for (py::handle child : item.children)
         children.append(TreeItemDict(child.cast<const TreeItem&>()));
-    return py::dict("label"_a = item.label, "kind"_a = item.kind, "image"_a = item.image,
-                    "data"_a = item.data, "children"_a = children);
+    py::dict dict("label"_a = item.label, "kind"_a = item.kind, "image"_a = item.image, "data"_a = item.data);
+    if (item.scan)
+        dict["scan"] = *item.scan;
+    dict["children"] = children;
+    return dict;
 }
 
 // ---- Errors -----------------------------------------------------------------------------------------
@@ -250,6 +253,10 @@ as a context manager, or call close(), to release the file.)";
 using namespace msnav::python;
 
 PYBIND11_MODULE(_core, m) {
+    // Each docstring opens with its signature in the interpreter's own form, so that help() and
+    // inspect.signature() show the Python parameters rather than the C++ types.
+    py::options options;
+    options.disable_function_signatures();
     m.doc() = kModuleDoc;
     m.attr("__version__") = MSNAV_VERSION;
 
@@ -264,10 +271,12 @@ PYBIND11_MODULE(_core, m) {
     treeItem.def_readonly("label", &TreeItem::label, "The item's text, as the tree shows it.")
         .def_readonly("kind", &TreeItem::kind,
                       "What the item stands for: 'precursor', 'composite', 'average', 'total composite', "
-                      "'single' or 'scan'.")
+                      "'single spectrum', 'scan' or, in the view by experiment, 'experiment precursor'.")
         .def_readonly("image", &TreeItem::image, "The index of the item's icon in the tree's image list.")
         .def_readonly("data", &TreeItem::data,
                       "The item's data (a precursor's mass, truncated; 0 otherwise).")
+        .def_readonly("scan", &TreeItem::scan,
+                      "The scan number of a scan or single spectrum item, else None.")
         .def_readonly("children", &TreeItem::children, "The items under this one (a list of TreeItem).")
         .def(
             "walk",
@@ -276,8 +285,10 @@ PYBIND11_MODULE(_core, m) {
                 AppendPreOrder(self.cast<const TreeItem&>(), self, out);
                 return out;
             },
-            "This item and every item under it, in pre-order (a list).")
-        .def("to_dict", &TreeItemDict, "The item as a dict, children included, as the tree's JSON holds it.")
+            "walk(self, /)\n--\n\nThis item and every item under it, in pre-order (a list of TreeItem).")
+        .def("to_dict", &TreeItemDict,
+             "to_dict(self, /)\n--\n\nThe item as a dict, children included, as the tree's JSON document "
+             "holds it.")
         .def("__repr__", [](const TreeItem& item) {
             return "TreeItem(" + py::repr(py::str(item.label)).cast<std::string>() +
                    ", kind=" + py::repr(py::str(item.kind)).cast<std::string>() +
@@ -300,13 +311,13 @@ PYBIND11_MODULE(_core, m) {
             "The engine's peak labels: dicts of mass, intensity and text.")
         .def_property_readonly(
             "label", [](const PySpectrum& s) { return s.columns.report.item; },
-            "The label that was asked for.")
+            "The item label that was asked for ('scan N' for a scan asked by number).")
         .def_property_readonly(
             "filter", [](const PySpectrum& s) { return s.columns.report.filter; },
             "The filter text of the computed spectrum.")
         .def_property_readonly(
             "kind", [](const PySpectrum& s) { return s.columns.report.kind; },
-            "'average', 'composite', 'total composite' or 'single'.")
+            "'single', 'average', 'composite' or 'total composite'.")
         .def_property_readonly(
             "scans", [](const PySpectrum& s) { return s.columns.report.scans; }, "The number of scans used.")
         .def_property_readonly(
@@ -325,12 +336,15 @@ PYBIND11_MODULE(_core, m) {
             "centroid", [](const PySpectrum& s) { return !s.columns.report.profile; },
             "True for centroided peaks (sticks), False for profile data (a trace).")
         .def_property_readonly(
-            "run", [](const PySpectrum& s) { return FileSystemText(s.run); },
+            "run", [](const PySpectrum& s) { return FileSystemText(s.columns.report.run); },
             "The path of the run it was rebuilt from.")
         .def(
-            "__len__", [](const PySpectrum& s) { return s.columns.mz.size(); }, "The number of peaks.")
+            "__len__", [](const PySpectrum& s) { return s.columns.mz.size(); },
+            "__len__(self, /)\n--\n\nThe number of peaks.")
         .def("to_dict", &SpectrumDict,
-             "The spectrum as the command line's JSON document (msnav spectrum --format json).")
+             "to_dict(self, /)\n--\n\nThe spectrum as the command line's JSON document (msnav spectrum "
+             "--format "
+             "json), peaks included.")
         .def("__repr__", [](const PySpectrum& s) {
             return "Spectrum(" + py::repr(py::str(s.columns.report.item)).cast<std::string>() +
                    ", kind=" + py::repr(py::str(s.columns.report.kind)).cast<std::string>() +
@@ -344,19 +358,30 @@ PYBIND11_MODULE(_core, m) {
                        const py::object& mass, const std::string& backend, const py::object& threads) {
                RunOptions options = ParseRunOptions(tolerance, time, mass, backend, threads);
                std::string text = PathText(path);
-               py::gil_scoped_release release;
-               return std::make_unique<RunHandle>(text, std::move(options));
+               std::unique_ptr<RunHandle> handle;
+               {
+                   py::gil_scoped_release release;
+                   handle = std::make_unique<RunHandle>(text, std::move(options));
+               }
+               for (const std::string& warning : handle->Warnings())
+                   if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0)
+                       throw py::error_already_set(); // warnings turned into errors
+               return handle;
            }),
            "path"_a, "tolerance"_a = py::none(), "time"_a = py::none(), "mass"_a = py::none(),
-           "backend"_a = "fast", "threads"_a = py::none(), "Opens the run and finds its MSn experiments.")
+           "backend"_a = "fast", "threads"_a = py::none(),
+           "__init__(self, /, path, tolerance=None, time=None, mass=None, backend='fast', "
+           "threads=None)\n--\n\n"
+           "Opens the run and finds its MSn experiments.")
         .def_property_readonly(
             "path", [](const RunHandle& handle) { return FileSystemText(handle.Path()); },
             "The path the run was opened from (a str).")
         .def_property_readonly("closed", &RunHandle::Closed, "Whether close() was called.")
         .def("close", &RunHandle::Close, py::call_guard<py::gil_scoped_release>(),
-             "Releases the file and the engine's state; later calls raise ValueError. Closing twice is "
-             "harmless.")
-        .def("__enter__", [](py::object self) { return self; })
+             "close(self, /)\n--\n\nReleases the file and the engine's state; later calls raise ValueError. "
+             "Closing twice is harmless.")
+        .def(
+            "__enter__", [](py::object self) { return self; }, "__enter__(self, /)\n--\n\nThe run itself.")
         .def(
             "__exit__",
             [](RunHandle& handle, const py::args&) {
@@ -364,49 +389,88 @@ PYBIND11_MODULE(_core, m) {
                 handle.Close();
                 return false;
             },
-            "Closes the run.")
+            "__exit__(self, /, *exc_info)\n--\n\nCloses the run; exceptions go on.")
+        .def_property_readonly(
+            "warnings", [](const RunHandle& handle) { return handle.Warnings(); },
+            "What discovery warned about (a time or mass window that holds no MSn scan), one text each.")
         .def(
             "tree",
             [](RunHandle& handle, const std::string& view, bool scans) {
                 if (view != "mass" && view != "experiment")
                     throw py::value_error("view: must be 'mass' or 'experiment', got " +
                                           py::repr(py::str(view)).cast<std::string>());
-                nlohmann::json document;
+                nlohmann::ordered_json document;
                 {
                     py::gil_scoped_release release;
-                    document = handle.Tree(view == "experiment", scans);
+                    document = handle.Tree(view == "experiment" ? msnav::host::TreeView::ByExperiment
+                                                                : msnav::host::TreeView::ByMass,
+                                           scans);
                 }
-                return TreeItems(document);
+                return TreeItems(document["items"]);
             },
             "view"_a = "mass", "scans"_a = false,
-            R"(The tree: a list of the top-level TreeItem objects, each with its children.
+            R"(tree(self, /, view='mass', scans=False)
+--
 
-view   "mass" (by precursor mass, as msnav tree shows it) or "experiment".
+The tree: a list of the top-level TreeItem objects, each with its children.
+
+view   "mass" (by precursor mass, as msnav tree shows it) or "experiment" (which always holds
+       the scan items).
 scans  include the scan items (as msnav tree --items lists them).)")
-        .def("filters", &RunHandle::Filters, py::call_guard<py::gil_scoped_release>(),
-             "The processing filter texts: the labels whose spectra can be rebuilt (as msnav filters lists "
-             "them).")
         .def(
-            "spectrum",
-            [](RunHandle& handle, const std::optional<std::string>& label, const py::object& scan,
-               bool normalize) {
-                if (!label && scan.is_none())
-                    throw py::type_error("spectrum(): give a label or a scan");
-                if (label && !scan.is_none())
-                    throw py::type_error("spectrum(): give a label or a scan, not both");
-                if (!scan.is_none())
-                    throw py::value_error("spectrum(): scan numbers are not supported yet");
-                auto result = std::make_unique<PySpectrum>();
-                result->run = handle.Path();
+            "filters",
+            [](RunHandle& handle) {
+                nlohmann::ordered_json document;
                 {
                     py::gil_scoped_release release;
-                    result->columns = handle.Spectrum(*label, normalize);
+                    document = handle.Filters();
+                }
+                return ToPython(document["filters"]);
+            },
+            "filters(self, /)\n--\n\nThe processing filter texts: the labels of the composite, average and "
+            "total "
+            "composite items (as msnav filters lists them).")
+        .def(
+            "info",
+            [](RunHandle& handle) {
+                nlohmann::ordered_json document;
+                {
+                    py::gil_scoped_release release;
+                    document = handle.Info();
+                }
+                return ToPython(document);
+            },
+            R"(info(self, /)
+--
+
+The run header as a dict: file, size, reader, scans, first_scan, last_scan, scans_by_order,
+time_range, mass_range, msn_time_range, precursor_range, mass_resolution, default_tolerance,
+instrument and acquisition_date (None where the run does not say).)")
+        .def(
+            "spectrum",
+            [](RunHandle& handle, const std::optional<std::string>& label, const std::optional<int>& scan,
+               bool normalize) {
+                if (!label && !scan)
+                    throw py::type_error("spectrum(): give a label or a scan");
+                if (label && scan)
+                    throw py::type_error("spectrum(): give a label or a scan, not both");
+                auto result = std::make_unique<PySpectrum>();
+                {
+                    py::gil_scoped_release release;
+                    result->columns =
+                        label ? handle.SpectrumOfLabel(*label, normalize) : handle.SpectrumOfScan(*scan);
                 }
                 return result;
             },
             "label"_a = py::none(), "scan"_a = py::none(), "normalize"_a = false,
-            R"(Rebuilds the spectrum of a processing filter text (see filters()).
+            R"(spectrum(self, /, label=None, scan=None, normalize=False)
+--
 
+Rebuilds a spectrum: the item with that label, or scan number `scan` of any MS order.
+
+label      a composite, average or total composite text (see filters()), a "Single spectrum ..."
+           label or a scan item's label, as tree(scans=True) gives them; blanks are collapsed.
 normalize  normalise the components of a composite before they are summed.
-Raises msnav.Error when the label names no item of the run, or an item that gives no spectrum.)");
+Raises msnav.Error when the label names no item of the run (naming the nearest labels), an item
+that gives no spectrum, or a scan the run does not hold.)");
 }

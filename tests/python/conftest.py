@@ -45,8 +45,9 @@ class Cli:
     def items(self, run, *options):
         return self.run("tree", run, "--items", *options).stdout.splitlines()
 
-    def spectrum(self, run, label, *options):
-        return json.loads(self.run("spectrum", run, label, "--format", "json", *options).stdout)
+    def spectrum(self, run, *args):
+        """The JSON document of `msnav spectrum RUN ARGS...` (a label or --scan N, then options)."""
+        return json.loads(self.run("spectrum", run, *args, "--format", "json").stdout)
 
     def error(self, *args):
         """The message of a failing command, without the program's prefix."""

@@ -44,17 +44,16 @@ def test_a_missing_run_is_file_not_found(msnav, cli, tmp_path):
     [
         "Composite spectrum MS3 1.00,2.00",  # names nothing
         "MS2 precursor 788.90",  # an item that gives no spectrum
-        "",
+        "Composite  spectrum MS3 788.90,650.41",  # near a label, with a doubled blank
         "\u00fc" * 10000,
     ],
-    ids=["unknown", "precursor-item", "empty", "long"],
+    ids=["unknown", "precursor-item", "near", "long"],
 )
 def test_labels_that_give_no_spectrum_raise_the_command_lines_message(msnav, cli, sample, label):
     with msnav.Run(sample) as run:
         with pytest.raises(msnav.Error) as raised:
             run.spectrum(label)
-        if label:  # the command line takes no empty argument as the label
-            assert str(raised.value) == cli.error("spectrum", sample, label)
+        assert str(raised.value) == cli.error("spectrum", sample, label)
         # The run stays usable.
         assert run.spectrum(LABEL).kind == "composite"
 
@@ -89,15 +88,26 @@ def test_bad_options_raise_type_or_value_errors_before_reading(msnav, tmp_path, 
     assert message in str(raised.value)
 
 
-def test_a_label_with_a_nul_names_nothing(msnav, sample):
+@pytest.mark.parametrize(
+    "label,message", [(LABEL + "\x00tail", "NUL"), ("", "the item label is empty"), ("   ", "empty")]
+)
+def test_labels_that_are_no_labels_are_value_errors(msnav, sample, label, message):
     with msnav.Run(sample) as run:
-        with pytest.raises(ValueError, match="NUL"):
-            run.spectrum(LABEL + "\x00tail")
+        with pytest.raises(ValueError, match=message):
+            run.spectrum(label)
+
+
+@pytest.mark.parametrize("scan", [0, -1, 99999, 2**31 - 1])
+def test_scans_the_run_does_not_hold_raise_the_command_lines_message(msnav, cli, sample, scan):
+    with msnav.Run(sample) as run:
+        with pytest.raises(msnav.Error) as raised:
+            run.spectrum(scan=scan)
+    assert str(raised.value) == cli.error("spectrum", sample, "--scan", scan)
 
 
 @pytest.mark.parametrize(
     "path,exception",
-    [(None, TypeError), (3, TypeError), (b"\xff", FileNotFoundError), ("", FileNotFoundError)],
+    [(None, TypeError), (3, TypeError), (b"\xff", FileNotFoundError), ("", ValueError)],
     ids=["none", "number", "bytes", "empty"],
 )
 def test_bad_paths(msnav, path, exception):
@@ -111,11 +121,13 @@ def test_bad_paths(msnav, path, exception):
         (lambda run: run.spectrum(), TypeError, "give a label or a scan"),
         (lambda run: run.spectrum(LABEL, scan=3), TypeError, "not both"),
         (lambda run: run.spectrum(3), TypeError, ""),
+        (lambda run: run.spectrum(scan="3"), TypeError, ""),
+        (lambda run: run.spectrum(scan=2**40), TypeError, ""),
         (lambda run: run.spectrum(LABEL, normalize="yes"), TypeError, ""),
         (lambda run: run.tree("time"), ValueError, "view: must be 'mass' or 'experiment'"),
         (lambda run: run.tree(view=None), TypeError, ""),
     ],
-    ids=["nothing", "both", "number-label", "text-normalize", "unknown-view", "none-view"],
+    ids=["nothing", "both", "number-label", "text-scan", "huge-scan", "text-normalize", "unknown-view", "none-view"],
 )
 def test_bad_method_arguments(msnav, sample, call, exception, message):
     with msnav.Run(sample) as run:

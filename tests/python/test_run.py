@@ -63,7 +63,7 @@ def test_tree_items_carry_kind_image_and_children(msnav, sample):
         tree = run.tree()
         everything = [item for top in tree for item in top.walk()]
     kinds = {item.kind for item in everything}
-    assert kinds == {"precursor", "composite", "average", "total composite", "single"}
+    assert kinds == {"precursor", "composite", "average", "total composite", "single spectrum"}
     for item in everything:
         if item.kind == "precursor":
             order = int(item.label[2])
@@ -173,7 +173,8 @@ def test_runs_under_any_file_name(msnav, cli, sample, tmp_path, name):
         assert run.path == str(path)
         spectrum = run.spectrum("Average spectrum MS2 612.35 (13-38)")
         assert spectrum.run == str(path)
-        assert spectrum.to_dict() == cli.spectrum(sample, "Average spectrum MS2 612.35 (13-38)")
+        expected = cli.spectrum(sample, "Average spectrum MS2 612.35 (13-38)")
+        assert spectrum.to_dict() == dict(expected, run=str(path))
     with pytest.raises(msnav.Error) as raised:
         msnav.Run(path).spectrum("nothing")
     assert "nothing" in str(raised.value)
@@ -183,3 +184,41 @@ def test_messages_show_undecodable_file_names_escaped(msnav, tmp_path):
     with pytest.raises(FileNotFoundError) as raised:
         msnav.Run(tmp_path / NOT_UTF8)
     assert "bytes \\xff.mzML" in raised.value.strerror
+
+
+@pytest.mark.parametrize("name", ["sample", "small", "deep"])
+def test_scans_by_number_and_by_label_match_the_command_line(msnav, cli, path_of, name):
+    path = path_of(name)
+    with msnav.Run(path) as run:
+        items = [item for top in run.tree(scans=True) for item in top.walk() if item.kind == "scan"]
+        assert items
+        for item in items[:12]:
+            by_number = run.spectrum(scan=item.scan)
+            assert by_number.kind == "single" and by_number.first_scan == by_number.last_scan == item.scan
+            assert by_number.to_dict() == cli.spectrum(path, "--scan", item.scan)
+            assert run.spectrum(item.label).to_dict() == cli.spectrum(path, item.label)
+
+
+@pytest.mark.parametrize("backend", ["fast", "reference"])
+def test_info_describes_the_run_and_its_reader(msnav, sample, backend):
+    with msnav.Run(sample, backend=backend) as run:
+        info = run.info()
+        scans = [item for top in run.tree("experiment") for item in top.walk() if item.kind == "scan"]
+    assert info["reader"] == backend
+    assert info["file"] == str(sample) and info["size"] == sample.stat().st_size
+    assert info["scans"] == sum(info["scans_by_order"].values()) == info["last_scan"] - info["first_scan"] + 1
+    # Every MSn scan hangs in the view by experiment once.
+    assert len(scans) == info["scans"] - info["scans_by_order"]["1"]
+    assert info["msn_time_range"]["low"] >= info["time_range"]["low"]
+
+
+def test_a_window_without_scans_warns_as_the_command_line_does(msnav, cli, sample):
+    with pytest.warns(UserWarning) as caught:
+        run = msnav.Run(sample, time=(100, 200))
+    # The spectrum command reports the warning before it fails to find the label.
+    stderr = cli.run("spectrum", sample, "--time", "100:200", "nothing", check=False).stderr.splitlines()[:-1]
+    assert [str(w.message) for w in caught] == run.warnings
+    assert ["msnav: warning: " + text for text in run.warnings] == stderr
+    assert run.filters() == [] and run.tree() == []
+    with msnav.Run(sample, time=(13, 15)) as fine:
+        assert fine.warnings == []

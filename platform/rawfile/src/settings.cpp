@@ -1,6 +1,7 @@
 // The process-wide default options and the options of the open running on each thread.
 #include "settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -45,6 +46,11 @@ void RawfileSetOpenProgress(RawfileProgress callback, void* context) {
 void RawfileSetBackend(RawfileBackend backend) {
     std::lock_guard<std::mutex> lock(g_defaultsMutex);
     g_defaults.backend = backend;
+}
+
+void RawfileSetReaderThreads(int threads) {
+    std::lock_guard<std::mutex> lock(g_defaultsMutex);
+    g_defaults.readerThreads = threads <= 0 ? 0 : std::min(threads, kRawfileMaxReaderThreads);
 }
 
 RawfileBackend RawfileGetBackend() {

@@ -175,6 +175,12 @@ void RawfileSetOpenProgress(RawfileProgress callback, void* context);
 void RawfileSetBackend(RawfileBackend backend);
 RawfileBackend RawfileGetBackend();
 
+// How many threads the fast reader parses a run's spectrum headers on by default, the calling one
+// included: 1 reads on the calling thread alone, 0 (the default) lets the reader follow the processors.
+// Counts above kRawfileMaxReaderThreads are taken as that many.
+inline constexpr int kRawfileMaxReaderThreads = 64;
+void RawfileSetReaderThreads(int threads);
+
 // Why the last file that this thread finished writing could not be created or written, empty when it
 // was written: for callers that reach the file only through calls reporting success or failure (an
 // export, say). CRawfile::GetWriteError() gives the same for one file.
