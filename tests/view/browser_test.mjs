@@ -26,6 +26,8 @@ function findChromium() {
   throw new Error("no chromium on PATH (Debian package chromium; scripts/setup.sh installs it)");
 }
 
+// The folder holds this run's screenshots and downloads only.
+rmSync(outFolder, { recursive: true, force: true });
 mkdirSync(outFolder, { recursive: true });
 const profile = mkdtempSync(join(tmpdir(), "msnav-view-profile-"));
 const args = [
@@ -242,6 +244,23 @@ try {
   const keyboardItem = await page.locator("#tree .node[aria-selected=true] .label").textContent();
   await waitForSpectrum(keyboardItem);
   await shot("scan-item");
+
+  // By experiment: the experiments' precursors; Enter on one opens it rather than asking for a
+  // spectrum it does not have.
+  const experimentLoads = await page.locator("#tree").getAttribute("data-loads");
+  await page.check("#analysis [value=experiment]");
+  await page.waitForFunction((n) => document.getElementById("tree").dataset.loads !== n, experimentLoads);
+  const firstExperiment = page.locator("#tree .node[aria-level='1']").first();
+  assert.equal(await firstExperiment.locator(".label").textContent(), "Precursor 445.12");
+  await page.locator("#tree").focus();
+  await page.keyboard.press("Home");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.querySelector("#tree .node[aria-level='1']").getAttribute("aria-expanded") === "true");
+  assert.equal(await page.locator("#tree .node[aria-level='2'] .label").first().textContent(), "5 at 13.13 mins");
+  await shot("by-experiment");
+  await page.check("#analysis [value=mass]");
+  await page.waitForFunction((n) => Number(document.getElementById("tree").dataset.loads) > Number(n) + 1, experimentLoads);
+  await waitForSpectrum(keyboardItem);
 
   // The bookmark: a fresh page at the URL shows the same item, analysis and normalisation.
   const bookmark = page.url();

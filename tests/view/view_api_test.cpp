@@ -79,6 +79,11 @@ TEST_F(ViewApi, ListsTheRunAndItsTreeAPageAtATime) {
     // Everything below the top, stopped at the limit.
     json all = GetJson("/api/runs/sample.mzML/tree?all=1&limit=5");
     EXPECT_TRUE(all["truncated"].get<bool>());
+    // By experiment: the experiments' precursors, their scans under them.
+    json experiments = GetJson("/api/runs/sample.mzML/tree?mode=experiment&all=1");
+    EXPECT_EQ(experiments["items"][0]["label"], "Precursor 445.12");
+    EXPECT_EQ(experiments["items"][0]["kind"], "experiment precursor");
+    EXPECT_EQ(experiments["items"][0]["children"][0]["kind"], "scan");
     // Scan items on: the average is followed by its scans.
     json scans = GetJson("/api/runs/sample.mzML/tree?scans=1&path=3.0");
     EXPECT_EQ(scans["items"][2]["label"], "Average spectrum MS3 788.90,650.40 (11-33)");
