@@ -79,6 +79,15 @@ TEST_F(ViewApi, ListsTheRunAndItsTreeAPageAtATime) {
     // Everything below the top, stopped at the limit.
     json all = GetJson("/api/runs/sample.mzML/tree?all=1&limit=5");
     EXPECT_TRUE(all["truncated"].get<bool>());
+    // The processing filter texts, and fewer of them in a mass window.
+    json filters = GetJson("/api/runs/sample.mzML/filters");
+    EXPECT_NE(std::find(filters["filters"].begin(), filters["filters"].end(),
+                        "Composite spectrum MS3 788.90,650.40"),
+              filters["filters"].end());
+    json narrowed = GetJson("/api/runs/sample.mzML/filters?mass=700:900");
+    EXPECT_LT(narrowed["filters"].size(), filters["filters"].size());
+    for (const json& text : narrowed["filters"])
+        EXPECT_NE(text.get<std::string>().find("788.90"), std::string::npos) << text;
     // By experiment: the experiments' precursors, their scans under them.
     json experiments = GetJson("/api/runs/sample.mzML/tree?mode=experiment&all=1");
     EXPECT_EQ(experiments["items"][0]["label"], "Precursor 445.12");
