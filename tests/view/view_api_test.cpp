@@ -404,6 +404,7 @@ TEST(ViewServing, ServesSeveralRunsAndReportsOneThatFails) {
     const std::string missing = std::string(MSNAV_BINARY_DIR) + "/no-such-run.mzML";
     ViewProcess view({SampleRun(), SampleRun(), missing});
     view.WaitUntilOpen();
+    EXPECT_TRUE(view.WaitToSay("msnav view: cannot open run '" + missing + "': no such file")) << view.Said();
     httplib::Client client = view.Client();
     json runs = json::parse(client.Get("/api/runs")->body)["runs"];
     ASSERT_EQ(runs.size(), 3u);
