@@ -47,6 +47,8 @@ void RunView(const ViewArgs& args) {
     if (runs.empty())
         runs.push_back(ResolveRunPath(""));
 
+    // A browser that closes a connection while an answer is sent must not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
     // SIGINT and SIGTERM end the server: they are taken by a thread of their own, which every other
     // thread leaves them to.
     sigset_t stopping;
