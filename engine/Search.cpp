@@ -140,7 +140,7 @@ void CMSnData::RetrieveMSnInfo(CRawfile* pRawfile) {
     CWnd* main = thread != nullptr ? thread->m_pMainWnd : nullptr;
     if (main == nullptr || main->GetSafeHwnd() == nullptr || m_pExperiments->GetSize() == 0)
         return;
-    const msnav::MassTree model(*m_pExperiments);
+    const msnav::MassTree& model = CurrentMassTree();
     for (const CString& filter : model.Filters())
         m_ProcessingFilters.Add(filter);
 }

@@ -97,17 +97,28 @@ TEST_F(Equivalence, TheFillFromDataMatchesTheFillThatFixesLabelsInTheTree) {
             const int count = 20 + (int)(rng() % 300);
             for (int e = 0; e < count; ++e)
                 experiments.Add(RandomExperiment(rng, nextScan));
-            for (bool scans : {true, false}) {
-                const Lines filled = Fill(scans);
-                const Lines filters = Filters();
-                reference.DeleteAllItems();
-                CStringArray referenceFilters;
-                ReferenceFillByMass(reference, experiments, referenceFilters, scans);
-                const Lines expected = Dump(reference);
-                ASSERT_EQ(filled, expected) << "tolerance " << tolerance << " seed " << seed << ", "
-                                            << FirstDifference(filled, expected);
-                ASSERT_EQ(filters, msnavtest::Texts(referenceFilters))
-                    << "tolerance " << tolerance << " seed " << seed;
+            // The engine keeps the tree it worked out while the experiments stay the same; every change
+            // below must give the tree of the changed list. Round 0 fills the list as made.
+            for (int round = 0; round < 4; ++round) {
+                MSnExperimentInfo* changed = experiments.GetAt((int)(rng() % (unsigned)count));
+                if (round == 1)
+                    changed->Spectra.Append(new MSnSpectraInfo{1.5, nextScan++});
+                else if (round == 2)
+                    changed->dPrecursorMass[0] += 3.0 * tolerance + 0.75;
+                else if (round == 3)
+                    experiments.SetTolerance(tolerance + 0.25f);
+                for (bool scans : {true, false}) {
+                    const Lines filled = Fill(scans);
+                    const Lines filters = Filters();
+                    reference.DeleteAllItems();
+                    CStringArray referenceFilters;
+                    ReferenceFillByMass(reference, experiments, referenceFilters, scans);
+                    const Lines expected = Dump(reference);
+                    ASSERT_EQ(filled, expected) << "tolerance " << tolerance << " seed " << seed << ", "
+                                                << FirstDifference(filled, expected);
+                    ASSERT_EQ(filters, msnavtest::Texts(referenceFilters))
+                        << "tolerance " << tolerance << " seed " << seed;
+                }
             }
         }
     }
