@@ -50,9 +50,10 @@ bool HoldsLast(const CMSnSpectra& spectra, const MSnSpectraInfo* scan) {
 // of memory on the way.
 void GroupScan(CMSnExperiment& experiments, std::unique_ptr<MSnExperimentInfo> experiment,
                std::unique_ptr<MSnSpectraInfo> scan) {
-    if (experiments.FindExperiment(experiment.get())) {
-        const int index = experiments.AddToExperiment(experiment.get(), scan.get());
-        if (index >= 0 && HoldsLast(experiments.GetAt(index)->Spectra, scan.get()))
+    // One look-up: AddToExperiment takes the scan to the first matching experiment, or tells that
+    // there is none.
+    if (const int index = experiments.AddToExperiment(experiment.get(), scan.get()); index >= 0) {
+        if (HoldsLast(experiments.GetAt(index)->Spectra, scan.get()))
             scan.release();
         return;
     }
@@ -141,6 +142,5 @@ void CMSnData::RetrieveMSnInfo(CRawfile* pRawfile) {
     if (main == nullptr || main->GetSafeHwnd() == nullptr || m_pExperiments->GetSize() == 0)
         return;
     const msnav::MassTree& model = CurrentMassTree();
-    for (const CString& filter : model.Filters())
-        m_ProcessingFilters.Add(filter);
+    model.AppendFilters(m_ProcessingFilters);
 }

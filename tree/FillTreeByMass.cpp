@@ -12,6 +12,5 @@ void CMSnData::FillTreeByMass(CTreeCtrl* pTree, bool bIncludeSingleScan) {
         return;
     const msnav::MassTree& model = CurrentMassTree();
     model.Insert(*pTree, bIncludeSingleScan);
-    for (const CString& filter : model.Filters())
-        m_ProcessingFilters.Add(filter);
+    model.AppendFilters(m_ProcessingFilters);
 }

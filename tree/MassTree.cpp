@@ -25,11 +25,11 @@ bool HoldsOrder(int order) {
 }
 
 // A level record of order n for the experiment's chain: slots 0 to n - 2 from the experiment.
-MSnLevelInfo* NewLevel(const MSnExperimentInfo* experiment, int order) {
-    auto* level = new MSnLevelInfo;
-    level->nMSOrder = order;
+MSnLevelInfo LevelOf(const MSnExperimentInfo* experiment, int order) {
+    MSnLevelInfo level;
+    level.nMSOrder = order;
     for (int j = 0; j <= order - 2; ++j)
-        level->dPrecursorMass[j] = experiment->dPrecursorMass[j];
+        level.dPrecursorMass[j] = experiment->dPrecursorMass[j];
     return level;
 }
 
@@ -84,20 +84,19 @@ void MassTree::Build(const CMSnExperiment& experiments) {
                 continue;
             for (int i = 0; i <= experiment->nMSOrder - 2; ++i) {
                 const int order = i + 2;
-                MSnLevelInfo* level = NewLevel(experiment, order);
-                if (HTREEITEM found = levels.GetLevelItem(level, tolerance)) {
-                    delete level;
+                const MSnLevelInfo probe = LevelOf(experiment, order);
+                if (HTREEITEM found = levels.GetLevelItem(&probe, tolerance)) {
                     own[(std::size_t)e] = NodeOf(found);
                     continue;
                 }
                 const double mass = experiment->dPrecursorMass[i];
                 const auto index = static_cast<std::uint32_t>(m_nodes.size());
                 Node& node = m_nodes.emplace_back();
-                node.label = labels::PrecursorLabel(order, mass);
+                node.label = Store(labels::PrecursorLabel(order, mass));
                 node.readBack = labels::ReadBackMass(mass);
                 node.order = order;
                 node.itemData = labels::PrecursorItemData(mass);
-                HTREEITEM parent = i == 0 ? nullptr : levels.GetParentItem(level, order - 2, tolerance);
+                HTREEITEM parent = i == 0 ? nullptr : levels.GetParentItem(&probe, order - 2, tolerance);
                 if (parent == nullptr) {
                     m_tops.push_back(index);
                 } else {
@@ -108,6 +107,7 @@ void MassTree::Build(const CMSnExperiment& experiments) {
                         m_nodes[above.lastChild].next = index;
                     above.lastChild = index;
                 }
+                auto* level = new MSnLevelInfo(probe);
                 level->hItem = NodeHandle(index);
                 levels.Add(level);
                 own[(std::size_t)e] = index;
@@ -119,10 +119,9 @@ void MassTree::Build(const CMSnExperiment& experiments) {
         }
     }
     for (int e : lookUp) {
-        MSnLevelInfo* level = NewLevel(experiments.GetAt(e), experiments.GetAt(e)->nMSOrder);
-        if (HTREEITEM found = levels.GetLevelItem(level, tolerance))
+        const MSnLevelInfo probe = LevelOf(experiments.GetAt(e), experiments.GetAt(e)->nMSOrder);
+        if (HTREEITEM found = levels.GetLevelItem(&probe, tolerance))
             own[(std::size_t)e] = NodeOf(found);
-        delete level;
     }
     // The scans of every node, in the order of the experiments and of their scan lists.
     for (int e = 0; e < count; ++e)
@@ -183,8 +182,8 @@ void MassTree::FixLabels() {
         if (f.composite != kNone && f.scanCount > 0) {
             compositeLabel = CompositeHead(f.order);
             compositeLabel += masses;
-            m_filters.push_back(compositeLabel);
-            m_nodes[f.composite].summary = compositeLabel;
+            m_nodes[f.composite].summary = Store(compositeLabel);
+            m_filters.push_back(m_nodes[f.composite].summary);
             items[f.composite].summary = State::Labelled;
         }
         if (f.average != kNone && f.scanCount > 1 && (long long)f.highestScan - f.lowestScan > 1 &&
@@ -198,16 +197,16 @@ void MassTree::FixLabels() {
             label += L'-';
             labels::AppendNumber(label, f.highestScan);
             label += L')';
-            m_filters.push_back(label);
-            m_nodes[f.average].average = label;
+            m_nodes[f.average].average = Store(label);
+            m_filters.push_back(m_nodes[f.average].average);
             items[f.average].average = State::Labelled;
         }
         if (f.total != kNone) {
             if (f.ms3Count > 1) {
                 CString label(L"Total composite spectrum for "); // kTotalCompositeFormat
                 labels::AppendMass(label, f.masses[0]);
-                m_filters.push_back(label);
-                m_nodes[f.total].summary = label;
+                m_nodes[f.total].summary = Store(label);
+                m_filters.push_back(m_nodes[f.total].summary);
                 items[f.total].summary = State::Labelled;
             } else {
                 items[f.total].summary = State::Deleted;
@@ -237,7 +236,7 @@ void MassTree::FixLabels() {
                     labels::AppendNumber(label, f.firstScanNumber);
                     label += L')';
                 }
-                m_nodes[f.firstScanNode].single = label;
+                m_nodes[f.firstScanNode].single = Store(label);
             }
         }
         f.composite = f.average = kNone;
@@ -320,19 +319,39 @@ void MassTree::FixLabels() {
         Node& node = m_nodes[i];
         if (items[i].summary == State::Provisional) {
             if (node.order == 2)
-                node.summary = labels::kTotalComposite;
+                node.summary = Store(labels::kTotalComposite);
             else
-                node.summary = CompositeHead(node.order);
+                node.summary = Store(CompositeHead(node.order));
         } else if (items[i].summary == State::Deleted) {
-            node.summary.Empty();
+            node.summary = Run{};
         }
         if (items[i].average == State::Provisional) {
-            node.average = L"Average spectrum MS"; // kAverageProvisionalFormat
-            labels::AppendNumber(node.average, node.order);
-            node.average += L" (x-x)";
-        } else if (items[i].average == State::Deleted)
-            node.average.Empty();
+            CString provisional(L"Average spectrum MS"); // kAverageProvisionalFormat
+            labels::AppendNumber(provisional, node.order);
+            provisional += L" (x-x)";
+            node.average = Store(provisional);
+        } else if (items[i].average == State::Deleted) {
+            node.average = Run{};
+        }
     }
+}
+
+MassTree::Run MassTree::Store(const CString& text) {
+    Run run{(std::uint32_t)m_text.size(), (std::uint32_t)text.GetLength()};
+    for (const wchar_t ch : text.str())
+        m_text.push_back(ch < 0x80 ? (char)ch : '?'); // labels are made of ASCII only
+    return run;
+}
+
+const wchar_t* MassTree::Widen(Run run, std::wstring& buffer) const {
+    buffer.assign(m_text.begin() + run.offset, m_text.begin() + run.offset + run.length);
+    return buffer.c_str();
+}
+
+void MassTree::AppendFilters(CStringArray& filters) const {
+    std::wstring text;
+    for (Run run : m_filters)
+        filters.Add(CString(Widen(run, text)));
 }
 
 void MassTree::Insert(CTreeCtrl& tree, bool bIncludeScans) const {
@@ -342,6 +361,7 @@ void MassTree::Insert(CTreeCtrl& tree, bool bIncludeScans) const {
         std::uint32_t child;
     };
     std::vector<Frame> stack;
+    std::wstring text;
     for (std::uint32_t top : m_tops) {
         stack.push_back({top, nullptr, kNone});
         HTREEITEM parent = TVI_ROOT;
@@ -351,7 +371,7 @@ void MassTree::Insert(CTreeCtrl& tree, bool bIncludeScans) const {
             if (frame.item == nullptr) {
                 parent = stack.size() > 1 ? stack[stack.size() - 2].item : TVI_ROOT;
                 const int image = labels::PrecursorImage(node.order);
-                frame.item = tree.InsertItem(node.label, image, image, parent, TVI_LAST);
+                frame.item = tree.InsertItem(Widen(node.label, text), image, image, parent, TVI_LAST);
                 if (frame.item == nullptr)
                     return; // the control takes nothing more (no window)
                 tree.SetItemData(frame.item, (DWORD_PTR)(LPARAM)node.itemData);
@@ -365,13 +385,13 @@ void MassTree::Insert(CTreeCtrl& tree, bool bIncludeScans) const {
             }
             HTREEITEM item = frame.item;
             const int image = labels::kSpectrumImage;
-            if (!node.summary.IsEmpty())
-                tree.InsertItem(node.summary, image, image, item, TVI_LAST);
-            if (!node.average.IsEmpty())
-                tree.InsertItem(node.average, image, image, item, TVI_LAST);
+            if (!node.summary.Empty())
+                tree.InsertItem(Widen(node.summary, text), image, image, item, TVI_LAST);
+            if (!node.average.Empty())
+                tree.InsertItem(Widen(node.average, text), image, image, item, TVI_LAST);
             for (std::uint32_t k = 0; k < node.scanCount; ++k) {
-                if (k == 0 && !node.single.IsEmpty()) {
-                    tree.InsertItem(node.single, image, image, item, TVI_LAST);
+                if (k == 0 && !node.single.Empty()) {
+                    tree.InsertItem(Widen(node.single, text), image, image, item, TVI_LAST);
                     continue;
                 }
                 if (!bIncludeScans)

@@ -168,3 +168,68 @@ TEST(LabelFields, AreWrittenAsThePrintfFormatsWriteThem) {
             << mass;
     }
 }
+
+namespace {
+
+struct SummaryAccess : CMSnData {
+    using CMSnData::CMSnData;
+    using CMSnData::CreateTreeOutput;
+};
+
+// The summary without its date line.
+CString SummaryLines(CTreeCtrl& tree) {
+    SummaryAccess engine(&tree);
+    CString text;
+    engine.CreateTreeOutput(text);
+    const int body = text.Find(L"\r\n\r\n");
+    return body < 0 ? CString() : text.Mid(body + 4);
+}
+
+} // namespace
+
+// The summary reads orders from the labels; on filled trees and on hand-made ones with odd labels
+// (orders that do not convert, signs, blanks, numbers past an int, deep nesting) its lines must be
+// those that reading each label back with the label readers gives.
+TEST_F(Equivalence, TheSummaryMatchesTheLinesThatTheLabelReadersGive) {
+    const wchar_t* const labels[] = {L"MS2 precursor 445.12",
+                                     L"MS3 precursor 300.10",
+                                     L"MS4 precursor 1.00",
+                                     L"MS precursor 1",
+                                     L"MSx",
+                                     L"MS-5 precursor 3",
+                                     L"MS +7 precursor 2",
+                                     L"MS99999999999 precursor 1",
+                                     L"MS2147483647",
+                                     L"MS0012 precursor 5",
+                                     L"Composite spectrum MS3 445.12,300.10",
+                                     L"Average spectrum MS3 (x-x)",
+                                     L"Total composite spectrum for 445.12",
+                                     L"Total composite spectrum ",
+                                     L"Single spectrum MS2 1.00 (3)",
+                                     L"12 at 3.45 mins",
+                                     L"Precursor 445.12",
+                                     L"",
+                                     L"M",
+                                     L"MS130 precursor 2"};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(seed);
+        tree.DeleteAllItems();
+        std::vector<HTREEITEM> items;
+        for (int i = 0; i < 400; ++i) {
+            HTREEITEM parent = items.empty() || rng() % 5 == 0 ? TVI_ROOT : items[rng() % items.size()];
+            items.push_back(tree.InsertItem(labels[rng() % std::size(labels)], parent));
+        }
+        ASSERT_EQ(SummaryLines(tree), ReferenceSummaryLines(tree)) << "seed " << seed;
+    }
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 rng(seed);
+        Analyse(0.5f);
+        int nextScan = 1;
+        for (int e = 0; e < 200; ++e)
+            MSnDataTestAccess::Experiments(data)->Add(RandomExperiment(rng, nextScan));
+        for (bool scans : {true, false}) {
+            Fill(scans);
+            ASSERT_EQ(SummaryLines(tree), ReferenceSummaryLines(tree)) << "seed " << seed;
+        }
+    }
+}
