@@ -8,14 +8,18 @@
 
 namespace {
 
-// FNV-1a over the bytes of each value, enough to tell one experiment list from another.
+// A running digest of the values that the tree by mass is made from, a 64-bit word at a time (the
+// mixing step of splitmix64), enough to tell one experiment list from another.
 struct Digest {
-    std::uint64_t value = 1469598103934665603ULL;
+    std::uint64_t value = 0x9E3779B97F4A7C15ULL;
     template <class T> void Add(const T& field) {
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &field, sizeof(T));
-        for (unsigned char byte : bytes)
-            value = (value ^ byte) * 1099511628211ULL;
+        static_assert(sizeof(T) <= sizeof(std::uint64_t));
+        std::uint64_t word = 0;
+        std::memcpy(&word, &field, sizeof(T));
+        std::uint64_t x = value ^ (word + 0x9E3779B97F4A7C15ULL + (value << 6));
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+        value = x ^ (x >> 31);
     }
 };
 

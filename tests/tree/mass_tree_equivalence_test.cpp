@@ -146,6 +146,9 @@ TEST(LabelFields, AreWrittenAsThePrintfFormatsWriteThem) {
                                std::numeric_limits<double>::max(),
                                std::numeric_limits<double>::denorm_min()};
     std::uniform_real_distribution<double> any(-2000.0, 2000.0);
+    for (double large = 1.0e12; large < 1.0e17; large *= 3.7) // where a label's hundredths no longer fit
+        for (double offset : {0.0, 0.125, 0.005, 0.37})
+            masses.insert(masses.end(), {large + offset, -large - offset});
     for (int i = 0; i < 20000; ++i)
         masses.push_back(i % 2 ? any(rng) : std::round(any(rng) * 1000.0) / 1000.0 + 0.005);
     const int numbers[] = {
