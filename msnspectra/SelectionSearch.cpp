@@ -30,7 +30,8 @@ double LastStageMass(const double* pdMasses, int nOrder) {
 }
 
 HTREEITEM FindItemByLabel(const CTreeCtrl& tree, const CString& label) {
-    return WalkPreOrder(tree, [&](HTREEITEM item) { return tree.GetItemText(item) != label; });
+    const std::wstring_view text(label.GetString(), (std::size_t)label.GetLength());
+    return WalkPreOrder(tree, [&](HTREEITEM item) { return tree.GetItemTextView(item) != text; });
 }
 
 bool IsProvisionalAverage(const CString& label) {

@@ -55,5 +55,6 @@ HTREEITEM CMSnData::MatchStringToTreeItem(CString* pstrText) {
     if (m_pTree == nullptr || pstrText == nullptr)
         return nullptr;
     CTreeCtrl& tree = *m_pTree;
-    return msnav::WalkPreOrder(tree, [&](HTREEITEM item) { return tree.GetItemText(item) != *pstrText; });
+    const std::wstring_view text(pstrText->GetString(), (std::size_t)pstrText->GetLength());
+    return msnav::WalkPreOrder(tree, [&](HTREEITEM item) { return tree.GetItemTextView(item) != text; });
 }
