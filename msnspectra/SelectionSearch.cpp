@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "tree/LabelIndex.h"
 #include "tree/Labels.h"
 #include "tree/TreeWalk.h"
 
@@ -30,8 +31,7 @@ double LastStageMass(const double* pdMasses, int nOrder) {
 }
 
 HTREEITEM FindItemByLabel(const CTreeCtrl& tree, const CString& label) {
-    const std::wstring_view text(label.GetString(), (std::size_t)label.GetLength());
-    return WalkPreOrder(tree, [&](HTREEITEM item) { return tree.GetItemTextView(item) != text; });
+    return FirstItemWithLabel(tree, std::wstring_view(label.GetString(), (std::size_t)label.GetLength()));
 }
 
 bool IsProvisionalAverage(const CString& label) {

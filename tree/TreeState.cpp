@@ -1,6 +1,7 @@
 // State of the host's tree across user actions: expand or collapse all, scan items in or out without
 // losing the open branches, and look-up of an item by its label.
 #include "engine/MSnData.h"
+#include "tree/LabelIndex.h"
 #include "tree/TreeWalk.h"
 
 void CMSnData::ExpandTree() {
@@ -54,7 +55,6 @@ void CMSnData::SetExpandedBranches(CString& strBranches) {
 HTREEITEM CMSnData::MatchStringToTreeItem(CString* pstrText) {
     if (m_pTree == nullptr || pstrText == nullptr)
         return nullptr;
-    CTreeCtrl& tree = *m_pTree;
-    const std::wstring_view text(pstrText->GetString(), (std::size_t)pstrText->GetLength());
-    return msnav::WalkPreOrder(tree, [&](HTREEITEM item) { return tree.GetItemTextView(item) != text; });
+    return msnav::FirstItemWithLabel(
+        *m_pTree, std::wstring_view(pstrText->GetString(), (std::size_t)pstrText->GetLength()));
 }
