@@ -1,6 +1,11 @@
 #include "tree/MassTree.h"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 #include "tree/Labels.h"
@@ -44,14 +49,6 @@ bool MatchesItself(const MSnExperimentInfo* experiment, int order, double tolera
     return true;
 }
 
-// kCompositeHeadFormat: "Composite spectrum MS%d ".
-CString CompositeHead(int order) {
-    CString head(L"Composite spectrum MS");
-    labels::AppendNumber(head, order);
-    head += L' ';
-    return head;
-}
-
 // Level records carry the node index, one up, in place of an item handle.
 HTREEITEM NodeHandle(std::uint32_t node) {
     return reinterpret_cast<HTREEITEM>(static_cast<std::uintptr_t>(node) + 1);
@@ -61,6 +58,57 @@ std::uint32_t NodeOf(HTREEITEM handle) {
 }
 
 } // namespace
+
+// Writes one label into the text pool, field by field as the label formats print them ("%d" and
+// "%.2f"); labels are ASCII.
+class MassTree::Writer {
+public:
+    explicit Writer(std::vector<char>& text) : m_text(text), m_start(text.size()) {}
+    Writer& Put(const char* text) {
+        m_text.insert(m_text.end(), text, text + std::strlen(text));
+        return *this;
+    }
+    Writer& Number(int value) {
+        char digits[16];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value);
+        m_text.insert(m_text.end(), digits, result.ptr);
+        return *this;
+    }
+    Writer& Mass(double value) {
+        char digits[kMassChars];
+        int length = 0;
+        if (std::isfinite(value)) {
+            const auto result =
+                std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
+            length = result.ec == std::errc() ? (int)(result.ptr - digits) : 0;
+        } else {
+            length = std::snprintf(digits, sizeof digits, "%.2f", value); // "nan", "-inf", ...
+        }
+        m_text.insert(m_text.end(), digits, digits + std::max(length, 0));
+        return *this;
+    }
+    // "m1,m2,...": the first count masses joined by commas.
+    Writer& Masses(const double* masses, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                Put(",");
+            Mass(masses[i]);
+        }
+        return *this;
+    }
+    // A text written before, from position from on.
+    Writer& Copy(Run run, std::uint32_t from) {
+        for (std::uint32_t i = from; i < run.length; ++i)
+            m_text.push_back(m_text[run.offset + i]);
+        return *this;
+    }
+    Run Done() const { return {(std::uint32_t)m_start, (std::uint32_t)(m_text.size() - m_start)}; }
+
+private:
+    static constexpr int kMassChars = 320; // "%.2f" of any double
+    std::vector<char>& m_text;
+    std::size_t m_start;
+};
 
 MassTree::MassTree(const CMSnExperiment& experiments) {
     Build(experiments);
@@ -92,7 +140,9 @@ void MassTree::Build(const CMSnExperiment& experiments) {
                 const double mass = experiment->dPrecursorMass[i];
                 const auto index = static_cast<std::uint32_t>(m_nodes.size());
                 Node& node = m_nodes.emplace_back();
-                node.label = Store(labels::PrecursorLabel(order, mass));
+                Writer label(m_text); // kPrecursorFormat
+                label.Put("MS").Number(order).Put(" precursor ").Mass(mass);
+                node.label = label.Done();
                 node.readBack = labels::ReadBackMass(mass);
                 node.order = order;
                 node.itemData = labels::PrecursorItemData(mass);
@@ -177,35 +227,28 @@ void MassTree::FixLabels() {
     Fixer f;
 
     auto close = [&]() {
-        const CString masses = labels::MassList(f.masses, f.order - 1);
-        CString compositeLabel;
+        Run composite; // this group's composite label, when it gets one
         if (f.composite != kNone && f.scanCount > 0) {
-            compositeLabel = CompositeHead(f.order);
-            compositeLabel += masses;
-            m_nodes[f.composite].summary = Store(compositeLabel);
-            m_filters.push_back(m_nodes[f.composite].summary);
+            Writer label(m_text); // kCompositeHeadFormat, then the mass list
+            label.Put("Composite spectrum MS").Number(f.order).Put(" ").Masses(f.masses, f.order - 1);
+            composite = m_nodes[f.composite].summary = label.Done();
+            m_filters.push_back(composite);
             items[f.composite].summary = State::Labelled;
         }
         if (f.average != kNone && f.scanCount > 1 && (long long)f.highestScan - f.lowestScan > 1 &&
             f.lowestScan != 0) {
-            CString label(L"Average spectrum MS"); // kAverageHeadFormat, then kScanRangeFormat
-            labels::AppendNumber(label, f.order);
-            label += L' ';
-            label += masses;
-            label += L" (";
-            labels::AppendNumber(label, f.lowestScan);
-            label += L'-';
-            labels::AppendNumber(label, f.highestScan);
-            label += L')';
-            m_nodes[f.average].average = Store(label);
+            Writer label(m_text); // kAverageHeadFormat, the mass list, then kScanRangeFormat
+            label.Put("Average spectrum MS").Number(f.order).Put(" ").Masses(f.masses, f.order - 1);
+            label.Put(" (").Number(f.lowestScan).Put("-").Number(f.highestScan).Put(")");
+            m_nodes[f.average].average = label.Done();
             m_filters.push_back(m_nodes[f.average].average);
             items[f.average].average = State::Labelled;
         }
         if (f.total != kNone) {
             if (f.ms3Count > 1) {
-                CString label(L"Total composite spectrum for "); // kTotalCompositeFormat
-                labels::AppendMass(label, f.masses[0]);
-                m_nodes[f.total].summary = Store(label);
+                Writer label(m_text); // kTotalCompositeFormat
+                label.Put("Total composite spectrum for ").Mass(f.masses[0]);
+                m_nodes[f.total].summary = label.Done();
                 m_filters.push_back(m_nodes[f.total].summary);
                 items[f.total].summary = State::Labelled;
             } else {
@@ -222,21 +265,17 @@ void MassTree::FixLabels() {
             if (f.average != kNone)
                 items[f.average].average = State::Deleted;
             if (f.firstScanNode != kNone) {
-                CString label;
+                Writer label(m_text);
                 if (f.composite != kNone) {
-                    label = labels::kSingleWord;
-                    label += compositeLabel.Mid(labels::kCompositeWordLength);
-                    label += L" ("; // kSingleScanFormat
-                    labels::AppendNumber(label, f.firstScanNumber);
-                    label += L')';
+                    // "Single" and the composite label from the blank after "Composite", then
+                    // kSingleScanFormat.
+                    label.Put("Single").Copy(composite, labels::kCompositeWordLength);
+                    label.Put(" (").Number(f.firstScanNumber).Put(")");
                 } else {
-                    label = L"Single spectrum MS2 "; // kSingleMS2Format
-                    labels::AppendMass(label, f.masses[0]);
-                    label += L" (";
-                    labels::AppendNumber(label, f.firstScanNumber);
-                    label += L')';
+                    label.Put("Single spectrum MS2 ").Mass(f.masses[0]); // kSingleMS2Format
+                    label.Put(" (").Number(f.firstScanNumber).Put(")");
                 }
-                m_nodes[f.firstScanNode].single = Store(label);
+                m_nodes[f.firstScanNode].single = label.Done();
             }
         }
         f.composite = f.average = kNone;
@@ -318,29 +357,23 @@ void MassTree::FixLabels() {
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         Node& node = m_nodes[i];
         if (items[i].summary == State::Provisional) {
+            Writer label(m_text);
             if (node.order == 2)
-                node.summary = Store(labels::kTotalComposite);
+                label.Put("Total composite spectrum for "); // kTotalComposite
             else
-                node.summary = Store(CompositeHead(node.order));
+                label.Put("Composite spectrum MS").Number(node.order).Put(" "); // kCompositeHeadFormat
+            node.summary = label.Done();
         } else if (items[i].summary == State::Deleted) {
             node.summary = Run{};
         }
         if (items[i].average == State::Provisional) {
-            CString provisional(L"Average spectrum MS"); // kAverageProvisionalFormat
-            labels::AppendNumber(provisional, node.order);
-            provisional += L" (x-x)";
-            node.average = Store(provisional);
+            Writer label(m_text); // kAverageProvisionalFormat
+            label.Put("Average spectrum MS").Number(node.order).Put(" (x-x)");
+            node.average = label.Done();
         } else if (items[i].average == State::Deleted) {
             node.average = Run{};
         }
     }
-}
-
-MassTree::Run MassTree::Store(const CString& text) {
-    Run run{(std::uint32_t)m_text.size(), (std::uint32_t)text.GetLength()};
-    for (const wchar_t ch : text.str())
-        m_text.push_back(ch < 0x80 ? (char)ch : '?'); // labels are made of ASCII only
-    return run;
 }
 
 const wchar_t* MassTree::Widen(Run run, std::wstring& buffer) const {

@@ -55,7 +55,7 @@ private:
 
     void Build(const CMSnExperiment& experiments);
     void FixLabels();
-    Run Store(const CString& text);
+    class Writer;
     const wchar_t* Widen(Run run, std::wstring& buffer) const;
 
     std::vector<Node> m_nodes;         // in the order pass 1 made them
