@@ -20,6 +20,8 @@ struct Index {
 
 thread_local Index t_index;
 
+constexpr int kWalksFirst = 8;
+
 } // namespace
 
 HTREEITEM FirstItemWithLabel(const CTreeCtrl& tree, std::wstring_view label) {
@@ -30,9 +32,10 @@ HTREEITEM FirstItemWithLabel(const CTreeCtrl& tree, std::wstring_view label) {
         index.state = tree.GetChangeCount();
         index.lookUps = 0;
     }
-    if (++index.lookUps == 1)
+    // Making the index costs about as much as ten walks, so the first look-ups walk.
+    if (++index.lookUps < kWalksFirst)
         return WalkPreOrder(tree, [&](HTREEITEM item) { return tree.GetItemTextView(item) != label; });
-    if (index.lookUps == 2)
+    if (index.lookUps == kWalksFirst)
         WalkPreOrder(tree, [&](HTREEITEM item) {
             index.first.emplace(tree.GetItemTextView(item), item); // keeps the first of equal labels
             return true;

@@ -8,9 +8,9 @@
 
 namespace msnav {
 
-// The first item in pre-order whose whole label equals the text, or null. The first look-up in a tree
-// walks it; further look-ups while the tree stays unchanged are answered from an index of its labels
-// made by that second look-up.
+// The first item in pre-order whose whole label equals the text, or null. The first few look-ups in a
+// tree walk it; once a tree that stays unchanged has been asked several times, the look-ups are
+// answered from an index of its labels.
 HTREEITEM FirstItemWithLabel(const CTreeCtrl& tree, std::wstring_view label);
 
 } // namespace msnav

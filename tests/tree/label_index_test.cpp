@@ -55,7 +55,7 @@ TEST(FirstItemWithLabel, AgreesWithAWalkThroughEveryChange) {
             known.clear();
         } else {
             // Several look-ups in a row, so that the index is made and used.
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 0; k < 12; ++k) {
                 const std::wstring text = rng() % 10 == 0 ? L"absent" : label();
                 ASSERT_EQ(msnav::FirstItemWithLabel(tree, text), WalkFor(tree, text)) << "step " << step;
             }
