@@ -27,7 +27,7 @@
 
 #include "bench/bare_pass.h"
 #include "bench/large_run.h"
-#include "platform/rawfile/src/fast_reader.h"
+#include "platform/rawfile/src/fast/reader.h"
 #include "rawfile/rawfile.h"
 
 namespace {

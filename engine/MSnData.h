@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "afx/afx.h"
-#include "engine/MSnExperiment.h"
+#include "engine/MSnScanList.h"
 #include "engine/MSnTypes.h"
 
+// The library's own experiment index (engine/MSnExperiment.h); hosts only ever hold the pointer.
+class CMSnExperiment;
 class CRawfile;
 class CRawScan;
 class CVirtualMS;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/rawfile/src/write_data.h"
+#include "platform/rawfile/src/writing/write_data.h"
 #include "rawfile/rawfile.h"
 #if __has_include("export/StatusLogText.h")
 #include "export/StatusLogText.h"

@@ -18,30 +18,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void ReportProgress(long done, long total, void* context) {
-    static_cast<ProgressDisplay*>(context)->Update(done, total);
+// The sample run installed with the program (share/msnav/ beside its bin/), empty when there is none.
+std::string InstalledSampleRun() {
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return "";
+    const fs::path sample = program.parent_path().parent_path() / "share" / "msnav" / "sample.mzML";
+    return fs::is_regular_file(sample, ec) ? sample.string() : "";
 }
-
-// Installs the progress callback of the raw-file layer for one open, only when standard error is a
-// terminal: redirected output must stay free of redraw sequences.
-class OpenProgress {
-public:
-    explicit OpenProgress(const std::string& name) : m_display(stderr, name) {
-        m_active = ::isatty(STDERR_FILENO) == 1;
-        if (m_active)
-            RawfileSetOpenProgress(&ReportProgress, &m_display);
-    }
-    ~OpenProgress() {
-        if (m_active)
-            RawfileSetOpenProgress(nullptr, nullptr);
-    }
-    OpenProgress(const OpenProgress&) = delete;
-    OpenProgress& operator=(const OpenProgress&) = delete;
-
-private:
-    ProgressDisplay m_display;
-    bool m_active = false;
-};
 
 } // namespace
 
@@ -49,14 +34,18 @@ std::string ResolveRunPath(const std::string& argument) {
     if (!argument.empty())
         return argument;
     const char* sample = std::getenv(kSampleRunVariable);
-    return sample && *sample ? sample : MSNAV_SAMPLE_RUN;
+    if (sample && *sample)
+        return sample;
+    // An installed program has its own copy; one run from the build tree reads the source tree's.
+    const std::string installed = InstalledSampleRun();
+    return installed.empty() ? MSNAV_SAMPLE_RUN : installed;
 }
 
 std::string FileNameOf(const std::string& path) {
     return fs::path(path).filename().string();
 }
 
-OpenRun OpenRunFile(const std::string& path) {
+OpenRun OpenRunFile(const std::string& path, std::function<void(long done, long total)> progress) {
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
     if (!fs::exists(status))
@@ -69,8 +58,15 @@ OpenRun OpenRunFile(const std::string& path) {
     OpenRun run;
     run.path = path;
     {
-        OpenProgress progress(FileNameOf(path));
-        run.file = std::make_unique<CRawfile>(CString(path.c_str()), 0);
+        // Progress only when standard error is a terminal: redirected output must stay free of redraw
+        // sequences. The backend and the rest come from the defaults the options set.
+        ProgressDisplay display(stderr, FileNameOf(path));
+        RawfileOptions options = RawfileDefaultOptions();
+        if (progress)
+            options.progress = std::move(progress);
+        else if (::isatty(STDERR_FILENO) == 1)
+            options.progress = [&display](long done, long total) { display.Update(done, total); };
+        run.file = std::make_unique<CRawfile>(CString(path.c_str()), 0, options);
     }
     if (run.file->GetOpenError() != 0) {
         std::string why = run.file->GetOpenErrorText().ToUtf8();

@@ -3,9 +3,9 @@
 #include <cwchar>
 #include <vector>
 
+#include "afx/treewalk.h"
 #include "tree/LabelIndex.h"
 #include "tree/Labels.h"
-#include "tree/TreeWalk.h"
 
 namespace msnav::selection {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "tree/TreeWalk.h"
+#include "afx/treewalk.h"
 
 namespace msnav {
 

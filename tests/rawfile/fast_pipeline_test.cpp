@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/rawfile/src/fast_pipeline.h"
+#include "platform/rawfile/src/fast/pipeline.h"
 
 namespace fast = rawfile::fast;
 

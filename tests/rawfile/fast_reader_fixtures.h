@@ -9,7 +9,7 @@
 
 #include <libmsnumpress/MSNumpress.hpp>
 
-#include "platform/rawfile/src/fast_reader.h"
+#include "platform/rawfile/src/fast/reader.h"
 #include "tests/fixtures/Encoding.h"
 #include "tests/fixtures/RunBuilder.h"
 #include "write_test_support.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/rawfile/src/fast_base64.h"
-#include "platform/rawfile/src/fast_params.h"
-#include "platform/rawfile/src/fast_xml.h"
+#include "platform/rawfile/src/fast/base64.h"
+#include "platform/rawfile/src/fast/params.h"
+#include "platform/rawfile/src/fast/xml.h"
 
 namespace fast = rawfile::fast;
 

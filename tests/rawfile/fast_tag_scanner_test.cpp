@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/rawfile/src/fast_xml.h"
+#include "platform/rawfile/src/fast/xml.h"
 
 namespace fast = rawfile::fast;
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sys/resource.h>
 
-#include "platform/rawfile/src/write_data.h"
+#include "platform/rawfile/src/writing/write_data.h"
 #include "rawfile/mzml_encoding.h"
 #include "tests/fixtures/RunBuilder.h"
 #include "tests/fixtures/SchemaCheck.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "afx/afx.h"
+#include "afx/treewalk.h"
 #include "tree/LabelIndex.h"
-#include "tree/TreeWalk.h"
 
 namespace {
 

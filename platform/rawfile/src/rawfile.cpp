@@ -3,21 +3,25 @@
 #include <algorithm>
 #include <new>
 
-#include "fast_reader.h"
+#include "fast/reader.h"
+#include "mapping/run_data.h"
 #include "rawfile/rawfile.h"
-#include "run_data.h"
-#include "write_data.h"
+#include "writing/write_data.h"
 
-CRawfile::CRawfile(const wchar_t* path, int mode) : m_nMode(mode) {
+CRawfile::CRawfile(const wchar_t* path, int mode) : CRawfile(path, mode, RawfileDefaultOptions()) {}
+
+CRawfile::CRawfile(const wchar_t* path, int mode, const RawfileOptions& options)
+    : m_options(options), m_nMode(mode) {
     m_strPath = path ? path : L"";
     if (mode == 1) {
         CString error;
         m_write = rawfile::OpenForWrite(m_strPath, error);
-        rawfile::NoteWriteResult(error);
         if (!m_write) {
             m_nOpenError = 1;
             m_strOpenError = error.IsEmpty() ? CString(L"the file cannot be written") : error;
         }
+        m_strWriteError = m_strOpenError;
+        rawfile::NoteWriteResult(m_strWriteError);
         return;
     }
     if (mode != 0) {
@@ -26,18 +30,20 @@ CRawfile::CRawfile(const wchar_t* path, int mode) : m_nMode(mode) {
         return;
     }
     CString error;
-    std::shared_ptr<rawfile::RunData> run = rawfile::OpenRun(m_strPath, error);
+    std::shared_ptr<rawfile::RunData> run = rawfile::OpenRun(m_strPath, m_options, error);
     if (!run) {
         m_nOpenError = 1;
         m_strOpenError = error;
         return;
     }
+    m_run = run;
     // A run without spectra opens, but has no mass-spectrometer stream.
     if (run->scans.empty())
         return;
     try {
         m_pStream.reset(new CVirtualMS());
         m_pStream->m_run = run;
+        m_pStream->m_options = std::make_shared<const RawfileOptions>(m_options);
         m_pStream->m_runHeader.RunHeader() = run->header;
     } catch (const std::bad_alloc&) {
         m_pStream.reset();
@@ -47,6 +53,14 @@ CRawfile::CRawfile(const wchar_t* path, int mode) : m_nMode(mode) {
 }
 
 CRawfile::~CRawfile() = default;
+
+std::vector<RunWarning> CRawfile::GetRunWarnings() const {
+    return m_run ? m_run->warnings.List() : std::vector<RunWarning>{};
+}
+
+std::size_t CRawfile::GetDroppedRunWarnings() const {
+    return m_run ? m_run->warnings.Dropped() : 0;
+}
 
 CVirtualMS* CRawfile::GetVirtualMS() {
     return m_pStream.get();
@@ -69,6 +83,10 @@ CScanEvent CVirtualMS::GetScanEvent(const ScanIndexEntry& entry) const {
     return none;
 }
 
+const char* CVirtualMS::ReaderName() const {
+    return m_run ? m_run->reader : "";
+}
+
 int CVirtualMS::GetNextScanIndex(int scan, const CFilter*) const {
     if (!m_run)
         return -1;
@@ -87,7 +105,10 @@ CRawScan* CVirtualMS::GetScan(int scan) const {
     result->SetFilterText(CString(record->filter.data())); // the texts end in a zero
     result->SetMassResolution(m_run->header.dMassResolution);
     std::vector<DataPeak> peaks;
-    if (m_run->peaks && m_run->peaks->ReadPeaks(record->fileIndex, peaks) && !peaks.empty()) {
+    bool read = m_run->peaks && m_run->peaks->ReadPeaks(record->fileIndex, peaks);
+    if (!read)
+        m_run->warnings.Add(scan, std::string(), "the scan's arrays cannot be decoded");
+    if (read && !peaks.empty()) {
         auto* array = new DataPeak[peaks.size()];
         std::copy(peaks.begin(), peaks.end(), array);
         result->SetReadings(array, (int)std::min<std::size_t>(peaks.size(), 0x7fffffff), 0);

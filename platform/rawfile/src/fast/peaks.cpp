@@ -1,0 +1,313 @@
+// Decoding a spectrum's arrays. Only the m/z and the intensity array are decoded; every size is
+// checked before anything is allocated or written, and nothing is read outside the spectrum's range.
+#include "fast/peaks.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include <libdeflate.h>
+#include <libmsnumpress/MSNumpress.hpp>
+
+#include "fast/base64.h"
+
+namespace rawfile::fast {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "mzML arrays are little-endian");
+
+constexpr std::string_view kMzArray = "MS:1000514";
+constexpr std::string_view kIntensityArray = "MS:1000515";
+constexpr std::string_view kFloat32 = "MS:1000521";
+constexpr std::string_view kFloat64 = "MS:1000523";
+constexpr std::string_view kInt32 = "MS:1000519";
+constexpr std::string_view kInt64 = "MS:1000522";
+constexpr std::string_view kZlib = "MS:1000574";
+constexpr std::string_view kLinear = "MS:1002312";
+constexpr std::string_view kPic = "MS:1002313";
+constexpr std::string_view kSlof = "MS:1002314";
+constexpr std::string_view kLinearZlib = "MS:1002746";
+constexpr std::string_view kPicZlib = "MS:1002747";
+constexpr std::string_view kSlofZlib = "MS:1002748";
+
+// The numpress decoders may look a few bytes past a damaged stream: every input they get is followed
+// by this many zero bytes of our own.
+constexpr std::size_t kPadding = 16;
+// Deflate expands at most about 1032 times; a declared length beyond that cannot be right.
+constexpr std::size_t kMaxInflation = 1100;
+
+template <typename T> class Buffer {
+public:
+    T* Get(std::size_t n) {
+        if (n > m_capacity) {
+            m_data.reset(new T[n]); // left uninitialised: every element used is written first
+            m_capacity = n;
+        }
+        return m_data.get();
+    }
+
+private:
+    std::unique_ptr<T[]> m_data;
+    std::size_t m_capacity = 0;
+};
+
+enum class Numpress { None, Linear, Pic, Slof };
+
+struct ArraySlot {
+    bool found = false;
+    ParamSet params;
+    std::string_view text;
+    bool lengthGiven = false;
+    std::string_view length;
+    void Clear() {
+        found = false;
+        params.Clear();
+        text = {};
+        lengthGiven = false;
+        length = {};
+    }
+};
+
+} // namespace
+
+struct FastPeakSource::Buffers {
+    Buffer<char> spectrum; // the spectrum's arrays as the file holds them
+    Buffer<unsigned char> decoded, inflated;
+    Buffer<double> mz, intensity;
+    ArraySlot slots[3]; // m/z, intensity, the array being read
+    libdeflate_decompressor* inflater = nullptr;
+    ~Buffers() {
+        if (inflater)
+            libdeflate_free_decompressor(inflater);
+    }
+};
+
+namespace {
+
+// Inflates a zlib stream into exactly `size` bytes (exact), or into at most `size` bytes.
+bool Inflate(libdeflate_decompressor* inflater, const unsigned char* in, std::size_t inSize,
+             unsigned char* out, std::size_t size, bool exact, std::size_t& written) {
+    written = 0;
+    libdeflate_result r = libdeflate_zlib_decompress(inflater, in, inSize, out, size, &written);
+    return r == LIBDEFLATE_SUCCESS && (!exact || written == size);
+}
+
+template <typename T> void Widen(const unsigned char* bytes, std::size_t count, double* out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        T v;
+        std::memcpy(&v, bytes + i * sizeof(T), sizeof(T));
+        out[i] = (double)v;
+    }
+}
+
+// Decodes one array of `count` values into a buffer of doubles (returned through values).
+bool DecodeArray(const ArraySlot& slot, unsigned long long count, const ParamGroups* g,
+                 FastPeakSource::Buffers& b, Buffer<double>& target, const double*& values) {
+    const ParamSet& p = slot.params;
+    std::size_t width = 8;
+    enum { Float, Integer } kind = Float;
+    if (HasCv(p, kFloat32, g)) {
+        width = 4;
+    } else if (HasCv(p, kFloat64, g)) {
+        width = 8;
+    } else if (HasCv(p, kInt32, g)) {
+        width = 4;
+        kind = Integer;
+    } else if (HasCv(p, kInt64, g)) {
+        width = 8;
+        kind = Integer;
+    }
+    Numpress numpress = Numpress::None;
+    bool zlib = HasCv(p, kZlib, g);
+    if (HasCv(p, kLinear, g) || HasCv(p, kLinearZlib, g))
+        numpress = Numpress::Linear;
+    else if (HasCv(p, kPic, g) || HasCv(p, kPicZlib, g))
+        numpress = Numpress::Pic;
+    else if (HasCv(p, kSlof, g) || HasCv(p, kSlofZlib, g))
+        numpress = Numpress::Slof;
+    zlib = zlib || HasCv(p, kLinearZlib, g) || HasCv(p, kPicZlib, g) || HasCv(p, kSlofZlib, g);
+
+    if (count > std::numeric_limits<std::size_t>::max() / 16)
+        return false;
+    if (count == 0 && slot.text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        values = target.Get(1);
+        return true; // an empty array, however it claims to be encoded
+    }
+
+    // Base64.
+    std::size_t decodedSize = 0;
+    unsigned char* decoded = b.decoded.Get(Base64DecodedBound(slot.text.size()) + kPadding);
+    if (!DecodeBase64(slot.text, decoded, decodedSize))
+        return false;
+    const unsigned char* bytes = decoded;
+    std::size_t size = decodedSize;
+
+    // Zlib.
+    if (zlib) {
+        std::size_t limit =
+            numpress == Numpress::None ? (std::size_t)count * width : (std::size_t)count * 5 + 32;
+        if (limit / kMaxInflation > decodedSize + 64)
+            return false;
+        if (!b.inflater && !(b.inflater = libdeflate_alloc_decompressor()))
+            return false;
+        unsigned char* inflated = b.inflated.Get(limit + kPadding);
+        if (!Inflate(b.inflater, bytes, size, inflated, limit, numpress == Numpress::None, size))
+            return false;
+        bytes = inflated;
+    }
+    // The padding after the data, for the numpress decoders.
+    std::memset(const_cast<unsigned char*>(bytes) + size, 0, kPadding);
+
+    if (numpress != Numpress::None) {
+        // The most values the bytes can hold, whatever the declared count says.
+        std::size_t most = numpress == Numpress::Slof ? size / 2 + 4 : size * 2 + 4;
+        if (count > most)
+            return false;
+        double* out = target.Get(most);
+        std::size_t n = 0;
+        try {
+            using namespace ms::numpress::MSNumpress;
+            if (numpress == Numpress::Linear)
+                n = decodeLinear(bytes, size, out);
+            else if (numpress == Numpress::Pic)
+                n = decodePic(bytes, size, out);
+            else
+                n = decodeSlof(bytes, size, out);
+        } catch (...) {
+            return false; // the decoders throw on damaged data
+        }
+        if (n != count)
+            return false;
+        values = out;
+        return true;
+    }
+
+    if (size != (std::size_t)count * width)
+        return false;
+    double* out = target.Get((std::size_t)count);
+    if (kind == Float && width == 8) {
+        // An empty array has no buffer (out is null), and memcpy takes real pointers even for no bytes.
+        if (count > 0)
+            std::memcpy(out, bytes, (std::size_t)count * 8);
+    } else if (kind == Float)
+        Widen<float>(bytes, (std::size_t)count, out);
+    else if (width == 4)
+        Widen<std::int32_t>(bytes, (std::size_t)count, out);
+    else
+        Widen<std::int64_t>(bytes, (std::size_t)count, out);
+    values = out;
+    return true;
+}
+
+// Reads one binaryDataArray element into slot.
+bool ReadArray(Cursor& c, const Tag& array, ArraySlot& slot) {
+    slot.Clear();
+    slot.length = array.Get("arrayLength", &slot.lengthGiven);
+    return ForEachChild(c, array, [&](const Tag& child) {
+        if (slot.params.Add(child))
+            return c.SkipElement(child);
+        if (!child.Is("binary"))
+            return c.SkipElement(child);
+        if (child.kind == Tag::Empty) {
+            slot.text = {};
+            return true;
+        }
+        slot.text = c.Text();
+        Tag end;
+        return c.Next(end) && end.kind == Tag::End && end.Is("binary");
+    });
+}
+
+} // namespace
+
+FastPeakSource::FastPeakSource(std::shared_ptr<const MappedFile> file,
+                               std::shared_ptr<const ParamGroups> groups, std::vector<SpectrumPlace> places)
+    : m_file(std::move(file)), m_groups(std::move(groups)), m_places(std::move(places)),
+      m_buffers(std::make_unique<Buffers>()) {}
+
+FastPeakSource::~FastPeakSource() = default;
+
+bool FastPeakSource::ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks) const {
+    try {
+        if (Read(index, peaks))
+            return true;
+    } catch (...) {
+    }
+    peaks.clear();
+    return false;
+}
+
+bool FastPeakSource::Read(std::size_t index, std::vector<DataPeak>& peaks) const {
+    peaks.clear();
+    if (index >= m_places.size())
+        return false;
+    const SpectrumPlace& place = m_places[index];
+    if (place.arrays == 0)
+        return true; // a spectrum without arrays is an empty scan
+    if (place.arrays >= place.end || place.end > m_file->Size())
+        return false;
+    Buffers& b = *m_buffers;
+    const std::size_t size = (std::size_t)(place.end - place.arrays);
+    char* bytes = b.spectrum.Get(size);
+    if (!m_file->ReadAt(place.arrays, size, bytes))
+        return false;
+    Cursor c(bytes, bytes + size);
+    Tag list;
+    if (!c.Next(list) || !list.Is("binaryDataArrayList") || list.kind == Tag::End)
+        return false;
+
+    ArraySlot& mz = b.slots[0];
+    ArraySlot& intensity = b.slots[1];
+    ArraySlot& reading = b.slots[2];
+    mz.Clear();
+    intensity.Clear();
+    const ParamGroups* g = m_groups->Empty() ? nullptr : m_groups.get();
+    bool ok = ForEachChild(c, list, [&](const Tag& child) {
+        if (!child.Is("binaryDataArray"))
+            return c.SkipElement(child);
+        if (!ReadArray(c, child, reading))
+            return false;
+        // The first array of each kind counts.
+        if (!mz.found && HasCv(reading.params, kMzArray, g)) {
+            std::swap(mz, reading);
+            mz.found = true;
+        } else if (!intensity.found && HasCv(reading.params, kIntensityArray, g)) {
+            std::swap(intensity, reading);
+            intensity.found = true;
+        }
+        return true;
+    });
+    if (!ok)
+        return false;
+    if (!mz.found && !intensity.found)
+        return true;
+    if (!mz.found || !intensity.found)
+        return false;
+
+    auto countOf = [&](const ArraySlot& slot, unsigned long long& count) {
+        if (!slot.lengthGiven) {
+            count = place.defaultArrayLength;
+            return true;
+        }
+        return ParseCount(slot.length, count);
+    };
+    unsigned long long mzCount = 0, intensityCount = 0;
+    if (!countOf(mz, mzCount) || !countOf(intensity, intensityCount) || mzCount != intensityCount)
+        return false;
+    const double* mzValues = nullptr;
+    const double* intensityValues = nullptr;
+    if (!DecodeArray(mz, mzCount, g, b, b.mz, mzValues) ||
+        !DecodeArray(intensity, intensityCount, g, b, b.intensity, intensityValues))
+        return false;
+    peaks.resize((std::size_t)mzCount);
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        peaks[i] = DataPeak{};
+        peaks[i].dMass = mzValues[i];
+        peaks[i].dIntensity = intensityValues[i];
+    }
+    return true;
+}
+
+} // namespace rawfile::fast
