@@ -381,6 +381,14 @@ const wchar_t* MassTree::Widen(Run run, std::wstring& buffer) const {
     return buffer.c_str();
 }
 
+const wchar_t* MassTree::ScanText(const Scan& scan, std::vector<char>& narrow, std::wstring& buffer) const {
+    // kScanFormat, "%d at %.2f mins", written without a CString of its own for each of the many scans.
+    narrow.clear();
+    Writer(narrow).Number(scan.number).Put(" at ").Mass(scan.time).Put(" mins");
+    buffer.assign(narrow.begin(), narrow.end());
+    return buffer.c_str();
+}
+
 void MassTree::AppendFilters(CStringArray& filters) const {
     std::wstring text;
     for (Run run : m_filters)
@@ -395,6 +403,7 @@ void MassTree::Insert(CTreeCtrl& tree, bool bIncludeScans) const {
     };
     std::vector<Frame> stack;
     std::wstring text;
+    std::vector<char> scratch;
     for (std::uint32_t top : m_tops) {
         stack.push_back({top, nullptr, kNone});
         HTREEITEM parent = TVI_ROOT;
@@ -430,7 +439,7 @@ void MassTree::Insert(CTreeCtrl& tree, bool bIncludeScans) const {
                 if (!bIncludeScans)
                     continue;
                 const Scan& scan = m_scans[node.firstScan + k];
-                tree.InsertItem(labels::ScanLabel(scan.number, scan.time), image, image, item, TVI_LAST);
+                tree.InsertItem(ScanText(scan, scratch, text), image, image, item, TVI_LAST);
             }
             stack.pop_back();
         }

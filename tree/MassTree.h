@@ -57,6 +57,7 @@ private:
     void FixLabels();
     class Writer;
     const wchar_t* Widen(Run run, std::wstring& buffer) const;
+    const wchar_t* ScanText(const Scan& scan, std::vector<char>& narrow, std::wstring& buffer) const;
 
     std::vector<Node> m_nodes;         // in the order pass 1 made them
     std::vector<std::uint32_t> m_tops; // the top-level nodes in order

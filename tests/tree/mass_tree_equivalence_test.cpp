@@ -62,7 +62,11 @@ MSnExperimentInfo* RandomExperiment(std::mt19937& rng, int& nextScan) {
         default:
             break;
         }
-        experiment->Spectra.Append(new MSnSpectraInfo{0.001 * (double)(rng() % 100000), number});
+        double time = 0.001 * (double)(rng() % 100000);
+        if (rare(rng) == 0)
+            time = rng() % 2 ? std::numeric_limits<double>::quiet_NaN()
+                             : -std::numeric_limits<double>::infinity();
+        experiment->Spectra.Append(new MSnSpectraInfo{time, number});
     }
     return experiment;
 }
