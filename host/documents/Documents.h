@@ -45,7 +45,8 @@ nlohmann::ordered_json FiltersDocument(RunSession& session);
 
 // { file, size, reader, scans, first_scan, last_scan, scans_by_order: {"1": n, ...}, time_range,
 // mass_range, msn_time_range, precursor_range ({low, high} or null), mass_resolution,
-// default_tolerance, instrument, acquisition_date (null when the run does not say) }.
+// default_tolerance, instrument, acquisition_date (null when the run does not say), software (["name
+// version", ...], empty when the run names none) }.
 nlohmann::ordered_json InfoDocument(const RunSummary& summary);
 
 } // namespace msnav::host

@@ -226,6 +226,7 @@ TEST(RunDocuments, FiltersAndInfo) {
     EXPECT_EQ(info["mass_resolution"], 0.3);
     EXPECT_EQ(info["default_tolerance"], (double)0.3f);
     EXPECT_EQ(info["instrument"], "Test Trap");
+    EXPECT_EQ(info["software"], Json::array({"msnav run builder 1.0"}));
 }
 
 TEST(RunDocuments, WindowsThatHoldNoMsnScanAreNamedWithTheRunsRange) {

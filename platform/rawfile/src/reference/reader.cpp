@@ -8,6 +8,7 @@
 
 #include "pwiz/data/msdata/DefaultReaderList.hpp"
 #include "pwiz/data/msdata/MSDataFile.hpp"
+#include "pwiz/data/msdata/Version.hpp"
 
 #include "activation/activation_table.h"
 #include "mapping/spectrum_header.h"
@@ -183,6 +184,20 @@ SpectrumHeader HeaderOf(const pm::Spectrum& s, bool first) {
 
 RunInfo InfoOf(const pm::MSData& msd) {
     RunInfo info;
+    // The reading library appends itself to the run's software ("pwiz_" and its version, last); the run
+    // did not name it.
+    const std::string reading = "pwiz_" + pm::Version::str();
+    for (std::size_t i = 0; i < msd.softwarePtrs.size(); ++i) {
+        const pm::SoftwarePtr& software = msd.softwarePtrs[i];
+        if (!software || (i + 1 == msd.softwarePtrs.size() && software->id == reading))
+            continue;
+        std::string name = software->id;
+        if (!software->cvParams.empty()) {
+            const pm::CVParam& first = software->cvParams.front();
+            name = !first.value.empty() ? first.value : first.name();
+        }
+        info.software.push_back(software->version.empty() ? name : name + " " + software->version);
+    }
     info.startTimeStamp = msd.run.startTimeStamp;
     info.massResolution = Number(msd.run.userParam("instrument mass resolution").value);
     pm::InstrumentConfigurationPtr instrument = msd.run.defaultInstrumentConfigurationPtr;
