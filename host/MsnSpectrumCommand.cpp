@@ -84,7 +84,7 @@ void AddSpectrumCommand(CLI::App& app) {
     auto args = std::make_shared<SpectrumArgs>();
     CLI::App* command = app.add_subcommand(
         "spectrum",
-        "Rebuild the spectrum of a processing filter text: its kind, scans, times, labels and peaks");
+        "Rebuild the spectrum of an item label or of any scan: its kind, scans, times, labels and peaks");
     AddRunArgument(command, args->run);
     command
         ->add_option("TEXT", args->text,
@@ -103,12 +103,14 @@ void AddSpectrumCommand(CLI::App& app) {
     command
         ->add_option("-o,--output", args->output,
                      "Write the output to FILE instead of standard output (\"-\": standard output)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(NonEmptyPath("the output's path"));
     command
         ->add_option("--plot", args->plot,
                      "Draw the spectrum with its labels into FILE (.png, .svg or .pdf; \"-\": PNG to "
                      "standard output)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(NonEmptyPath("the plot's path"));
     command->callback([args] { RunSpectrum(*args); });
 }
 
