@@ -30,7 +30,13 @@ void RunSpectrum(SpectrumArgs args) {
         if (!args.text.empty())
             throw UsageError("--scan and TEXT name two spectra: give one of them");
     } else {
-        ShiftRunAndText(args.run, args.text);
+        try {
+            ShiftRunAndText(args.run, args.text);
+        } catch (const UsageError&) {
+            throw UsageError(
+                "TEXT or --scan N is required: an item label as msnav tree --items prints it, or "
+                "a scan number");
+        }
     }
     // Every argument is checked before the run is read, so that a long computation does not end in a
     // complaint about a file name.
