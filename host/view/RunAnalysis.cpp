@@ -7,6 +7,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Identifier of the page's tree control in the session's window (the session's own tree has 1001).
+constexpr UINT kBrowseTreeId = 1002;
+
 // The options that decide which experiments are found; the arrangement is only how they are shown.
 std::string AnalysisKey(const DiscoveryOptions& options) {
     auto window = [](const std::optional<Window>& w) {
@@ -50,6 +53,16 @@ bool AppendChildren(const CTreeCtrl& tree, HTREEITEM parent, TreeView view, cons
 
 } // namespace
 
+void StartAnalysis(RunContext& context, OpenRun run) {
+    const DiscoveryOptions defaults;
+    context.session = std::make_unique<RunSession>(std::move(run), defaults);
+    context.analysisKey = AnalysisKey(defaults);
+    // Both trees are filled while the run is still reported as opening: the page's first tree and
+    // first spectrum then need no fill.
+    context.session->ShowTree(TreeView::ByMass, true);
+    ShowAnalysis(context, defaults);
+}
+
 TreeView ViewOf(const DiscoveryOptions& options) {
     return options.byExperiment ? TreeView::ByExperiment : TreeView::ByMass;
 }
@@ -57,11 +70,29 @@ TreeView ViewOf(const DiscoveryOptions& options) {
 CTreeCtrl& ShowAnalysis(RunContext& context, const DiscoveryOptions& options) {
     std::string key = AnalysisKey(options);
     if (key != context.analysisKey) {
+        // The browsing tree is a child of the session's window, which a new discovery replaces.
+        context.browse.reset();
+        context.browseKey.clear();
         context.analysisKey.clear();
         context.session->Rediscover(options);
         context.analysisKey = key;
     }
-    return context.session->ShowTree(ViewOf(options), options.includeScans);
+    if (!context.browse) {
+        context.browse = std::make_unique<CTreeCtrl>();
+        if (!context.browse->Create(WS_CHILD | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT,
+                                    CRect(0, 0, 300, 600), &context.session->Session().MainWindow(),
+                                    kBrowseTreeId))
+            throw ApiError(500, "cannot create a tree control for the page");
+    }
+    const std::string arrangement =
+        std::string(options.byExperiment ? "e" : "m") + (options.includeScans ? "s" : "");
+    if (arrangement != context.browseKey) {
+        context.browseKey.clear();
+        context.session->Engine().FillOtherTree(context.browse.get(), options.byExperiment,
+                                                options.includeScans);
+        context.browseKey = arrangement;
+    }
+    return *context.browse;
 }
 
 HTREEITEM ItemAtPath(const CTreeCtrl& tree, const std::string& path) {

@@ -10,12 +10,15 @@
 
 namespace msnav::host::view {
 
+// Finds the experiments of an open run with the one-call analysis (the options' defaults), at open.
+void StartAnalysis(RunContext& context, OpenRun run);
+
 // The arrangement options ask for (byExperiment).
 TreeView ViewOf(const DiscoveryOptions& options);
 
 // Makes the session's experiments those of the options' tolerance and windows, finding them again only
-// when these differ from the ones they were found with, and returns the tree in the options'
-// arrangement (byExperiment, includeScans).
+// when these differ from the ones they were found with, and returns the page's tree in the options'
+// arrangement (byExperiment, includeScans), filled only when the arrangement changed.
 CTreeCtrl& ShowAnalysis(RunContext& context, const DiscoveryOptions& options);
 
 // The item at a path of sibling positions ("0.3.1"). Throws ApiError 400 for a malformed path and 404

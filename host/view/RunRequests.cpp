@@ -171,7 +171,10 @@ Reply RunExport(RunContext& context, const httplib::Request& request, const std:
 
 Reply RunPrint(RunContext& context, const httplib::Request& request, const std::string& temp,
                const std::string& runName) {
-    ShowAnalysis(context, AnalysisParams(request));
+    DiscoveryOptions options = AnalysisParams(request);
+    ShowAnalysis(context, options);
+    // The engine prints its own tree: in the arrangement the page shows.
+    context.session->ShowTree(ViewOf(options), options.includeScans);
     {
         PrintToPdf printer(temp);
         context.session->Engine().PrintTree(&context.session->Session().MainWindow(),

@@ -1,5 +1,7 @@
 #include "host/view/ViewRun.h"
 
+#include "host/view/RunAnalysis.h"
+
 namespace msnav::host::view {
 
 ViewRun::ViewRun(std::string id, std::string path) : m_id(std::move(id)), m_path(std::move(path)) {}
@@ -55,7 +57,7 @@ void ViewRun::Open() {
     try {
         OpenRun run = OpenRunFile(m_path, [this](long done, long total) { ReportProgress(done, total); });
         // The experiments are found at once, so that the first tree the page asks for is ready.
-        m_context.session = std::make_unique<RunSession>(std::move(run), DiscoveryOptions{});
+        StartAnalysis(m_context, std::move(run));
     } catch (const std::exception& e) {
         state = RunState::Failed;
         error = e.what();
@@ -84,6 +86,7 @@ void ViewRun::Loop() {
         task();
     }
     // The engine and its windows go on the thread that made them.
+    m_context.browse.reset();
     m_context.session.reset();
 }
 

@@ -27,6 +27,12 @@ namespace msnav::host::view {
 struct RunContext {
     std::unique_ptr<RunSession> session;
     std::string analysisKey; // of the options the experiments were found with
+    // The tree the page browses, in the arrangement it asks for; the session's own tree stays the one
+    // spectra are rebuilt against, so that neither is refilled as the page goes from one to the other.
+    // A child of the session's window: it goes before the session does.
+    std::unique_ptr<CTreeCtrl> browse;
+    std::string browseKey; // its arrangement; empty while it is not filled
+    ~RunContext() { browse.reset(); }
 };
 
 enum class RunState { Opening, Ready, Failed };

@@ -1,11 +1,13 @@
 #include "host/view/ViewServer.h"
 
+#include <arpa/inet.h>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <unistd.h>
 
 #include "afx/exception.h"
 #include "host/view/PageFiles.h"
@@ -59,6 +61,26 @@ nlohmann::json StatusJson(const ViewRun& run) {
     if (!status.error.empty())
         json["error"] = status.error;
     return json;
+}
+
+// Whether a request's Host header names this machine by an address, "localhost" or its own name. A
+// page of another site that has its domain name resolve to this machine (DNS rebinding) sends that name
+// and is refused, so it cannot read the runs through the visitor's browser.
+bool HostHeaderIsLocal(const std::string& host) {
+    if (host.empty())
+        return true; // not sent by browsers, which are what the check is about
+    std::string name = host;
+    if (name.front() == '[') // an IPv6 literal, "[::1]:port"
+        return name.find(']') != std::string::npos;
+    if (std::size_t colon = name.rfind(':'); colon != std::string::npos)
+        name.erase(colon);
+    if (name == "localhost")
+        return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, name.c_str(), &v4) == 1)
+        return true;
+    char own[256] = "";
+    return gethostname(own, sizeof own - 1) == 0 && own[0] != '\0' && name == own;
 }
 
 // The errors the HTTP library answers by itself, before a request reaches Route.
@@ -191,6 +213,9 @@ std::string ViewServer::TemporaryPath(const std::string& suffix) {
 
 void ViewServer::Route(const httplib::Request& request, httplib::Response& response) {
     try {
+        if (!HostHeaderIsLocal(request.get_header_value("Host")))
+            throw ApiError(421, "requests must name this machine by its address, not " +
+                                    Quoted(request.get_header_value("Host")));
         const std::string& path = request.path;
         if (const PageFile* file = FindPageFile(path)) {
             response.set_content(reinterpret_cast<const char*>(file->data), file->size,

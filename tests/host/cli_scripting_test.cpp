@@ -120,8 +120,8 @@ TEST(HostScripting, InfoDescribesTheRunInTextAndJson) {
 TEST(HostScripting, BothReadersNameTheSameSoftware) {
     REQUIRE_MSNAV();
     // A run converted by other tools lists them before its own writer: one named by its term, one with
-    // no term at all (its id names it), and a ProteoWizard entry, which that library also appends for
-    // itself when it reads a run and which must not be taken for the run's own.
+    // no term at all (its id names it), and a ProteoWizard entry (the reference reader is that library,
+    // and must not add itself to the list or drop the run's own entry).
     std::string run = msnavtest::ReadWholeFile(SmallRun());
     const std::string list = "<softwareList count=\"1\">";
     ASSERT_NE(run.find(list), std::string::npos);

@@ -52,7 +52,13 @@ const context = await chromium.launchPersistentContext(profile, {
 const page = await context.newPage();
 const problems = [];
 page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
-page.on("console", (m) => m.type() === "error" && problems.push(`console: ${m.text()}`));
+// The browser logs every 4xx answer; the one refused window of the walk-through is expected.
+const refused = [];
+page.on("console", (m) => {
+  if (m.type() !== "error") return;
+  if (/status of 4\d\d/.test(m.text())) refused.push(m.text());
+  else problems.push(`console: ${m.text()}`);
+});
 // Offline: every request the page makes goes to the server it came from.
 page.on("request", (r) => {
   if (!r.url().startsWith(server.url)) problems.push(`request outside the server: ${r.url()}`);
@@ -189,6 +195,26 @@ try {
   assert.match(pdfText, /MS2 precursor 788\.90/);
   assert.match(pdfText, /sample\.mzML/);
 
+  // A window the server refuses: the tree says why; a good one brings the tree back, narrowed.
+  await page.fill("#analysis [name=time]", "16:13");
+  await page.click("#apply");
+  await page.locator("#tree .empty.error").waitFor();
+  assert.match(await page.locator("#tree .empty.error").textContent(), /time/);
+  await page.fill("#analysis [name=time]", "");
+  await page.fill("#analysis [name=mass]", "700:900");
+  await page.click("#apply");
+  await page.locator("#tree .node").first().waitFor();
+  assert.deepEqual(await page.locator("#tree .node[aria-level='1'] .label").allTextContents(), ["MS2 precursor 788.90"]);
+  assert.match(page.url(), /mass=700%3A900/);
+  await page.fill("#analysis [name=mass]", "");
+  const reloads = await page.locator("#tree").getAttribute("data-loads");
+  await page.click("#apply");
+  await page.waitForFunction((n) => document.getElementById("tree").dataset.loads !== n, reloads);
+  await page.click("#expand-all");
+  await page.locator("#tree .node", { hasText: composite }).first().waitFor();
+  await compositeRow.click();
+  await waitForSpectrum(composite);
+
   // Scan items on: the open branches stay open, each average followed by its scans; select a scan
   // with the mouse, then the next item with the keyboard.
   const openLabels = async () => page.locator("#tree .node[aria-expanded=true] .label").allTextContents();
@@ -266,6 +292,7 @@ try {
   await again.screenshot({ path: join(outFolder, `${String(++step).padStart(2, "0")}-million-points.png`) });
 
   assert.deepEqual(problems, []);
+  assert.equal(refused.length, 1, `one refused request (the bad time window): ${refused}`);
   console.log(`timings (ms): ${JSON.stringify(timings)}`);
   console.log(`screenshots in ${outFolder}`);
 } finally {

@@ -2,6 +2,7 @@
 // and hostile requests.
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -208,6 +209,18 @@ TEST_F(ViewApi, RefusesBadRequestsWithJsonErrors) {
             << "a file's content leaked";
     }
     httplib::Client client = s_view->Client();
+    // A page of another site whose name was made to resolve to this machine is refused; this machine's
+    // own names and addresses are not.
+    for (const auto& [host, status] :
+         std::vector<std::pair<std::string, int>>{{"attacker.example:" + std::to_string(s_view->Port()), 421},
+                                                  {"localhost.attacker.example", 421},
+                                                  {"localhost:" + std::to_string(s_view->Port()), 200},
+                                                  {"127.0.0.1:" + std::to_string(s_view->Port()), 200},
+                                                  {"[::1]:" + std::to_string(s_view->Port()), 200}}) {
+        httplib::Result r = client.Get("/api/runs", {{"Host", host}});
+        ASSERT_TRUE(r) << host;
+        EXPECT_EQ(r->status, status) << host << ": " << r->body;
+    }
     httplib::Result post = client.Post("/api/runs", "{}", "application/json");
     ASSERT_TRUE(post);
     EXPECT_EQ(post->status, 405);
@@ -310,6 +323,37 @@ TEST(ViewServing, TakesTheGivenPortAndSaysWhenItIsTaken) {
         << taken.output;
     Finished badPort = RunToEnd({"view", "--port", "70000"});
     EXPECT_EQ(badPort.status, 2) << badPort.output;
+}
+
+// A run of many spectra is opened in the background: the server answers at once, a request for the
+// run's tree while it opens is refused with its state, and the spectra read are reported to the end.
+TEST(ViewServing, ReportsTheProgressOfOpeningARun) {
+    const std::string run = std::string(MSNAV_BINARY_DIR) + "/test-output/view-20000-spectra.mzML";
+    std::filesystem::create_directories(std::filesystem::path(run).parent_path());
+    ASSERT_EQ(std::system((std::string(MAKE_LARGE_RUN) + " '" + run + "' 20000 >/dev/null").c_str()), 0);
+    ViewProcess view({run});
+    httplib::Client client = view.Client();
+    bool sawOpening = false;
+    json status;
+    for (int i = 0; i < 3000; ++i) {
+        status = json::parse(client.Get("/api/runs")->body)["runs"][0];
+        if (status["state"] != "opening")
+            break;
+        sawOpening = true;
+        httplib::Result tree = client.Get("/api/runs/view-20000-spectra.mzML/tree");
+        ASSERT_TRUE(tree);
+        // Either still opening (409) or open by now.
+        EXPECT_TRUE(tree->status == 409 || tree->status == 200) << tree->body;
+        if (tree->status == 409) {
+            EXPECT_NE(tree->body.find("is still being opened"), std::string::npos) << tree->body;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(status["state"], "ready") << status;
+    EXPECT_EQ(status["done"], 20000);
+    EXPECT_EQ(status["total"], 20000);
+    RecordProperty("saw_opening", sawOpening ? "yes" : "no");
+    std::filesystem::remove(run);
 }
 
 // --open starts the desktop's browser (xdg-open, found on PATH) on the address; without one the

@@ -54,6 +54,13 @@ export class TreeView {
     try {
       await this.appendTopLevel(0, generation);
       for (const labels of reopen) await this.reopen(labels, generation);
+    } catch (e) {
+      // The tree says why it is empty (a window the server refused, say).
+      const why = document.createElement("p");
+      why.className = "empty error";
+      why.textContent = e instanceof Error ? e.message : String(e);
+      this.host.replaceChildren(why);
+      throw e;
     } finally {
       this.finished(generation);
     }
