@@ -2,12 +2,14 @@
 // web server and the Python module. Each has a JSON Schema in docs/schemas/.
 //
 //   RunSession session(path, options);                       // open + discovery (RunSession.h)
+//   RunSession later(path, options, RunSession::Discovery::WhenNeeded); // discovery on first need
 //   TreeDocument(session, TreeView::ByMass, scanItems);       // tree.json
 //   FiltersDocument(session);                                 // filters.json
 //   SpectrumDocument(session.SpectrumOfLabel(label));         // spectrum.json (SpectrumDocument.h)
 //   SpectrumDocument(session.SpectrumOfScan(scan));
 //   InfoDocument(SummarizeRun(session.Run()));                // info.json (RunSummary.h)
 //   DocumentText(document);                                   // the text the commands print
+//   NearestTexts(text, session.Labels()), DidYouMean(...)     // label suggestions (LabelMatch.h)
 //
 // Documents are nlohmann::ordered_json, so their keys keep the order in which they are listed here.
 #pragma once
