@@ -57,12 +57,19 @@ DiscoveryOptions ParseDiscoveryArgs(const DiscoveryArgs& args) {
     return options;
 }
 
+CLI::Validator NonEmptyPath(const std::string& what) {
+    return CLI::Validator(
+        [what](std::string& path) { return path.empty() ? what + " is empty" : std::string(); }, "",
+        "non-empty");
+}
+
 void AddOutputOptions(CLI::App* command, OutputArgs& args, const std::string& formats) {
     command
         ->add_option("-o,--output", args.output,
                      "Write to FILE instead of standard output (\"-\": standard output); the format follows "
                      "its extension")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(NonEmptyPath("the output's path"));
     command->add_option("--format", args.format, "Output format: " + formats + " (default: text)")
         ->type_name("FORMAT");
 }

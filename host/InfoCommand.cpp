@@ -48,6 +48,10 @@ std::string InfoText(const RunSummary& s) {
                                        std::string(tolerance, end) + " m/z)");
     out += Line("Instrument", s.instrument.empty() ? "not stated" : s.instrument);
     out += Line("Acquired", s.acquisitionDate.empty() ? "not stated" : s.acquisitionDate);
+    std::string software;
+    for (const std::string& name : s.software)
+        software += (software.empty() ? "" : ", ") + name;
+    out += Line("Software", software.empty() ? "not stated" : software);
     return out;
 }
 

@@ -30,7 +30,13 @@ void RunSpectrum(SpectrumArgs args) {
         if (!args.text.empty())
             throw UsageError("--scan and TEXT name two spectra: give one of them");
     } else {
-        ShiftRunAndText(args.run, args.text);
+        try {
+            ShiftRunAndText(args.run, args.text);
+        } catch (const UsageError&) {
+            throw UsageError(
+                "TEXT or --scan N is required: an item label as msnav tree --items prints it, or "
+                "a scan number");
+        }
     }
     // Every argument is checked before the run is read, so that a long computation does not end in a
     // complaint about a file name.
@@ -84,7 +90,7 @@ void AddSpectrumCommand(CLI::App& app) {
     auto args = std::make_shared<SpectrumArgs>();
     CLI::App* command = app.add_subcommand(
         "spectrum",
-        "Rebuild the spectrum of a processing filter text: its kind, scans, times, labels and peaks");
+        "Rebuild the spectrum of an item label or of any scan: its kind, scans, times, labels and peaks");
     AddRunArgument(command, args->run);
     command
         ->add_option("TEXT", args->text,
@@ -103,12 +109,14 @@ void AddSpectrumCommand(CLI::App& app) {
     command
         ->add_option("-o,--output", args->output,
                      "Write the output to FILE instead of standard output (\"-\": standard output)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(NonEmptyPath("the output's path"));
     command
         ->add_option("--plot", args->plot,
                      "Draw the spectrum with its labels into FILE (.png, .svg or .pdf; \"-\": PNG to "
                      "standard output)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(NonEmptyPath("the plot's path"));
     command->callback([args] { RunSpectrum(*args); });
 }
 

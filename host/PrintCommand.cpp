@@ -88,7 +88,8 @@ void AddPrintCommand(CLI::App& app) {
         ->type_name("T");
     command->add_option("-o,--output", args->output, "The PDF file to write (\"-\": standard output)")
         ->type_name("FILE.pdf")
-        ->required();
+        ->required()
+        ->check(NonEmptyPath("the output's path"));
     command->add_option("--format", args->format, "Output format: pdf (for a FILE named otherwise)")
         ->type_name("FORMAT");
     command->callback([args] { RunPrint(*args); });

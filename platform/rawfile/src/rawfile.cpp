@@ -87,6 +87,10 @@ const char* CVirtualMS::ReaderName() const {
     return m_run ? m_run->reader : "";
 }
 
+std::vector<std::string> CVirtualMS::SoftwareNames() const {
+    return m_run ? m_run->software : std::vector<std::string>();
+}
+
 int CVirtualMS::GetNextScanIndex(int scan, const CFilter*) const {
     if (!m_run)
         return -1;

@@ -264,6 +264,8 @@ public:
     const CGenericDataHeader& GetStatusLogHeader() const;
     // Which reader read the run: "fast" or "reference"; empty for a stream that is being written.
     const char* ReaderName() const;
+    // The software the run names, "name version" each, in the run's order; empty when it names none.
+    std::vector<std::string> SoftwareNames() const;
     CStatusLogRecord GetStatusLog(int record) const;
 
     // Writing; each reports false on failure (including a stream not opened for writing).

@@ -70,6 +70,26 @@ bool ReadInstruments(Cursor& c, const Tag& list, std::vector<Instrument>& instru
     });
 }
 
+// "name version" of every software element (see RunInfo::software).
+bool ReadSoftware(Cursor& c, const Tag& list, std::vector<std::string>& software) {
+    return ForEachChild(c, list, [&](const Tag& child) {
+        if (!child.Is("software"))
+            return c.SkipElement(child);
+        std::string id = Text(child.Get("id"));
+        std::string version = Text(child.Get("version"));
+        ParamSet params;
+        if (!ReadParams(c, child, params))
+            return false;
+        std::string name = id;
+        if (!params.cv.empty()) {
+            const CvView& first = params.cv.front();
+            name = !first.value.empty() ? Text(first.value) : CvTermName(first.accession, Text(first.name));
+        }
+        software.push_back(version.empty() ? name : name + " " + version);
+        return true;
+    });
+}
+
 // The userParams of every processing method, in order; the first "status log time" is the record's
 // time, not an item.
 bool ReadDataProcessing(Cursor& c, const Tag& list,
@@ -210,6 +230,8 @@ PrologueResult ReadPrologue(const MappedFile& file, Prologue& prologue) {
             ok = ReadGroups(c, tag, *prologue.groups);
         } else if (tag.Is("instrumentConfigurationList")) {
             ok = ReadInstruments(c, tag, instruments);
+        } else if (tag.Is("softwareList")) {
+            ok = ReadSoftware(c, tag, prologue.info.software);
         } else if (tag.Is("dataProcessingList")) {
             ok = ReadDataProcessing(c, tag, prologue.statusLogs);
         } else if (tag.Is("run")) {

@@ -310,6 +310,7 @@ std::shared_ptr<RunData> RunBuilder::Finish(const RunInfo& info, std::unique_ptr
     h.dMassResolution = Known(info.massResolution) && info.massResolution > 0.0 ? info.massResolution : 0.5;
     CopyText(h.szInstrumentDescriptor, info.instrumentModel);
     CopyText(h.szAcquisitionDate, info.startTimeStamp);
+    run->software = info.software;
     BuildStatusLog(statusLog, *run);
     h.nStatusLogCount = (std::int32_t)run->statusLog.size();
     return run;

@@ -86,7 +86,8 @@ struct RunData {
     std::vector<StoredStage> stages;
     std::vector<CString> activations;
     TextPool texts;
-    const char* reader = "reference"; // which reader read the run: "fast" or "reference"
+    const char* reader = "reference";  // which reader read the run: "fast" or "reference"
+    std::vector<std::string> software; // RunInfo::software
     // What could not be read as the run holds it; added to at open and whenever a scan is read.
     mutable RunWarnings warnings;
 

@@ -125,6 +125,9 @@ std::vector<ResolvedChain> ResolvePending(const std::vector<PendingChain>& pendi
 // Run-level values: instrument model, start time stamp, mass resolution (unknown for 0.5).
 struct RunInfo {
     std::string instrumentModel;
+    // The software the run names, one "name version" each in list order: the name is the value of the
+    // software's first cvParam (a custom tool's own name), else that term's name, else the id.
+    std::vector<std::string> software;
     std::string startTimeStamp;
     double massResolution = kUnknown;
 };

@@ -189,6 +189,16 @@ SpectrumHeader HeaderOf(const pm::Spectrum& s, bool first) {
 
 RunInfo InfoOf(const pm::MSData& msd) {
     RunInfo info;
+    for (const pm::SoftwarePtr& software : msd.softwarePtrs) {
+        if (!software)
+            continue;
+        std::string name = software->id;
+        if (!software->cvParams.empty()) {
+            const pm::CVParam& first = software->cvParams.front();
+            name = !first.value.empty() ? first.value : first.name();
+        }
+        info.software.push_back(software->version.empty() ? name : name + " " + software->version);
+    }
     info.startTimeStamp = msd.run.startTimeStamp;
     info.massResolution = Number(msd.run.userParam("instrument mass resolution").value);
     pm::InstrumentConfigurationPtr instrument = msd.run.defaultInstrumentConfigurationPtr;
