@@ -20,4 +20,7 @@ struct OpenProgress {
 };
 OpenProgress CurrentOpenProgress();
 
+// The memory budget set by RawfileSetMemoryBudget, in bytes.
+std::size_t MemoryBudget();
+
 } // namespace rawfile

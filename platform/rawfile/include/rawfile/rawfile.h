@@ -136,6 +136,13 @@ void RawfileSetCentroidMergeTolerance(double absolute, double ppm);
 typedef void (*RawfileProgress)(long done, long total, void* context);
 void RawfileSetOpenProgress(RawfileProgress callback, void* context);
 
+// What one run may take of memory for the arrays of a scan being read, in megabytes (0 restores the
+// default): a scan whose declared arrays would need more reads as empty, with a run warning that says
+// so, instead of taking the machine's memory. The default is far above what real spectra need.
+inline constexpr std::size_t kDefaultMemoryBudgetMb = 2048;
+void RawfileSetMemoryBudget(std::size_t megabytes);
+std::size_t RawfileGetMemoryBudget();
+
 // Which reader opens runs. Fast, the default, is this library's own mzML reader; mzXML runs, and any run
 // it leaves aside (mzML 1.0, encodings other than UTF-8), go to Reference, ProteoWizard's reader, which
 // can also be chosen for every run. Both give the same records.

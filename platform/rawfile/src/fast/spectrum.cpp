@@ -200,6 +200,7 @@ bool SpectrumParser::Parse(Cursor& c, const Tag& start, bool first, bool toEnd, 
     if (!ParseCount(start.Get("defaultArrayLength"), length))
         length = 0;
     place.defaultArrayLength = length;
+    place.start = (std::uint64_t)(start.begin - data);
     place.arrays = 0;
     std::string_view dataProcessing = start.Get("dataProcessingRef");
 

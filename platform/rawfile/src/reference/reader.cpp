@@ -10,6 +10,8 @@
 #include "pwiz/data/msdata/MSDataFile.hpp"
 
 #include "mapping/spectrum_header.h"
+#include "records/array_problems.h"
+#include "reference/encoded_text.h"
 #include "reference/mzxml_extras.h"
 #include "settings.h"
 
@@ -221,35 +223,92 @@ void AddMzXmlExtras(const std::unordered_map<long, MzXmlScanExtra>& extras, Spec
     }
 }
 
+// What can be told of a spectrum's arrays before the backend decodes them: declared lengths that would
+// take more than the memory budget (the backend allocates what a spectrum declares).
+std::string CheckArrays(const pm::Spectrum& s) {
+    // As the fast reader counts: both arrays as doubles and the peaks made of them, twice.
+    const unsigned long long perValue = 2 * (8 + 8) + 2 * sizeof(DataPeak);
+    const unsigned long long count = s.defaultArrayLength;
+    const std::size_t budget = MemoryBudget();
+    if (count > budget / perValue)
+        return problems::OverBudget(
+            count, count > SIZE_MAX / perValue ? SIZE_MAX >> 20 : (count * perValue) >> 20, budget >> 20);
+    return {};
+}
+
+// The backend's exception texts, in the words both readers use; one it does not know is kept.
+std::string Classify(const std::string& what) {
+    auto has = [&](const char* part) { return what.find(part) != std::string::npos; };
+    if (has("umpress"))
+        return "the spectrum's arrays hold numpress data that cannot be decoded (" + what + ")";
+    if (has("zlib") || has("inflate") || has("ompress"))
+        return "the spectrum's arrays are not a valid zlib stream (" + what + ")";
+    if (has("ase64"))
+        return "the spectrum's arrays are not valid base64 (" + what + ")";
+    if (has("expected array of size"))
+        return "the spectrum's arrays do not hold the values declared (" + what + ")";
+    return std::string(problems::kUnreadable) + " (" + what + ")";
+}
+
 class PwizPeakSource : public PeakSource {
 public:
-    explicit PwizPeakSource(std::shared_ptr<pm::MSDataFile> file) : m_file(std::move(file)) {}
+    PwizPeakSource(std::shared_ptr<pm::MSDataFile> file, std::string path)
+        : m_file(std::move(file)), m_path(std::move(path)) {}
 
-    bool ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks) const override {
+    bool ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks, std::string& problem) const override {
         peaks.clear();
+        problem.clear();
         try {
             pm::SpectrumListPtr list = m_file->run.spectrumListPtr;
-            if (!list || index >= list->size())
+            if (!list || index >= list->size()) {
+                problem = problems::kUnreadable;
+                return false;
+            }
+            problem = CheckArrays(*list->spectrum(index, false));
+            if (problem.empty())
+                problem = CheckEncodedArrays(m_path, list->spectrumIdentity(index).sourceFilePosition);
+            if (!problem.empty())
                 return false;
             pm::SpectrumPtr s = list->spectrum(index, true);
             pm::BinaryDataArrayPtr mz = s->getMZArray(), intensity = s->getIntensityArray();
             if (!mz && !intensity)
                 return true; // a scan without arrays is an empty scan
-            if (!mz || !intensity || mz->data.size() != intensity->data.size())
+            if (!mz || !intensity) {
+                problem = problems::OnlyOneArray(mz != nullptr);
                 return false;
+            }
+            if (mz->data.size() != intensity->data.size()) {
+                problem = problems::LengthsDiffer(mz->data.size(), intensity->data.size());
+                return false;
+            }
             const std::size_t n = mz->data.size();
             peaks.resize(n);
             for (std::size_t i = 0; i < n; ++i)
                 peaks[i] = DataPeak{intensity->data[i], mz->data[i], 0.0f, 0.0f, 0.0f, 0u};
             return true;
+        } catch (const std::bad_alloc&) {
+            problem = "out of memory while the arrays were decoded";
+        } catch (const std::exception& e) {
+            problem = Classify(e.what());
         } catch (...) {
-            peaks.clear();
-            return false;
+            problem = problems::kUnreadable;
+        }
+        peaks.clear();
+        return false;
+    }
+
+    std::string NativeId(std::size_t index) const override {
+        try {
+            pm::SpectrumListPtr list = m_file->run.spectrumListPtr;
+            return list && index < list->size() ? list->spectrumIdentity(index).id : std::string();
+        } catch (...) {
+            return {};
         }
     }
 
 private:
     std::shared_ptr<pm::MSDataFile> m_file;
+    std::string m_path;
 };
 
 // Only formats that are runs of this layer: mzML and mzXML (the backend knows others).
@@ -303,7 +362,7 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
             progress.callback((long)(i + 1), (long)total, progress.context);
     }
     RunInfo info = InfoOf(*file);
-    return builder.Finish(info, std::make_unique<PwizPeakSource>(file));
+    return builder.Finish(info, std::make_unique<PwizPeakSource>(file, path));
 }
 
 } // namespace
