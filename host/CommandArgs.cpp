@@ -3,6 +3,7 @@
 #include "host/Commands.h"
 #include "host/HostError.h"
 #include "host/Ranges.h"
+#include "host/RunWarnings.h"
 #include "rawfile/rawfile.h"
 
 namespace msnav::host {
@@ -17,6 +18,7 @@ CLI::Option* AddRunArgument(CLI::App* command, std::string& run) {
             },
             "The run's reader: fast (default; mzXML goes to the reference reader) or reference")
         ->check(CLI::IsMember({"fast", "reference"}));
+    AddReadingOptions(command);
     return command->add_option("RUN", run, "The run, an mzML file (default: the bundled sample run)")
         ->type_name("");
 }

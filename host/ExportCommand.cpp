@@ -5,6 +5,7 @@
 #include "host/HostError.h"
 #include "host/OutputFile.h"
 #include "host/Rebuild.h"
+#include "host/RunWarnings.h"
 #include "plot/display.h"
 
 namespace msnav::host {
@@ -43,6 +44,7 @@ void RunExport(ExportArgs args) {
     OpenRun run = OpenRunFile(ResolveRunPath(args.run));
     HostSession session;
     RebuiltSpectrum spectrum = RebuildSpectrum(session, run, args.text, options);
+    ReportRunWarnings(run);
     if (spectrum.kind != MSnSpectrumComposite && spectrum.kind != MSnSpectrumTotalComposite)
         throw HostError(Quoted(args.text) + " gives " + (spectrum.kind == MSnSpectrumAverage ? "an " : "a ") +
                         KindName(spectrum.kind) +

@@ -6,6 +6,7 @@
 #include "host/HostSession.h"
 #include "host/OutputFile.h"
 #include "host/RunFile.h"
+#include "host/RunWarnings.h"
 
 namespace msnav::host {
 namespace {
@@ -21,6 +22,7 @@ void RunFilters(const FiltersArgs& args) {
     HostSession session;
     // Filling the tree by precursor mass collects the filter texts.
     DiscoverAndFill(session, run, options);
+    ReportRunWarnings(run);
     std::string out;
     if (const CStringArray* filters = session.Engine().GetProcessingFilters())
         for (int i = 0; i < filters->GetSize(); ++i)

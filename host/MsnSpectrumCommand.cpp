@@ -6,6 +6,7 @@
 #include "host/PlotRenderer.h"
 #include "host/Rebuild.h"
 #include "host/ReportFormats.h"
+#include "host/RunWarnings.h"
 
 namespace msnav::host {
 namespace {
@@ -39,6 +40,7 @@ void RunSpectrum(SpectrumArgs args) {
     session.Engine().SetNormalizeState(args.normalize);
     RebuiltSpectrum spectrum = RebuildSpectrum(session, run, args.text, options);
     SpectrumReport report = MakeReport(session, spectrum, args.text);
+    ReportRunWarnings(run);
 
     if (!args.plot.empty())
         RenderPlot(PlotDataFromReport(report, FileNameOf(run.path)), args.plot, plotFormat);

@@ -7,6 +7,7 @@
 #include "host/Discovery.h"
 #include "host/HostError.h"
 #include "host/OutputFile.h"
+#include "host/RunWarnings.h"
 
 namespace msnav::host {
 namespace {
@@ -39,6 +40,7 @@ void RunPrint(const PrintArgs& args) {
     OpenRun run = OpenRunFile(ResolveRunPath(args.run));
     HostSession session;
     DiscoverAndFill(session, run, options);
+    ReportRunWarnings(run);
     // The run's file name is the title a user would want on the pages when none is given.
     std::string title = args.title.empty() ? FileNameOf(run.path) : args.title;
     WriteFileAtomically(args.output, [&](const std::string& temp) {

@@ -4,6 +4,7 @@
 #include "host/Commands.h"
 #include "host/Discovery.h"
 #include "host/OutputFile.h"
+#include "host/RunWarnings.h"
 #include "host/TreeText.h"
 
 namespace msnav::host {
@@ -24,6 +25,7 @@ void RunTree(const TreeArgs& args) {
     OpenRun run = OpenRunFile(ResolveRunPath(args.run));
     HostSession session;
     DiscoverAndFill(session, run, options);
+    ReportRunWarnings(run);
     WriteOutput("", args.items ? ListTreeItems(session.Tree()) : ToUnixText(session.Engine().TreeSummary()));
 }
 

@@ -1,0 +1,49 @@
+#include "host/RunWarnings.h"
+
+#include <cstdio>
+
+#include "host/HostError.h"
+
+namespace msnav::host {
+namespace {
+bool g_strict = false; // set while the arguments are parsed
+} // namespace
+
+void AddReadingOptions(CLI::App* command) {
+    command->add_flag_callback(
+        "--strict", [] { g_strict = true; },
+        "Fail (exit 1) when a scan that was read is damaged, instead of warning and going on");
+    command
+        ->add_option_function<std::size_t>(
+            "--memory-budget", [](const std::size_t& mb) { RawfileSetMemoryBudget(mb); },
+            "Megabytes the arrays of one scan may take when read (default: " +
+                std::to_string(kDefaultMemoryBudgetMb) + "); a scan that needs more is reported as damaged")
+        ->type_name("MB")
+        ->check(CLI::Range((std::size_t)1, (std::size_t)1 << 30));
+}
+
+std::vector<std::string> RunWarningLines(const std::string& path, const CRawfile& file) {
+    std::vector<std::string> lines;
+    for (const RunWarning& w : file.GetRunWarnings()) {
+        std::string line = "warning: run " + Quoted(path);
+        if (w.scanNumber != 0)
+            line += ", scan " + std::to_string(w.scanNumber);
+        if (!w.nativeId.empty())
+            line += " (" + w.nativeId + ")";
+        lines.push_back(line + ": " + w.message);
+    }
+    if (std::size_t more = file.GetDroppedRunWarnings())
+        lines.push_back("warning: run " + Quoted(path) + ": " + std::to_string(more) +
+                        " more warnings not shown");
+    return lines;
+}
+
+void ReportRunWarnings(const OpenRun& run) {
+    const std::vector<std::string> lines = RunWarningLines(run.path, *run.file);
+    for (const std::string& line : lines)
+        std::fprintf(stderr, "msnav: %s\n", line.c_str());
+    if (g_strict && !lines.empty())
+        throw HostError("run " + Quoted(run.path) + " has damaged or incomplete scans (--strict)");
+}
+
+} // namespace msnav::host
