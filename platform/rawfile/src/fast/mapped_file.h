@@ -14,6 +14,11 @@
 
 namespace rawfile::fast {
 
+// Why path cannot be read as a run file without opening it: "" for a regular file, else what it is
+// ("the run is a named pipe, not a regular file"). A pipe or device would block a reader or feed it
+// without end; runs are read from regular files only.
+std::string NotARegularFile(const std::string& path);
+
 class MappedFile {
 public:
     // Null when the file cannot be opened or mapped (an empty file cannot be mapped either).

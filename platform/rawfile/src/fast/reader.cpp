@@ -90,6 +90,11 @@ RawfileBackend RawfileGetBackend() {
 namespace rawfile {
 
 std::shared_ptr<RunData> OpenRun(const CString& path, CString& error) {
+    const std::string notAFile = fast::NotARegularFile(path.ToUtf8());
+    if (!notAFile.empty()) {
+        error = CString(notAFile.c_str());
+        return nullptr;
+    }
     if (g_backend == RawfileBackend::Fast) {
         std::shared_ptr<RunData> run;
         CString fastError;
