@@ -9,6 +9,7 @@
 #include "fast/run.h"
 #include "fast/spectra.h"
 #include "mapping/spectrum_header.h"
+#include "records/array_problems.h"
 #include "settings.h"
 
 namespace rawfile::fast {
@@ -63,7 +64,11 @@ Outcome ReadRun(const std::string& path, std::shared_ptr<RunData>& run, CString&
 Outcome ReadMapped(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CString& error) {
     run.reset();
     try {
-        return Read(std::move(file), run, error);
+        const Outcome outcome = Read(file, run, error);
+        // Whatever the parse made of a file cut short or grown under it, it is not the run.
+        if (outcome == Outcome::Declined || !file || !file->Changed())
+            return outcome;
+        error = CString(problems::kChanged);
     } catch (const std::bad_alloc&) {
         error = L"out of memory";
     } catch (...) {
