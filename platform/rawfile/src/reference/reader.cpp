@@ -12,6 +12,7 @@
 #include "mapping/spectrum_header.h"
 #include "records/array_problems.h"
 #include "reference/encoded_text.h"
+#include "reference/markup_limits.h"
 #include "reference/mzxml_extras.h"
 #include "settings.h"
 
@@ -337,8 +338,13 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
         error = L"the file is not an mzML or mzXML run";
         return nullptr;
     }
-    // The reference reader's parser is not safe on broken markup (reference/wellformed.cpp).
+    // The reference reader's parser is not safe on broken markup (reference/wellformed.cpp), and
+    // neither it nor the check is quick on markup of some hostile shapes (reference/markup_limits.h).
     std::string problem;
+    if (!WithinMarkupLimits(path, problem)) {
+        error = CString(("the run's markup is beyond what a run holds (" + problem + ")").c_str());
+        return nullptr;
+    }
     if (!IsWellFormedXml(path, problem)) {
         error = CString(("the file is not well-formed XML (" + problem + ")").c_str());
         return nullptr;
