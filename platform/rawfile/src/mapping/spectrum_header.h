@@ -55,6 +55,8 @@ struct SpectrumHeader {
     bool hasStatusLogEntry = false;
     std::vector<Param> statusLogItems;
     double statusLogTime = kUnknown;
+    // What the reader left out of the spectrum or could not read, for the run's warnings.
+    std::vector<std::string> warnings;
 };
 
 // One stage of a chain, first stage first.

@@ -68,6 +68,7 @@ private:
                 m_state = State::Name;
                 m_attributes = 0;
                 m_previous = c;
+                m_name.assign(1, c);
             }
             return true;
         case State::Bang:
@@ -109,6 +110,17 @@ private:
             return true;
         case State::Name:
         case State::Tag:
+            if (m_state == State::Name) {
+                if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '>' && c != '/') {
+                    if (m_name.size() < 32)
+                        m_name += c;
+                    m_previous = c;
+                    return true;
+                }
+                m_state = State::Tag;
+                if (!Element())
+                    return false;
+            }
             if (c == '"' || c == '\'') {
                 m_state = State::Value;
                 m_quote = c;
@@ -120,8 +132,6 @@ private:
                 m_state = State::Text;
                 if (m_previous != '/' && ++m_depth > m_limits.depth)
                     return Fail("elements nested more than " + std::to_string(m_limits.depth) + " deep");
-            } else if (m_state == State::Name && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
-                m_state = State::Tag;
             }
             m_previous = c;
             return true;
@@ -145,10 +155,29 @@ private:
         return true;
     }
 
+    // The start tag named m_name has begun.
+    bool Element() {
+        if (m_name == "spectrum" || m_name == "scan") {
+            m_precursors = 0;
+            m_params = 0;
+        } else if (m_name == "precursor" || m_name == "precursorMz") {
+            if (++m_precursors > m_limits.precursorsPerSpectrum)
+                return Fail("a spectrum with more than " + std::to_string(m_limits.precursorsPerSpectrum) +
+                            " precursors");
+        } else if (m_name == "cvParam" || m_name == "userParam") {
+            if (++m_params > m_limits.paramsPerSpectrum)
+                return Fail("a spectrum with more than " + std::to_string(m_limits.paramsPerSpectrum) +
+                            " parameters");
+        }
+        return true;
+    }
+
     const MarkupLimits& m_limits;
     State m_state = State::Text;
     std::size_t m_offset = 0, m_line = 1;
     std::size_t m_depth = 0, m_attributes = 0, m_valueLength = 0, m_brackets = 0;
+    std::size_t m_precursors = 0, m_params = 0;
+    std::string m_name;
     char m_quote = 0, m_previous = 0;
     std::string m_bang, m_tail, m_terminator, m_what;
 };
