@@ -5,6 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -52,6 +56,42 @@ bool IsMz(std::string_view element) {
            element.find("m/z array") != std::string_view::npos;
 }
 
+// True when the zlib stream inflates to more than `most` bytes; counted in a small buffer, so that a
+// stream that would inflate to gigabytes (the backend inflates all of it) costs no memory here.
+bool InflatesBeyond(const unsigned char* in, std::size_t size, unsigned long long most) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    unsigned char out[1 << 16];
+    unsigned long long total = 0;
+    z.next_in = const_cast<unsigned char*>(in);
+    z.avail_in = (uInt)std::min<std::size_t>(size, UINT32_MAX);
+    bool beyond = false;
+    for (;;) {
+        z.next_out = out;
+        z.avail_out = sizeof out;
+        const int r = inflate(&z, Z_NO_FLUSH);
+        total += sizeof out - z.avail_out;
+        if (total > most) {
+            beyond = true;
+            break;
+        }
+        if (r != Z_OK)
+            break; // the end of the stream, or damage the backend reports
+    }
+    inflateEnd(&z);
+    return beyond;
+}
+
+// The bytes an array inflates to at most, from what its markup declares; 0 when it does not say
+// (numpress, whose size varies, or no zlib).
+unsigned long long InflatedBytes(std::string_view arrayMarkup, unsigned long long count) {
+    auto has = [&](const char* accession) { return arrayMarkup.find(accession) != std::string_view::npos; };
+    if (!has("MS:1000574") || has("MS:100231") || has("MS:100274"))
+        return 0;
+    return count * (has("MS:1000521") || has("MS:1000519") ? 4 : 8);
+}
+
 // The check over bytes that hold the whole spectrum; false in done when they do not reach its end.
 std::string CheckIn(const std::string& bytes, bool& complete) {
     complete = false;
@@ -60,12 +100,15 @@ std::string CheckIn(const std::string& bytes, bool& complete) {
     if (!c.Next(tag) || tag.kind == fast::Tag::End)
         return {};
     const std::string_view root = tag.name; // spectrum or scan
+    unsigned long long defaultCount = 0;
+    if (!fast::ParseCount(tag.Get(root == "scan" ? "peaksCount" : "defaultArrayLength"), defaultCount))
+        defaultCount = 0;
     if (tag.kind == fast::Tag::Empty) {
         complete = true;
         return {};
     }
-    std::string_view encodedLength;
-    bool lengthGiven = false, mz = false;
+    std::string_view encodedLength, arrayLength;
+    bool lengthGiven = false, countGiven = false, mz = false;
     const char* arrayStart = nullptr;
     std::vector<unsigned char> decoded;
     while (c.Next(tag)) {
@@ -82,12 +125,24 @@ std::string CheckIn(const std::string& bytes, bool& complete) {
         }
         if (tag.Is("binaryDataArray")) {
             encodedLength = tag.Get("encodedLength", &lengthGiven);
+            arrayLength = tag.Get("arrayLength", &countGiven);
             arrayStart = tag.begin;
             continue;
         }
         const bool peaks = tag.Is("peaks");
         if (!(tag.Is("binary") || peaks) || tag.kind == fast::Tag::Empty)
             continue;
+        // What the array may inflate to: mzXML pairs of the precision given, mzML by its terms.
+        unsigned long long count = defaultCount, inflated = 0;
+        if (countGiven && !fast::ParseCount(arrayLength, count))
+            count = 0;
+        if (peaks) {
+            if (fast::RawEquals(tag.Get("compressionType"), "zlib"))
+                inflated = count * 2 * (fast::RawEquals(tag.Get("precision"), "64") ? 8 : 4);
+        } else if (arrayStart) {
+            inflated =
+                InflatedBytes(std::string_view(arrayStart, (std::size_t)(tag.begin - arrayStart)), count);
+        }
         if (peaks)
             mz = true; // one array of pairs
         else
@@ -104,6 +159,9 @@ std::string CheckIn(const std::string& bytes, bool& complete) {
             if (!fast::ParseCount(encodedLength, declared) || declared != text.size())
                 return problems::WrongEncodedLength(mz, encodedLength, text.size());
         }
+        if (inflated > 0 && InflatesBeyond(decoded.data(), length, inflated))
+            return problems::MoreThanDeclared(mz, count);
+        countGiven = false;
     }
     return {};
 }
