@@ -1,7 +1,9 @@
-// The highest scan number an experiment's scan list holds, kept up to date as the list grows.
+// Whether an experiment's scan list holds a scan, kept up to date as the list grows.
 #pragma once
 
 #include <climits>
+#include <unordered_map>
+#include <vector>
 
 class CMSnSpectra;
 struct MSnExperimentInfo;
@@ -9,9 +11,10 @@ struct MSnSpectraInfo;
 
 namespace msnav {
 
-// Answers CMSnSpectra::HasScan for an experiment without reading its whole list when the scan's number
-// lies above every number the list holds, which is every scan of a discovery walk (scan numbers only
-// grow). Other scans fall back to the list's own search. Lists are only ever appended to; one that
+// Answers CMSnSpectra::HasScan for an experiment without reading its whole list. A scan numbered above
+// every number the list holds is new, which is every scan of a walk in ascending order (the usual
+// stream). Other scans (a stream that answers in another order, or names a scan again) are looked up by
+// number in a table made the first time one is asked about. Lists are only ever appended to; one that
 // shrank, or a different experiment at the same place, is read again.
 class ScanBound {
 public:
@@ -23,6 +26,8 @@ private:
     const MSnExperimentInfo* m_owner = nullptr;
     int m_synced = 0;
     int m_highest = INT_MIN;
+    bool m_tabled = false;
+    std::unordered_map<int, std::vector<double>> m_timesByScan; // only once m_tabled
 };
 
 } // namespace msnav

@@ -4,6 +4,7 @@
 
 #include "engine/MSnData.h"
 #include "rawfile/rawfile.h"
+#include "tree/MassTree.h"
 
 namespace {
 
@@ -91,6 +92,13 @@ bool CMSnData::Search() {
     m_dEndTime = std::min(m_dEndTime, header.dEndTime);
     const bool massWindow = m_dLowMass != 0.0 && m_dHighMass != 0.0;
 
+    // The stream decides the order of the walk; the walk ends when it answers -1 or a scan beyond the
+    // last. A stream that keeps naming scans it named before would never end, so the walk takes at most
+    // twice as many steps as the run has scan numbers: a stream that names every scan once, in any
+    // order, always ends by itself long before that.
+    const long long range = std::max<long long>((long long)header.nLastScan - header.nFirstScan + 1, 1);
+    const long long maxSteps = 2 * range + 1;
+    long long steps = 0;
     for (int scan = header.nFirstScan;;) {
         const ScanIndexEntry entry = stream->GetScanIndex(scan);
         const CScanEvent event = stream->GetScanEvent(entry);
@@ -109,8 +117,8 @@ bool CMSnData::Search() {
                       std::make_unique<MSnSpectraInfo>(MSnSpectraInfo{time, entry.nScanNumber}));
         }
         const int next = stream->GetNextScanIndex(scan, nullptr);
-        // The walk must move forward; a stream that answered with an earlier scan would loop forever.
-        if (next == -1 || next > header.nLastScan || next <= scan)
+        // A scan named a second time matches its experiment again, which refuses it as a duplicate.
+        if (next == -1 || next > header.nLastScan || ++steps >= maxSteps)
             break;
         scan = next;
     }
@@ -124,5 +132,15 @@ void CMSnData::RetrieveMSnInfo(CRawfile* pRawfile) {
     SetAnalysisInfo(pRawfile, m_fMassTolerance, 0, 0.0, 0.0);
     if (!Search())
         return;
-    delete CreateTemporaryTreeControl(true);
+    // Only the processing filters of a hidden tree by mass are wanted here: they are taken from the tree
+    // worked out as data, with no control filled and torn down. A hidden tree gets a window only under
+    // a main window; without one it would take no item and collect no filter.
+    m_ProcessingFilters.RemoveAll();
+    CWinThread* thread = AfxGetThread();
+    CWnd* main = thread != nullptr ? thread->m_pMainWnd : nullptr;
+    if (main == nullptr || main->GetSafeHwnd() == nullptr || m_pExperiments->GetSize() == 0)
+        return;
+    const msnav::MassTree model(*m_pExperiments);
+    for (const CString& filter : model.Filters())
+        m_ProcessingFilters.Add(filter);
 }

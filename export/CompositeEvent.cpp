@@ -1,6 +1,12 @@
 // The scan event of an exported composite.
 #include "export/CompositeEvent.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+#include <limits>
+#include <optional>
+
 #include "msnspectra/FilterTexts.h"
 #include "rawfile/rawfile.h"
 
@@ -16,6 +22,49 @@ void SetEventFromFilter(const CString& strFilter, CScanEvent& event) {
     event.NumReactions(info.nMSOrder - 1);
     for (int i = 0; i < info.nMSOrder - 1; ++i)
         event.Reaction(i).SetPrecursorMass(info.dPrecursorMass[i]);
+}
+
+void WidenToFilterRange(const CString& strFilter, double& low, double& high) {
+    const int open = (int)strFilter.str().rfind(L'[');
+    if (open < 0)
+        return;
+    double filterLow = 0.0, filterHigh = 0.0;
+    if (std::swscanf(static_cast<const wchar_t*>(strFilter) + open, L"[%lf-%lf]", &filterLow, &filterHigh) !=
+            2 ||
+        !std::isfinite(filterLow) || !std::isfinite(filterHigh) || filterLow > filterHigh)
+        return;
+    low = std::min(low, filterLow);
+    high = std::max(high, filterHigh);
+}
+
+void SetActivationsFromSources(const CVirtualMS& stream, const std::vector<int>& sourceScans,
+                               CScanEvent& event) {
+    const int stages = event.NumReactions();
+    std::vector<std::optional<CString>> methods((size_t)stages);
+    std::vector<std::optional<double>> energies((size_t)stages);
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    for (int number : sourceScans) {
+        const CScanEvent source = stream.GetScanEvent(stream.GetScanIndex(number));
+        for (int i = 0; i < stages && i < source.NumReactions(); ++i) {
+            const CMSReaction& reaction = source.Reaction(i);
+            auto& method = methods[(size_t)i];
+            if (!method)
+                method = reaction.m_strActivation;
+            else if (*method != reaction.m_strActivation)
+                method = CString();
+            auto& energy = energies[(size_t)i];
+            if (!energy)
+                energy = reaction.GetEnergy();
+            else if (!(*energy == reaction.GetEnergy()))
+                energy = unknown;
+        }
+    }
+    for (int i = 0; i < stages; ++i) {
+        if (methods[(size_t)i])
+            event.Reaction(i).m_strActivation = *methods[(size_t)i];
+        if (energies[(size_t)i])
+            event.Reaction(i).SetEnergy(*energies[(size_t)i]);
+    }
 }
 
 } // namespace msnav::exporting

@@ -3,7 +3,10 @@
 
 #include "afx/string.h"
 
+#include <vector>
+
 class CScanEvent;
+class CVirtualMS;
 
 namespace msnav::exporting {
 
@@ -12,5 +15,16 @@ namespace msnav::exporting {
 // an MS order n from 2 to 10, that order with its n - 1 precursor masses as reactions, first stage
 // first. Otherwise the event keeps its default order and gets no reactions.
 void SetEventFromFilter(const CString& strFilter, CScanEvent& event);
+
+// Widens low and high to the mass range "[low-high]" at the end of the filter text, which covers every
+// member of the composite (its index entry holds only its first member's).
+void WidenToFilterRange(const CString& strFilter, double& low, double& high);
+
+// The activation of each of the event's stages from the source scans of the run that name that stage
+// (those of a higher order): their method and their energy where all of them agree, else an empty
+// method or a NaN energy, which the file then leaves out. A stage no source names keeps the event's
+// default.
+void SetActivationsFromSources(const CVirtualMS& stream, const std::vector<int>& sourceScans,
+                               CScanEvent& event);
 
 } // namespace msnav::exporting

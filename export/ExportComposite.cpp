@@ -66,8 +66,17 @@ bool CMSnData::ExportCompositeSpectrum(CString strPath, CrawDisplaySet* pDisplay
         return false;
 
     msnav::exporting::SetEventFromFilter(m_strCompositeFilter, event);
+    // The file says what the composite is: profile or centroid as its peaks are (the filter text's
+    // mark is the source instrument's, which a converter may have centroided since), how each stage was
+    // activated in the scans it was made from, and its own filter text.
+    event.m_cDataType = m_pCompositeScan->IsProfile() ? 1 : 0;
+    if (m_pRawfile != nullptr && m_pRawfile->GetVirtualMS() != nullptr)
+        msnav::exporting::SetActivationsFromSources(*m_pRawfile->GetVirtualMS(),
+                                                    m_pCompositeScan->GetSourceScans(), event);
     event.NumMassRanges(1);
-    event.Range(0).Set(entry.dLowMass, entry.dHighMass);
+    double dLow = entry.dLowMass, dHigh = entry.dHighMass;
+    msnav::exporting::WidenToFilterRange(m_strCompositeFilter, dLow, dHigh);
+    event.Range(0).Set(dLow, dHigh);
 
     entry.nSegment = -1;
     // Without a display set there is no plot to take a time from; the scan keeps the time of the
@@ -77,7 +86,7 @@ bool CMSnData::ExportCompositeSpectrum(CString strPath, CrawDisplaySet* pDisplay
         pDisplaySet->GetRetentionTimeRange(dStart, dEnd);
         entry.dStartTime = (dEnd + dStart) * 0.5;
     }
-    if (!stream.WriteInstScanIndex(entry, event))
+    if (!stream.WriteInstScanIndex(entry, event) || !stream.WriteScanFilter(m_strCompositeFilter))
         return false;
     if (!msnav::exporting::WriteStatusLogCopy(pDisplaySet, &stream))
         return false;

@@ -11,7 +11,7 @@ targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(open_run labels filter_text status_log)
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DMSNAV_BUILD_FUZZ=ON -DMSNAV_BUILD_TESTS=OFF >/dev/null
+  -DMSNAV_BUILD_FUZZ=ON -DMSNAV_BUILD_TESTS=OFF -DMSNAV_WERROR=ON >/dev/null
 cmake --build "$build" --target make_fuzz_seeds "${targets[@]/%/_fuzzer}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:suppressions=$PWD/fuzz/asan.supp

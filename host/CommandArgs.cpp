@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <filesystem>
 
 #include "host/Commands.h"
@@ -18,9 +19,22 @@ CLI::Option* AddRunArgument(CLI::App* command, std::string& run) {
             },
             "The run's reader: fast (default; mzXML goes to the reference reader) or reference")
         ->check(CLI::IsMember({"fast", "reference"}));
+    command
+        ->add_option_function<int>(
+            "--threads", [](const int& threads) { RawfileSetReaderThreads(threads); },
+            "Threads that read the run's spectrum headers (default: as many as the processors allow; "
+            "1: no threads)")
+        ->type_name("N")
+        ->check(CLI::Range(1, kRawfileMaxReaderThreads));
     AddReadingOptions(command);
-    return command->add_option("RUN", run, "The run, an mzML file (default: the bundled sample run)")
-        ->type_name("");
+    // An empty RUN is a mistake (an unset variable in a script, say), not a request for the sample.
+    return command->add_option("RUN", run, "The run, an mzML or mzXML file (default: the bundled sample run)")
+        ->type_name("")
+        ->check(CLI::Validator(
+            [](std::string& path) {
+                return path.empty() ? std::string("the run's path is empty") : std::string();
+            },
+            "", "non-empty"));
 }
 
 void AddDiscoveryOptions(CLI::App* command, DiscoveryArgs& args) {
@@ -43,6 +57,21 @@ DiscoveryOptions ParseDiscoveryArgs(const DiscoveryArgs& args) {
     if (!args.mass.empty())
         options.mass = ParseMassWindow("--mass", args.mass);
     return options;
+}
+
+void AddOutputOptions(CLI::App* command, OutputArgs& args, const std::string& formats) {
+    command
+        ->add_option("-o,--output", args.output,
+                     "Write to FILE instead of standard output (\"-\": standard output); the format follows "
+                     "its extension")
+        ->type_name("FILE");
+    command->add_option("--format", args.format, "Output format: " + formats + " (default: text)")
+        ->type_name("FORMAT");
+}
+
+void PrintWarnings(const std::vector<std::string>& warnings) {
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "msnav: warning: %s\n", warning.c_str());
 }
 
 void ShiftRunAndText(std::string& run, std::string& text) {

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <string>
+#include <vector>
 
 #include "host/Discovery.h"
 
@@ -13,6 +14,7 @@ void AddFiltersCommand(CLI::App& app);
 void AddSpectrumCommand(CLI::App& app);
 void AddExportCommand(CLI::App& app);
 void AddPrintCommand(CLI::App& app);
+void AddInfoCommand(CLI::App& app);
 
 // The optional RUN argument every command takes first.
 CLI::Option* AddRunArgument(CLI::App* command, std::string& run);
@@ -27,6 +29,17 @@ struct DiscoveryArgs {
 void AddDiscoveryOptions(CLI::App* command, DiscoveryArgs& args);
 // Checks and converts them; throws UsageError naming the option.
 DiscoveryOptions ParseDiscoveryArgs(const DiscoveryArgs& args);
+
+// -o/--output FILE ("-" for standard output) and --format FORMAT, for commands that write text or
+// JSON documents.
+struct OutputArgs {
+    std::string output;
+    std::string format;
+};
+void AddOutputOptions(CLI::App* command, OutputArgs& args, const std::string& formats);
+
+// Prints each warning as one line "msnav: warning: ..." on standard error.
+void PrintWarnings(const std::vector<std::string>& warnings);
 
 // For commands of the form "[RUN] TEXT": with one argument given it is TEXT. Throws UsageError when
 // TEXT is missing.

@@ -4,7 +4,7 @@
 
 namespace msnav::host {
 
-void DiscoverAndFill(HostSession& session, const OpenRun& run, const DiscoveryOptions& options) {
+void Discover(HostSession& session, const OpenRun& run, const DiscoveryOptions& options) {
     HostMSnData& engine = session.Engine();
     CRawfile* file = run.file.get();
     if (options.CustomAnalysis()) {
@@ -18,6 +18,11 @@ void DiscoverAndFill(HostSession& session, const OpenRun& run, const DiscoveryOp
     } else {
         engine.RetrieveMSnInfo(file);
     }
+}
+
+void DiscoverAndFill(HostSession& session, const OpenRun& run, const DiscoveryOptions& options) {
+    Discover(session, run, options);
+    HostMSnData& engine = session.Engine();
     // Switching scan items on refills the tree itself.
     if (options.includeScans)
         engine.SetIncludeSingleScanState(true);

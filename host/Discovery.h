@@ -21,6 +21,11 @@ struct DiscoveryOptions {
     bool CustomAnalysis() const { return tolerance || time || mass || byExperiment; }
 };
 
+// Finds the run's MSn experiments, leaving the tree as it was. With default options this is the
+// engine's one-call analysis (which also collects the processing filter texts); otherwise the analysis
+// is set up from the options and searched. Throws HostError when the search fails.
+void Discover(HostSession& session, const OpenRun& run, const DiscoveryOptions& options);
+
 // Finds the run's MSn experiments and fills the session's tree. With default options this is the
 // engine's one-call analysis (which also collects the processing filter texts); otherwise the analysis
 // is set up from the options and searched.

@@ -1,12 +1,11 @@
-// msnav filters [RUN]: the processing filter texts of the run, one a line.
+// msnav filters [RUN]: the processing filter texts of the run, one a line, or their JSON document.
 #include <memory>
 
 #include "host/Commands.h"
-#include "host/Discovery.h"
-#include "host/HostSession.h"
 #include "host/OutputFile.h"
-#include "host/RunFile.h"
+#include "host/OutputTargets.h"
 #include "host/RunWarnings.h"
+#include "host/documents/Documents.h"
 
 namespace msnav::host {
 namespace {
@@ -14,20 +13,29 @@ namespace {
 struct FiltersArgs {
     std::string run;
     DiscoveryArgs discovery;
+    OutputArgs output;
 };
 
 void RunFilters(const FiltersArgs& args) {
     DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
-    OpenRun run = OpenRunFile(ResolveRunPath(args.run));
-    HostSession session;
-    // Filling the tree by precursor mass collects the filter texts.
-    DiscoverAndFill(session, run, options);
-    ReportRunWarnings(run);
+    const std::string path = ResolveRunPath(args.run);
+    RefuseWritingOntoInputs(args.output.output, {path});
+    const std::string format = ChooseOutputFormat("--format", args.output.format, args.output.output,
+                                                  {{"text", {".txt"}}, {"json", {".json"}}}, "text");
+    if (!args.output.output.empty() && !IsStandardOutput(args.output.output))
+        CheckWritableDestination(args.output.output);
+
+    RunSession session(path, options);
+    PrintWarnings(session.Warnings());
     std::string out;
-    if (const CStringArray* filters = session.Engine().GetProcessingFilters())
-        for (int i = 0; i < filters->GetSize(); ++i)
-            out += filters->GetAt(i).ToUtf8() + "\n";
-    WriteOutput("", out);
+    if (format == "json") {
+        out = DocumentText(FiltersDocument(session));
+    } else {
+        for (const std::string& filter : session.Filters())
+            out += filter + "\n";
+    }
+    ReportRunWarnings(session.Run());
+    WriteTextOutput(args.output.output, out);
 }
 
 } // namespace
@@ -38,6 +46,7 @@ void AddFiltersCommand(CLI::App& app) {
         app.add_subcommand("filters", "Print the processing filter texts of a run, one a line");
     AddRunArgument(command, args->run);
     AddDiscoveryOptions(command, args->discovery);
+    AddOutputOptions(command, args->output, "text or json");
     command->callback([args] { RunFilters(*args); });
 }
 

@@ -17,6 +17,16 @@ public:
     const CString& SpectrumFilter() const { return m_strCompositeFilter; }
     // The mass tolerance of the current analysis, in m/z.
     double MassTolerance() const { return m_fMassTolerance; }
+    // Refills the tree in another arrangement from the experiments already found: the arrangement
+    // only decides how the tree is filled, so switching it needs no new discovery.
+    void RefillTree(bool byExperiment, bool includeScans) {
+        m_nTreeMode = byExperiment ? 1 : 0;
+        m_bIncludeSingleScan = includeScans;
+        FillTree();
+    }
+    bool ShowsExperimentView() const { return m_nTreeMode == 1; }
+    // Forgets the labels of the last composite, so that a spectrum that places none reports none.
+    void ForgetLabels() { m_nBioPeaks = 0; }
 };
 
 } // namespace msnav::host

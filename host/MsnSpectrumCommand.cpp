@@ -1,12 +1,16 @@
 // msnav spectrum [RUN] TEXT: the spectrum of a processing filter text, its labels and its peaks.
 #include <memory>
+#include <optional>
 
 #include "host/Commands.h"
+#include "host/HostError.h"
 #include "host/OutputFile.h"
+#include "host/OutputTargets.h"
 #include "host/PlotRenderer.h"
 #include "host/Rebuild.h"
 #include "host/ReportFormats.h"
 #include "host/RunWarnings.h"
+#include "host/documents/RunSession.h"
 
 namespace msnav::host {
 namespace {
@@ -16,35 +20,60 @@ struct SpectrumArgs {
     std::string text;
     DiscoveryArgs discovery;
     bool normalize = false;
-    std::string format = "text";
+    std::string format;
     std::string output;
     std::string plot;
+    std::optional<int> scan;
 };
 
 void RunSpectrum(SpectrumArgs args) {
-    ShiftRunAndText(args.run, args.text);
+    if (args.scan) {
+        if (!args.text.empty())
+            throw UsageError("--scan and TEXT name two spectra: give one of them");
+    } else {
+        ShiftRunAndText(args.run, args.text);
+    }
     // Every argument is checked before the run is read, so that a long computation does not end in a
     // complaint about a file name.
     DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
-    ReportFormat format = ParseReportFormat("--format", args.format);
+    const std::string path = ResolveRunPath(args.run);
+    RefuseWritingOntoInputs(args.output, {path});
+    if (!args.plot.empty())
+        RefuseWritingOntoInputs(args.plot, {path});
+    const std::string format =
+        ChooseOutputFormat("--format", args.format, args.output,
+                           {{"text", {".txt"}}, {"csv", {".csv"}}, {"json", {".json"}}}, "text");
+    const bool textToStdout = args.output.empty() || IsStandardOutput(args.output);
+    // "--plot -" alone puts the picture on standard output instead of the report.
+    if (IsStandardOutput(args.plot) && IsStandardOutput(args.output))
+        throw UsageError("-o - and --plot - cannot both write to standard output");
     PlotFormat plotFormat = PlotFormat::Png;
-    if (!args.plot.empty()) {
+    if (!args.plot.empty() && !IsStandardOutput(args.plot)) {
         plotFormat = PlotFormatForPath("--plot", args.plot);
         CheckWritableDestination(args.plot);
     }
-    if (!args.output.empty())
+    if (!textToStdout)
         CheckWritableDestination(args.output);
 
-    OpenRun run = OpenRunFile(ResolveRunPath(args.run));
-    HostSession session;
-    session.Engine().SetNormalizeState(args.normalize);
-    RebuiltSpectrum spectrum = RebuildSpectrum(session, run, args.text, options);
-    SpectrumReport report = MakeReport(session, spectrum, args.text);
-    ReportRunWarnings(run);
+    RunSession session(path, options);
+    PrintWarnings(session.Warnings());
+    SpectrumReport report =
+        args.scan ? session.SpectrumOfScan(*args.scan) : session.SpectrumOfLabel(args.text, args.normalize);
+    ReportRunWarnings(session.Run());
 
-    if (!args.plot.empty())
-        RenderPlot(PlotDataFromReport(report, FileNameOf(run.path)), args.plot, plotFormat);
-    WriteOutput(args.output, FormatReport(report, format));
+    if (!args.plot.empty()) {
+        PlotData plot = PlotDataFromReport(report, FileNameOf(session.Path()));
+        if (IsStandardOutput(args.plot))
+            WriteThroughStandardOutput([&](const std::string& temp) {
+                RenderPlot(plot, temp, plotFormat);
+                return std::string();
+            });
+        else
+            RenderPlot(plot, args.plot, plotFormat);
+    }
+    // Standard output carries the report unless the plot went there.
+    if (!(IsStandardOutput(args.plot) && args.output.empty()))
+        WriteTextOutput(args.output, FormatReport(report, ParseReportFormat("--format", format)));
 }
 
 } // namespace
@@ -56,16 +85,27 @@ void AddSpectrumCommand(CLI::App& app) {
         "Rebuild the spectrum of a processing filter text: its kind, scans, times, labels and peaks");
     AddRunArgument(command, args->run);
     command
-        ->add_option("TEXT", args->text, "A processing filter text, as msnav filters prints them (required)")
+        ->add_option("TEXT", args->text,
+                     "An item label as msnav tree --items prints it: a processing filter text (see msnav "
+                     "filters), a single spectrum or a scan item")
         ->type_name("");
+    command
+        ->add_option("--scan", args->scan, "Show scan number N of the run, of any MS order, instead of TEXT")
+        ->type_name("N");
     AddDiscoveryOptions(command, args->discovery);
     command->add_flag("--normalize", args->normalize, "Normalise the components of a composite");
-    command->add_option("--format", args->format, "Output format: text, csv or json (default: text)")
+    command
+        ->add_option("--format", args->format,
+                     "Output format: text, csv or json (default: the extension of -o, else text)")
         ->type_name("FORMAT");
-    command->add_option("-o,--output", args->output, "Write the output to FILE instead of standard output")
+    command
+        ->add_option("-o,--output", args->output,
+                     "Write the output to FILE instead of standard output (\"-\": standard output)")
         ->type_name("FILE");
     command
-        ->add_option("--plot", args->plot, "Draw the spectrum with its labels into FILE (.png, .svg or .pdf)")
+        ->add_option("--plot", args->plot,
+                     "Draw the spectrum with its labels into FILE (.png, .svg or .pdf; \"-\": PNG to "
+                     "standard output)")
         ->type_name("FILE");
     command->callback([args] { RunSpectrum(*args); });
 }

@@ -18,13 +18,14 @@ struct ReportLabel {
 };
 
 struct SpectrumReport {
-    std::string kind;   // "average", "composite" or "total composite"
-    std::string item;   // the processing filter text that was asked for
+    std::string run;    // the run's path, as it was opened
+    std::string kind;   // "single", "average", "composite" or "total composite"
+    std::string item;   // the item label that was asked for; "scan N" for a scan asked by number
     std::string filter; // the filter text of the computed spectrum
     int scans = 0;
     int firstScan = 0;
     int lastScan = 0;
-    double firstTime = 0.0;
+    double firstTime = 0.0; // minutes
     double lastTime = 0.0;
     bool profile = false; // profile data (a trace) rather than centroided peaks (sticks)
     std::vector<ReportLabel> labels;

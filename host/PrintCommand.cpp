@@ -7,7 +7,10 @@
 #include "host/Discovery.h"
 #include "host/HostError.h"
 #include "host/OutputFile.h"
+#include "host/OutputTargets.h"
 #include "host/RunWarnings.h"
+#include "host/TreeText.h"
+#include "host/documents/RunSession.h"
 
 namespace msnav::host {
 namespace {
@@ -18,6 +21,7 @@ struct PrintArgs {
     bool byExperiment = false;
     std::string title;
     std::string output;
+    std::string format;
 };
 
 // Confirming the print dialog prints to a PDF file for as long as the object lives.
@@ -33,20 +37,39 @@ private:
     AFX_PRINT_HOST m_previous;
 };
 
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
 void RunPrint(const PrintArgs& args) {
     DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
     options.byExperiment = args.byExperiment;
-    CheckWritableDestination(args.output);
-    OpenRun run = OpenRunFile(ResolveRunPath(args.run));
-    HostSession session;
-    DiscoverAndFill(session, run, options);
-    ReportRunWarnings(run);
+    const std::string path = ResolveRunPath(args.run);
+    RefuseWritingOntoInputs(args.output, {path});
+    ChooseOutputFormat("--format", args.format, args.output, {{"pdf", {".pdf"}}}, "pdf");
+    if (!IsStandardOutput(args.output))
+        CheckWritableDestination(args.output);
+    RunSession session(path, options);
+    PrintWarnings(session.Warnings());
+    CTreeCtrl& tree = session.ShowTree(args.byExperiment ? TreeView::ByExperiment : TreeView::ByMass, false);
+    ReportRunWarnings(session.Run());
     // The run's file name is the title a user would want on the pages when none is given.
-    std::string title = args.title.empty() ? FileNameOf(run.path) : args.title;
-    WriteFileAtomically(args.output, [&](const std::string& temp) {
+    std::string title = args.title.empty() ? FileNameOf(path) : args.title;
+    // The summary of the view by experiment holds only the date line: its items go under the title,
+    // and the date follows them.
+    if (args.byExperiment)
+        for (const std::string& line : SplitLines(ListTreeItems(tree)))
+            title += "\r\n" + line;
+    WriteOutputFile(args.output, [&](const std::string& temp) {
         {
             PrintToPdf printer(temp);
-            session.Engine().PrintTree(&session.MainWindow(), CString(title.c_str()));
+            session.Engine().PrintTree(&session.Session().MainWindow(), CString(title.c_str()));
         }
         // Printing reports nothing; the pages are there or they are not.
         std::error_code ec;
@@ -61,12 +84,15 @@ void AddPrintCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand("print", "Print the tree summary of a run as PDF pages");
     AddRunArgument(command, args->run);
     AddDiscoveryOptions(command, args->discovery);
-    command->add_flag("--by-experiment", args->byExperiment, "Arrange the tree by experiment");
+    command->add_flag("--by-experiment", args->byExperiment,
+                      "Arrange the tree by experiment (its items are printed, scan items included)");
     command->add_option("--title", args->title, "Title above the summary (default: the run's file name)")
         ->type_name("T");
-    command->add_option("-o,--output", args->output, "The PDF file to write")
+    command->add_option("-o,--output", args->output, "The PDF file to write (\"-\": standard output)")
         ->type_name("FILE.pdf")
         ->required();
+    command->add_option("--format", args->format, "Output format: pdf (for a FILE named otherwise)")
+        ->type_name("FORMAT");
     command->callback([args] { RunPrint(*args); });
 }
 

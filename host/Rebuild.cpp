@@ -1,9 +1,12 @@
 #include "host/Rebuild.h"
 
 #include <cwchar>
+#include <vector>
 
 #include "host/Discovery.h"
 #include "host/HostError.h"
+#include "host/documents/LabelMatch.h"
+#include "tree/Labels.h"
 #include "tree/TreeWalk.h"
 
 namespace msnav::host {
@@ -19,9 +22,44 @@ bool IsProcessingFilter(HostMSnData& engine, const CString& text) {
     return false;
 }
 
-bool IsTreeLabel(const CTreeCtrl& tree, const CString& text) {
-    return msnav::WalkPreOrder(tree, [&](HTREEITEM item) { return tree.GetItemText(item) != text; }) !=
-           nullptr;
+HTREEITEM FindLabel(const CTreeCtrl& tree, const CString& text) {
+    return msnav::WalkPreOrder(tree, [&](HTREEITEM item) { return tree.GetItemText(item) != text; });
+}
+
+std::vector<std::string> AllLabels(const CTreeCtrl& tree) {
+    std::vector<std::string> labels;
+    msnav::WalkPreOrder(tree, [&](HTREEITEM item) {
+        labels.push_back(tree.GetItemText(item).ToUtf8());
+        return true;
+    });
+    return labels;
+}
+
+// The labels of the items under a precursor item that give spectra, for the message that says what
+// to ask for instead.
+std::vector<std::string> SpectrumItemsUnder(const CTreeCtrl& tree, HTREEITEM parent) {
+    std::vector<std::string> labels;
+    for (HTREEITEM child = tree.GetChildItem(parent); child != nullptr;
+         child = tree.GetNextSiblingItem(child)) {
+        CString label = tree.GetItemText(child);
+        if (!msnav::labels::StartsWith(label, msnav::labels::kPrecursor))
+            labels.push_back(label.ToUtf8());
+    }
+    return labels;
+}
+
+// " (its spectra: 'a', 'b', 'c', ...)" for the message about a precursor item.
+std::string ItemsToAskFor(const std::vector<std::string>& labels) {
+    if (labels.empty())
+        return " (see msnav tree --items)";
+    std::string text = " (its spectra: ";
+    for (std::size_t i = 0; i < labels.size() && i < 3; ++i)
+        text += (i > 0 ? ", " : "") + Quoted(labels[i]);
+    return text + (labels.size() > 3 ? ", ...)" : ")");
+}
+
+std::string ScanFilterText(const CRawScan& scan) {
+    return scan.GetFilter(nullptr, nullptr).GetFilterString(0, 0, 0).ToUtf8();
 }
 
 } // namespace
@@ -49,33 +87,80 @@ RebuiltSpectrum RebuildSpectrum(HostSession& session, const OpenRun& run, const 
     options.byExperiment = false;
     options.includeScans = true;
     DiscoverAndFill(session, run, options);
+    return RebuildItem(session, run, text);
+}
 
+RebuiltSpectrum RebuildScan(HostSession& session, const OpenRun& run, int scan) {
     HostMSnData& engine = session.Engine();
-    CString filter(text.c_str());
-    if (!IsProcessingFilter(engine, filter)) {
-        if (IsTreeLabel(session.Tree(), filter))
-            throw HostError(
-                Quoted(text) + " is not a processing filter text of run " + Quoted(run.path) +
-                ": only composite, average and total composite items give spectra (see msnav filters)");
-        throw HostError("no item of run " + Quoted(run.path) + " is labelled " + Quoted(text) +
-                        " (see msnav filters)");
+    MSnParameters parameters{1000000.0, 0.0, 1000000.0, 0.0, 0.0, 0.0, 1000000, 0, 0, false};
+    engine.ForgetLabels();
+    RebuiltSpectrum spectrum;
+    spectrum.scan.reset(engine.SingleSpectrum(run.file.get(), scan, &parameters));
+    if (!spectrum.scan || spectrum.scan->GetScanIndexEntry() == nullptr) {
+        const runheader& header = run.Stream()->GetRunHeader().RunHeader();
+        throw HostError("run " + Quoted(run.path) + " has no scan " + std::to_string(scan) +
+                        " (its scans are " + std::to_string(header.nFirstScan) + "-" +
+                        std::to_string(header.nLastScan) + ")");
+    }
+    spectrum.kind = MSnSpectrumSingle;
+    spectrum.item = "scan " + std::to_string(scan);
+    spectrum.filter = ScanFilterText(*spectrum.scan);
+    spectrum.scans = parameters.nScans;
+    spectrum.firstScan = parameters.nFirstScan;
+    spectrum.lastScan = parameters.nLastScan;
+    spectrum.firstTime = parameters.dFirstTime;
+    spectrum.lastTime = parameters.dLastTime;
+    return spectrum;
+}
+
+RebuiltSpectrum RebuildItem(HostSession& session, const OpenRun& run, const std::string& text) {
+    HostMSnData& engine = session.Engine();
+    const CTreeCtrl& tree = session.Tree();
+    const std::string label = CollapseBlanks(text);
+    CString filter(label.c_str());
+    if (label.empty())
+        throw UsageError("the item label is empty (see msnav tree --items)");
+    HTREEITEM item = FindLabel(tree, filter);
+    if (item == nullptr) {
+        std::string suggestions = DidYouMean(NearestTexts(label, AllLabels(tree)));
+        throw HostError("no item of run " + Quoted(run.path) + " is labelled " + Quoted(label) +
+                        (suggestions.empty() ? " (see msnav tree --items)" : suggestions));
     }
 
-    RebuiltSpectrum spectrum;
-    spectrum.scan.reset(engine.UseMSnFilter(run.file.get(), &filter, spectrum.scans, spectrum.firstScan,
-                                            spectrum.lastScan, spectrum.firstTime, spectrum.lastTime));
-    if (!spectrum.scan)
-        throw HostError("cannot rebuild the spectrum of " + Quoted(text) + " from run " + Quoted(run.path));
-    spectrum.kind = engine.GetMSnSpectrumType();
-    return spectrum;
+    if (IsProcessingFilter(engine, filter)) {
+        RebuiltSpectrum spectrum;
+        spectrum.scan.reset(engine.UseMSnFilter(run.file.get(), &filter, spectrum.scans, spectrum.firstScan,
+                                                spectrum.lastScan, spectrum.firstTime, spectrum.lastTime));
+        if (!spectrum.scan)
+            throw HostError("cannot rebuild the spectrum of " + Quoted(label) + " from run " +
+                            Quoted(run.path));
+        spectrum.kind = engine.GetMSnSpectrumType();
+        spectrum.item = label;
+        spectrum.filter = engine.SpectrumFilter().ToUtf8();
+        return spectrum;
+    }
+
+    // Single spectrum and scan items name one scan; the engine's parse reads its number from the label.
+    int scan = 0;
+    double masses[9] = {};
+    CMSnSpectra list;
+    if (engine.ParseSelectedForScans(item, scan, masses, &list) == MSnSpectrumSingle) {
+        RebuiltSpectrum spectrum = RebuildScan(session, run, scan);
+        spectrum.item = label;
+        return spectrum;
+    }
+    if (!msnav::labels::StartsWith(filter, msnav::labels::kPrecursor))
+        throw HostError("cannot rebuild the spectrum of " + Quoted(label) + " from run " + Quoted(run.path));
+    throw HostError(Quoted(label) + " is a precursor item of run " + Quoted(run.path) +
+                    " and gives no spectrum of its own" + ItemsToAskFor(SpectrumItemsUnder(tree, item)));
 }
 
 SpectrumReport MakeReport(HostSession& session, const RebuiltSpectrum& spectrum, const std::string& text) {
     HostMSnData& engine = session.Engine();
     SpectrumReport report;
     report.kind = KindName(spectrum.kind);
-    report.item = text;
-    report.filter = engine.SpectrumFilter().ToUtf8();
+    report.item = spectrum.item.empty() ? text : spectrum.item;
+    report.filter = spectrum.filter;
     report.scans = spectrum.scans;
     report.firstScan = spectrum.firstScan;
     report.lastScan = spectrum.lastScan;
@@ -83,11 +168,14 @@ SpectrumReport MakeReport(HostSession& session, const RebuiltSpectrum& spectrum,
     report.lastTime = spectrum.lastTime;
     report.profile = spectrum.scan->IsProfile();
 
-    int count = 0;
-    const stBioPeakInfo* labels = engine.GetBioPeakInfo(count);
-    for (int i = 0; i < count && i < kMaxBioPeaks; ++i)
-        report.labels.push_back({labels[i].dMass, labels[i].dIntensity,
-                                 CString(labels[i].szLabel, (int)wcsnlen(labels[i].szLabel, 16)).ToUtf8()});
+    if (spectrum.kind != MSnSpectrumSingle) {
+        int count = 0;
+        const stBioPeakInfo* labels = engine.GetBioPeakInfo(count);
+        for (int i = 0; i < count && i < kMaxBioPeaks; ++i)
+            report.labels.push_back(
+                {labels[i].dMass, labels[i].dIntensity,
+                 CString(labels[i].szLabel, (int)wcsnlen(labels[i].szLabel, 16)).ToUtf8()});
+    }
 
     const DataPeak* peaks = spectrum.scan->GetPeaks();
     for (int i = 0; i < spectrum.scan->GetNumPeaks(); ++i)

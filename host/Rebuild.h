@@ -1,4 +1,5 @@
-// Rebuilding a spectrum from a processing filter text, shared by the spectrum and export commands.
+// Rebuilding a spectrum from an item label or a scan number, shared by the spectrum and export
+// commands and by RunSession.
 #pragma once
 
 #include <memory>
@@ -14,6 +15,8 @@ namespace msnav::host {
 struct RebuiltSpectrum {
     std::unique_ptr<CRawScan> scan; // the host owns what the engine returns
     MSnSpectrumType kind = MSnSpectrumNone;
+    std::string item;   // the label it was rebuilt from, blanks collapsed
+    std::string filter; // the filter text of the computed spectrum
     int scans = 0;
     int firstScan = 0;
     int lastScan = 0;
@@ -22,15 +25,26 @@ struct RebuiltSpectrum {
 };
 
 // Runs discovery on the run with the options, fills the session's tree by precursor mass with its scan
-// items (which averages need) and rebuilds the spectrum of text. A text that is not one of the run's
-// processing filter texts, or whose spectrum cannot be rebuilt, throws HostError naming it.
+// items (which averages need) and rebuilds the spectrum of text (see RebuildItem).
 RebuiltSpectrum RebuildSpectrum(HostSession& session, const OpenRun& run, const std::string& text,
                                 DiscoveryOptions options);
+
+// The spectrum of an item label of the session's tree, which shows the view by precursor mass with
+// scan items: composite, average and total composite items through the engine's retrieval by filter
+// text, single spectrum and scan items as the scan they name. Blanks in text are collapsed first. A
+// text that names no item throws HostError naming up to three nearest labels; a precursor item throws
+// HostError naming the items under it that give spectra.
+RebuiltSpectrum RebuildItem(HostSession& session, const OpenRun& run, const std::string& text);
+
+// The engine's single spectrum of scan number scan. A number the run does not hold throws HostError
+// naming the run's scan range.
+RebuiltSpectrum RebuildScan(HostSession& session, const OpenRun& run, int scan);
 
 // "average", "composite", "total composite" (and "single" or "none" for completeness).
 std::string KindName(MSnSpectrumType kind);
 
-// The report of a rebuilt spectrum: its extent, the engine's labels for it and its peaks.
+// The report of a rebuilt spectrum: its extent, the engine's labels for it and its peaks. text names
+// the item when the spectrum carries no label of its own.
 SpectrumReport MakeReport(HostSession& session, const RebuiltSpectrum& spectrum, const std::string& text);
 
 } // namespace msnav::host

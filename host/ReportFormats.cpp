@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
 #include "host/HostError.h"
+#include "host/documents/SpectrumDocument.h"
 
 namespace msnav::host {
 namespace {
@@ -87,23 +87,7 @@ std::string FormatReportCsv(const SpectrumReport& report) {
 }
 
 std::string FormatReportJson(const SpectrumReport& report) {
-    nlohmann::ordered_json json;
-    json["kind"] = report.kind;
-    json["filter"] = report.filter;
-    json["scans"] = report.scans;
-    json["first_scan"] = report.firstScan;
-    json["last_scan"] = report.lastScan;
-    json["first_time"] = report.firstTime;
-    json["last_time"] = report.lastTime;
-    json["labels"] = nlohmann::ordered_json::array();
-    for (const ReportLabel& label : report.labels)
-        json["labels"].push_back(
-            {{"mass", label.mass}, {"intensity", label.intensity}, {"text", label.text}});
-    json["peaks"] = nlohmann::ordered_json::array();
-    for (const ReportPeak& peak : report.peaks)
-        json["peaks"].push_back({peak.mz, peak.intensity});
-    // Invalid UTF-8 cannot come from the engine's wide texts; replace rather than throw all the same.
-    return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    return DocumentText(SpectrumDocument(report));
 }
 
 std::string FormatReport(const SpectrumReport& report, ReportFormat format) {

@@ -19,8 +19,7 @@ std::string FormatReportText(const SpectrumReport& report);
 // peak (labels take their masses from the spectrum's peaks); numbers in their shortest exact form.
 std::string FormatReportCsv(const SpectrumReport& report);
 
-// One object: kind, filter, scans, first_scan, last_scan, first_time, last_time, labels (objects with
-// mass, intensity, text) and peaks ([m/z, intensity] pairs).
+// The spectrum document (host/documents/SpectrumDocument.h) as text.
 std::string FormatReportJson(const SpectrumReport& report);
 
 std::string FormatReport(const SpectrumReport& report, ReportFormat format);

@@ -16,35 +16,6 @@
 namespace msnav::host {
 namespace fs = std::filesystem;
 
-namespace {
-
-void ReportProgress(long done, long total, void* context) {
-    static_cast<ProgressDisplay*>(context)->Update(done, total);
-}
-
-// Installs the progress callback of the raw-file layer for one open, only when standard error is a
-// terminal: redirected output must stay free of redraw sequences.
-class OpenProgress {
-public:
-    explicit OpenProgress(const std::string& name) : m_display(stderr, name) {
-        m_active = ::isatty(STDERR_FILENO) == 1;
-        if (m_active)
-            RawfileSetOpenProgress(&ReportProgress, &m_display);
-    }
-    ~OpenProgress() {
-        if (m_active)
-            RawfileSetOpenProgress(nullptr, nullptr);
-    }
-    OpenProgress(const OpenProgress&) = delete;
-    OpenProgress& operator=(const OpenProgress&) = delete;
-
-private:
-    ProgressDisplay m_display;
-    bool m_active = false;
-};
-
-} // namespace
-
 std::string ResolveRunPath(const std::string& argument) {
     if (!argument.empty())
         return argument;
@@ -69,8 +40,13 @@ OpenRun OpenRunFile(const std::string& path) {
     OpenRun run;
     run.path = path;
     {
-        OpenProgress progress(FileNameOf(path));
-        run.file = std::make_unique<CRawfile>(CString(path.c_str()), 0);
+        // Progress only when standard error is a terminal: redirected output must stay free of redraw
+        // sequences. The backend and the rest come from the defaults the options set.
+        ProgressDisplay display(stderr, FileNameOf(path));
+        RawfileOptions options = RawfileDefaultOptions();
+        if (::isatty(STDERR_FILENO) == 1)
+            options.progress = [&display](long done, long total) { display.Update(done, total); };
+        run.file = std::make_unique<CRawfile>(CString(path.c_str()), 0, options);
     }
     if (run.file->GetOpenError() != 0) {
         std::string why = run.file->GetOpenErrorText().ToUtf8();

@@ -15,9 +15,10 @@ void AddReadingOptions(CLI::App* command) {
         "Fail (exit 1) when a scan that was read is damaged, instead of warning and going on");
     command
         ->add_option_function<std::size_t>(
-            "--memory-budget", [](const std::size_t& mb) { RawfileSetMemoryBudget(mb); },
+            "--memory-budget", [](const std::size_t& mb) { RawfileSetMemoryBudget(mb << 20); },
             "Megabytes the arrays of one scan may take when read (default: " +
-                std::to_string(kDefaultMemoryBudgetMb) + "); a scan that needs more is reported as damaged")
+                std::to_string(kRawfileDefaultMemoryBudget >> 20) +
+                "); a scan that needs more is reported as damaged")
         ->type_name("MB")
         ->check(CLI::Range((std::size_t)1, (std::size_t)1 << 30));
 }

@@ -1,11 +1,12 @@
-// msnav tree [RUN]: discovery, the tree, and its text summary or its items.
+// msnav tree [RUN]: discovery, the tree, and its text summary, its items or its JSON document.
 #include <memory>
 
 #include "host/Commands.h"
-#include "host/Discovery.h"
 #include "host/OutputFile.h"
+#include "host/OutputTargets.h"
 #include "host/RunWarnings.h"
 #include "host/TreeText.h"
+#include "host/documents/Documents.h"
 
 namespace msnav::host {
 namespace {
@@ -13,20 +14,34 @@ namespace {
 struct TreeArgs {
     std::string run;
     DiscoveryArgs discovery;
+    OutputArgs output;
     bool byExperiment = false;
     bool items = false;
 };
 
 void RunTree(const TreeArgs& args) {
     DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
-    options.byExperiment = args.byExperiment;
-    options.includeScans = args.items;
+    const std::string path = ResolveRunPath(args.run);
+    RefuseWritingOntoInputs(args.output.output, {path});
+    const std::string format = ChooseOutputFormat("--format", args.output.format, args.output.output,
+                                                  {{"text", {".txt"}}, {"json", {".json"}}}, "text");
+    if (!args.output.output.empty() && !IsStandardOutput(args.output.output))
+        CheckWritableDestination(args.output.output);
 
-    OpenRun run = OpenRunFile(ResolveRunPath(args.run));
-    HostSession session;
-    DiscoverAndFill(session, run, options);
-    ReportRunWarnings(run);
-    WriteOutput("", args.items ? ListTreeItems(session.Tree()) : ToUnixText(session.Engine().TreeSummary()));
+    RunSession session(path, options);
+    PrintWarnings(session.Warnings());
+    const TreeView view = args.byExperiment ? TreeView::ByExperiment : TreeView::ByMass;
+    std::string out;
+    if (format == "json") {
+        out = DocumentText(TreeDocument(session, view, args.items));
+    } else {
+        CTreeCtrl& tree = session.ShowTree(view, args.items);
+        // The summary of the view by experiment would hold only the date: its items are the content.
+        out = args.items || args.byExperiment ? ListTreeItems(tree)
+                                              : ToUnixText(session.Engine().TreeSummary());
+    }
+    ReportRunWarnings(session.Run());
+    WriteTextOutput(args.output.output, out);
 }
 
 } // namespace
@@ -37,10 +52,12 @@ void AddTreeCommand(CLI::App& app) {
         app.add_subcommand("tree", "Find the MSn experiments of a run and print the tree summary");
     AddRunArgument(command, args->run);
     AddDiscoveryOptions(command, args->discovery);
-    command->add_flag("--by-experiment", args->byExperiment, "Arrange the tree by experiment");
+    command->add_flag("--by-experiment", args->byExperiment,
+                      "Arrange the tree by experiment (its items are listed, scan items included)");
     command->add_flag(
         "--items", args->items,
         "List every tree item in pre-order, scan items included, indented two blanks per level");
+    AddOutputOptions(command, args->output, "text or json");
     command->callback([args] { RunTree(*args); });
 }
 

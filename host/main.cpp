@@ -1,5 +1,6 @@
 // msnav: the command line over the MSn library.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <new>
@@ -9,6 +10,7 @@
 #include "host/Commands.h"
 #include "host/HostError.h"
 #include "host/PlotRenderer.h"
+#include "host/documents/LabelMatch.h"
 
 #ifndef MSNAV_VERSION
 #error "MSNAV_VERSION must give the program's version"
@@ -22,6 +24,38 @@ int Fail(const std::string& message, int status) {
 }
 
 } // namespace
+
+// The command the user chose, when the parse got that far.
+CLI::App* ChosenCommand(CLI::App& app) {
+    std::vector<CLI::App*> chosen = app.get_subcommands();
+    return chosen.empty() ? nullptr : chosen.front();
+}
+
+// The first argument that looks like an option and names none of the command's, with the nearest of
+// its options: "unknown option '--formt' (did you mean '--format'?)".
+std::string UnknownOptionText(CLI::App& command, int argc, char** argv) {
+    std::vector<std::string> names;
+    for (const CLI::Option* option : command.get_options()) {
+        for (const std::string& name : option->get_lnames())
+            names.push_back("--" + name);
+        for (const std::string& name : option->get_snames())
+            names.push_back("-" + name);
+    }
+    for (int i = 2; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--")
+            break;
+        if (argument.size() < 2 || argument[0] != '-' || argument == "-" ||
+            (argument[1] >= '0' && argument[1] <= '9'))
+            continue;
+        std::string name = argument.substr(0, argument.find('='));
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            continue;
+        return "unknown option " + msnav::host::Quoted(name) +
+               msnav::host::DidYouMean(msnav::host::NearestTexts(name, names, 1, 3));
+    }
+    return "";
+}
 
 int Run(int argc, char** argv) {
     // Weekday and month names of the tree summary follow the user's locale. Numbers must not: tree
@@ -38,19 +72,28 @@ int Run(int argc, char** argv) {
     msnav::host::AddSpectrumCommand(app);
     msnav::host::AddExportCommand(app);
     msnav::host::AddPrintCommand(app);
+    msnav::host::AddInfoCommand(app);
 
     try {
         // The parser would only say that a command is required; name the word it did not know.
         if (argc > 1 && argv[1][0] != '-' &&
             app.get_subcommands([&](CLI::App* c) { return c->get_name() == argv[1]; }).empty())
             throw msnav::host::UsageError("unknown command '" + std::string(argv[1]) +
-                                          "' (commands: tree, filters, spectrum, export, print)");
+                                          "' (commands: tree, filters, spectrum, export, print, info)");
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // Help and version end the parse with status 0 and print on standard output.
         if (e.get_exit_code() == 0)
             return app.exit(e);
-        return Fail(std::string(e.what()) + " (msnav --help for usage)", 2);
+        CLI::App* command = ChosenCommand(app);
+        const std::string help = command ? "msnav " + command->get_name() + " --help" : "msnav --help";
+        std::string message = e.what();
+        if (command != nullptr && dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+            std::string unknown = UnknownOptionText(*command, argc, argv);
+            if (!unknown.empty())
+                message = unknown;
+        }
+        return Fail(message + " (" + help + " for usage)", 2);
     } catch (const msnav::host::HostError& e) {
         return Fail(e.what(), e.ExitCode());
     } catch (CException* e) {

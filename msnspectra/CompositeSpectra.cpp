@@ -33,14 +33,12 @@ CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses,
         std::unique_ptr<CRawScan> owned(member);
         if (member == nullptr)
             return;
-        if (m_bNormalize) {
+        if (m_bNormalize)
             NormalizeSpectra(member, sum.dReference, sum.bFirstNormalized);
-            ++sum.nNormalized;
-        }
         if (!m_bLabelPrecursors)
             FindMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, level, sum.dReference, pdMasses[0],
                                  sum.bFirstNormalized, member);
-        sum.Add(*member, bCentroid);
+        sum.Add(*member, bCentroid, m_bNormalize);
     };
 
     // Without a tree there are no stages: the result stays empty, still labelled and described.

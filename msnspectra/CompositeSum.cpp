@@ -8,20 +8,23 @@ CompositeSum::CompositeSum(const CVirtualMS* pStream) : m_result(std::make_uniqu
 
 CompositeSum::~CompositeSum() = default;
 
-void CompositeSum::Add(const CRawScan& member, bool& bCentroid) {
+void CompositeSum::Add(const CRawScan& member, bool& bCentroid, bool bNormalized) {
     if (m_bFirstMember) {
-        Replace(member);
+        Replace(member, bNormalized);
         return;
     }
     *m_result += member;
+    if (bNormalized)
+        ++nNormalized;
     const ScanIndexEntry* index = member.GetScanIndexEntry();
     if (index != nullptr && IsProfileScan(index->nDataType))
         bCentroid = false;
 }
 
-void CompositeSum::Replace(const CRawScan& member) {
+void CompositeSum::Replace(const CRawScan& member, bool bNormalized) {
     *m_result = member;
     m_bFirstMember = false;
+    nNormalized = bNormalized ? 1 : 0;
 }
 
 void CompositeSum::DivideByNormalized() {

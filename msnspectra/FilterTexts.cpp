@@ -33,9 +33,25 @@ CString AverageFilterText(const CString& rawFilter, double dLowMass, double dHig
     return text;
 }
 
+// The head of a raw filter before its "ms" field. The filter of a scan that is itself an exported
+// composite already ends its head with the composite mark, which is not written twice: a composite of
+// an exported file gets the filter text it was exported with.
+CString HeadBeforeOrder(const CString& rawFilter) {
+    CString head = RawPart(rawFilter, L"ms");
+    for (const wchar_t* mark : {L"TCMP ", L"CMP "}) {
+        const int length = (int)std::wcslen(mark);
+        if (head.GetLength() >= length && head.Right(length) == mark &&
+            (head.GetLength() == length || head[head.GetLength() - length - 1] == L' ')) {
+            head = head.Left(head.GetLength() - length);
+            break;
+        }
+    }
+    return head;
+}
+
 CString CompositeFilterText(const CString& rawFilter, int nOrder, const double* pdMasses, double dLowMass,
                             double dHighMass) {
-    CString text = RawPart(rawFilter, L"ms");
+    CString text = HeadBeforeOrder(rawFilter);
     text.AppendFormat(L"CMP ms%d ", nOrder);
     // The chain holds nine masses, the most that a tree label carries.
     // An order below 2 writes no mass (compared before subtracting, which would overflow at the smallest
@@ -51,7 +67,7 @@ CString CompositeFilterText(const CString& rawFilter, int nOrder, const double* 
 }
 
 CString TotalCompositeFilterText(const CString& rawFilter, double dMass, const ScanIndexEntry* pIndex) {
-    CString text = RawPart(rawFilter, L"ms");
+    CString text = HeadBeforeOrder(rawFilter);
     if (pIndex != nullptr)
         text.AppendFormat(L"TCMP ms2 %.2f [%.2f-%.2f]", dMass, pIndex->dLowMass, pIndex->dHighMass);
     return text;

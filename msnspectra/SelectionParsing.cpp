@@ -7,7 +7,9 @@
 #include "tree/Labels.h"
 
 using namespace msnav::labels;
+using msnav::selection::FindCorrespondingItem;
 using msnav::selection::FindItemByLabel;
+using msnav::selection::IsProvisionalAverage;
 using msnav::selection::LastStageMass;
 using msnav::selection::ListFollowingScans;
 using msnav::selection::ReadOrderAndMasses;
@@ -18,11 +20,17 @@ namespace {
 // The item with the selected label, found in the tree in which the scan items of an average can be
 // read: the host's tree while it shows scan items, else a hidden one with every scan item, destroyed
 // with this object.
+//
+// Labels name their item, except the provisional average label that several groups may keep: that one
+// is resolved to the selected item itself, or to the item at its place in the hidden tree, so that
+// each group's average lists its own scans.
 class LabelSearch {
 public:
-    LabelSearch(CTreeCtrl* pHostTree, CTreeCtrl* pHidden, const CString& label)
+    LabelSearch(CTreeCtrl* pHostTree, HTREEITEM hSelected, CTreeCtrl* pHidden, const CString& label)
         : m_hidden(pHidden), m_tree(pHidden ? pHidden : pHostTree) {
-        if (m_tree != nullptr)
+        if (m_tree != nullptr && IsProvisionalAverage(label))
+            m_match = pHidden ? FindCorrespondingItem(*pHostTree, hSelected, *pHidden) : hSelected;
+        if (m_tree != nullptr && m_match == nullptr)
             m_match = FindItemByLabel(*m_tree, label);
         if (m_match != nullptr)
             m_text = m_tree->GetItemText(m_match);
@@ -66,8 +74,8 @@ MSnSpectrumType CMSnData::ParseSelectedForScans(HTREEITEM hItem, int& nScan, dou
     if (label.IsEmpty() || StartsWith(label, kPrecursor))
         return MSnSpectrumNone;
 
-    const LabelSearch search(m_pTree, m_bIncludeSingleScan ? nullptr : CreateTemporaryTreeControl(true),
-                             label);
+    const LabelSearch search(m_pTree, hItem,
+                             m_bIncludeSingleScan ? nullptr : CreateTemporaryTreeControl(true), label);
     if (!search.Found())
         return MSnSpectrumNone;
     const CString& text = search.Text();
@@ -101,8 +109,8 @@ MSnSpectrumType CMSnData::ParseSelectedForScans(HTREEITEM hItem, CMSnSpectra* pL
     if (label.IsEmpty())
         return MSnSpectrumNone;
 
-    const LabelSearch search(m_pTree, m_bIncludeSingleScan ? nullptr : CreateTemporaryTreeControl(true),
-                             label);
+    const LabelSearch search(m_pTree, hItem,
+                             m_bIncludeSingleScan ? nullptr : CreateTemporaryTreeControl(true), label);
     if (!search.Found())
         return MSnSpectrumNone;
     const CString& text = search.Text();

@@ -1,6 +1,7 @@
 #include "msnspectra/SelectionSearch.h"
 
 #include <cwchar>
+#include <vector>
 
 #include "tree/Labels.h"
 #include "tree/TreeWalk.h"
@@ -30,6 +31,59 @@ double LastStageMass(const double* pdMasses, int nOrder) {
 
 HTREEITEM FindItemByLabel(const CTreeCtrl& tree, const CString& label) {
     return WalkPreOrder(tree, [&](HTREEITEM item) { return tree.GetItemText(item) != label; });
+}
+
+bool IsProvisionalAverage(const CString& label) {
+    int order = 0;
+    CString provisional;
+    if (!StartsWith(label, kAverage) || std::swscanf(label, kAverageOrderScan, &order) != 1)
+        return false;
+    provisional.Format(kAverageProvisionalFormat, order);
+    return provisional == label;
+}
+
+namespace {
+
+// Where an item stands among its siblings: its label, its item data, and how many earlier siblings
+// carry both.
+struct Step {
+    CString label;
+    DWORD_PTR data = 0;
+    int occurrence = 0;
+};
+
+Step StepOf(const CTreeCtrl& tree, HTREEITEM item) {
+    Step step{tree.GetItemText(item), tree.GetItemData(item), 0};
+    for (HTREEITEM sibling = tree.GetPrevSiblingItem(item); sibling != nullptr;
+         sibling = tree.GetPrevSiblingItem(sibling))
+        if (tree.GetItemData(sibling) == step.data && tree.GetItemText(sibling) == step.label)
+            ++step.occurrence;
+    return step;
+}
+
+} // namespace
+
+HTREEITEM FindCorrespondingItem(const CTreeCtrl& from, HTREEITEM item, const CTreeCtrl& in) {
+    std::vector<Step> path;
+    for (HTREEITEM at = item; at != nullptr; at = from.GetParentItem(at))
+        path.push_back(StepOf(from, at));
+    HTREEITEM parent = TVI_ROOT;
+    HTREEITEM found = nullptr;
+    for (auto step = path.rbegin(); step != path.rend(); ++step) {
+        found = nullptr;
+        int seen = 0;
+        for (HTREEITEM child = in.GetChildItem(parent); child != nullptr;
+             child = in.GetNextSiblingItem(child))
+            if (in.GetItemData(child) == step->data && in.GetItemText(child) == step->label &&
+                seen++ == step->occurrence) {
+                found = child;
+                break;
+            }
+        if (found == nullptr)
+            return nullptr;
+        parent = found;
+    }
+    return found;
 }
 
 void ListFollowingScans(const CTreeCtrl& tree, HTREEITEM hItem, CMSnSpectra* pList) {

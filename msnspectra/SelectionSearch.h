@@ -23,6 +23,15 @@ double LastStageMass(const double* pdMasses, int nOrder);
 // The first item in pre-order whose whole label equals the text, or null.
 HTREEITEM FindItemByLabel(const CTreeCtrl& tree, const CString& label);
 
+// Whether the label is a provisional average label ("Average spectrum MS%d (x-x)"): the one label
+// that several groups of a tree can carry, so that it does not tell which group it stands for.
+bool IsProvisionalAverage(const CString& label);
+
+// The item of tree `in` that stands where item stands in tree `from`: the same labels and item data
+// on the path from the top level, each the same occurrence among its siblings that carry that label
+// and data (the sort of the view by mass keeps their order). Null when `in` has no such item.
+HTREEITEM FindCorrespondingItem(const CTreeCtrl& from, HTREEITEM item, const CTreeCtrl& in);
+
 // Appends one scan record for every following sibling of the item that reads as a scan item.
 void ListFollowingScans(const CTreeCtrl& tree, HTREEITEM hItem, CMSnSpectra* pList);
 

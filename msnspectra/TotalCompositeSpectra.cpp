@@ -102,18 +102,16 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, double dMass, MSnP
         CRawScan* scan = member.scan.get();
         if (scan == nullptr)
             return;
-        if (m_bNormalize) {
+        if (m_bNormalize)
             NormalizeSpectra(scan, sum.dReference, sum.bFirstNormalized);
-            ++sum.nNormalized;
-        }
         if (!m_bLabelPrecursors)
             FindMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, member.nOrder, sum.dReference, member.dMass,
                                  sum.bFirstNormalized, scan);
         // Pass 1 keeps the MS2 spectrum of the last matching MS2 item; pass 2 sums.
         if (firstPass)
-            sum.Replace(*scan);
+            sum.Replace(*scan, m_bNormalize);
         else
-            sum.Add(*scan, bCentroid);
+            sum.Add(*scan, bCentroid, m_bNormalize);
     };
     // Without a tree there are no members: the result stays empty, still labelled and described.
     if (m_pTree != nullptr)
@@ -171,11 +169,10 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, CString& strFilter
         if (scan == nullptr)
             return;
         NormalizeSpectra(scan, sum.dReference, sum.bFirstNormalized);
-        ++sum.nNormalized;
         if (firstPass)
-            sum.Replace(*scan);
+            sum.Replace(*scan, true);
         else
-            sum.Add(*scan, centroid);
+            sum.Add(*scan, centroid, true);
     };
     WalkMembers(*hidden, dMass, m_fMassTolerance, onMember);
 

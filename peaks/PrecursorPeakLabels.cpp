@@ -29,8 +29,8 @@ int FindPrecursorPeak(const DataPeak* peaks, int count, double P, double R, int&
             exact = k;
             below = k - 1;
             above = k + 1;
-        } else {
-            below = k;
+        } else if (below < 0) {
+            below = k; // the walk goes down: the first peak below P is the nearest one
         }
     }
     if (exact >= 0)

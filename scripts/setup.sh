@@ -7,7 +7,9 @@ packages=(
   libpwizlite-dev libboost-dev zlib1g-dev libdeflate-dev libmsnumpress-dev
   libcairo2-dev fonts-dejavu-core
   libcli11-dev nlohmann-json3-dev
-  libxml2-dev libxml2-utils openms-common poppler-utils valgrind
+  libxml2-dev libxml2-utils openms-common openms poppler-utils valgrind
+  python3-jsonschema
+  python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-mypy snakemake
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
 # Builds msnav and runs its tests. With --sanitize, in an address + undefined-behaviour sanitizer build;
-# with --threads, the raw-file tests (the one library that runs threads) under the thread sanitizer.
+# with --threads, the raw-file tests of threads (the fast reader's, runs opened on two threads) under the
+# thread sanitizer; with --release, in a plain Release build as a user makes it (warnings stay warnings
+# there).
+# Every other build treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build
-flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMSNAV_WERROR=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-sanitize
-  flags=(-DCMAKE_BUILD_TYPE=Debug -DMSNAV_SANITIZE=ON)
+  flags=(-DCMAKE_BUILD_TYPE=Debug -DMSNAV_SANITIZE=ON -DMSNAV_WERROR=ON)
+fi
+if [ "${1:-}" = "--release" ]; then
+  build=build-release
+  flags=(-DCMAKE_BUILD_TYPE=Release -DMSNAV_WERROR=OFF)
 fi
 if [ "${1:-}" = "--threads" ]; then
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMSNAV_SANITIZE_THREADS=ON >/dev/null
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMSNAV_SANITIZE_THREADS=ON -DMSNAV_WERROR=ON \
+    >/dev/null
   cmake --build build-tsan --target rawfile_tests
-  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" -R '^Fast'
+  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" -R '^(Fast|RunOptions)'
   exit 0
 fi
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null

@@ -75,4 +75,14 @@ inline bool StartsWith(const CString& label, const wchar_t* prefix) {
 // "m1,m2,...": the first count masses, each "%.2f", joined by commas.
 CString MassList(const double* masses, int count);
 
+// The fields of the formats above, appended exactly as the wide printf prints them ("%d" and "%.2f"),
+// without a format to translate and parse for every label: the tree makes hundreds of thousands.
+void AppendNumber(CString& text, int value);
+void AppendMass(CString& text, double value);
+// kPrecursorFormat and kScanFormat, written field by field.
+CString PrecursorLabel(int order, double mass);
+CString ScanLabel(int scan, double time);
+// The mass that a reader gets back from a mass field written by AppendMass: "%lf" of that text.
+double ReadBackMass(double mass);
+
 } // namespace msnav::labels

@@ -27,18 +27,17 @@ bool MatchesAt(const MSnLevelInfo* held, const MSnLevelInfo* level, int position
 
 } // namespace
 
-bool CMSnLevel::Qualifies(int index, const MSnLevelInfo* pLevel, int positions, bool bAnyOrder,
+bool CMSnLevel::Qualifies(int index, const MSnLevelInfo* pLevel, int nOrder, int positions,
                           double dTolerance) const {
     const MSnLevelInfo* held = GetAt(index);
-    if (held == nullptr || (!bAnyOrder && held->nMSOrder != pLevel->nMSOrder))
+    if (held == nullptr || held->nMSOrder != nOrder)
         return false;
     return MatchesAt(held, pLevel, positions, dTolerance);
 }
 
-int CMSnLevel::FirstMatch(const MSnLevelInfo* pLevel, int nPositions, bool bAnyOrder,
-                          double dTolerance) const {
+int CMSnLevel::FirstMatch(const MSnLevelInfo* pLevel, int nOrder, int nPositions, double dTolerance) const {
     const int positions = std::clamp(nPositions, 0, kMaxPrecursors);
-    auto qualifies = [&](int i) { return Qualifies(i, pLevel, positions, bAnyOrder, dTolerance); };
+    auto qualifies = [&](int i) { return Qualifies(i, pLevel, nOrder, positions, dTolerance); };
     // The index narrows the records to those whose first mass can match; the lowest qualifying index
     // wins, as a scan from the front would find.
     if (positions > 0 && std::isfinite(dTolerance)) {
@@ -59,15 +58,15 @@ int CMSnLevel::FirstMatch(const MSnLevelInfo* pLevel, int nPositions, bool bAnyO
 }
 
 BOOL CMSnLevel::FindLevel(const MSnLevelInfo* pLevel, double dTolerance) const {
-    return FirstMatch(pLevel, PositionsOf(pLevel->nMSOrder), false, dTolerance) >= 0;
+    return FirstMatch(pLevel, pLevel->nMSOrder, PositionsOf(pLevel->nMSOrder), dTolerance) >= 0;
 }
 
 HTREEITEM CMSnLevel::GetLevelItem(const MSnLevelInfo* pLevel, double dTolerance) const {
-    const int index = FirstMatch(pLevel, PositionsOf(pLevel->nMSOrder), false, dTolerance);
+    const int index = FirstMatch(pLevel, pLevel->nMSOrder, PositionsOf(pLevel->nMSOrder), dTolerance);
     return index >= 0 ? GetAt(index)->hItem : nullptr;
 }
 
 HTREEITEM CMSnLevel::GetParentItem(const MSnLevelInfo* pLevel, int nPositions, double dTolerance) const {
-    const int index = FirstMatch(pLevel, nPositions, true, dTolerance);
+    const int index = FirstMatch(pLevel, nPositions + 1, nPositions, dTolerance);
     return index >= 0 ? GetAt(index)->hItem : nullptr;
 }

@@ -27,14 +27,16 @@ public:
     BOOL FindLevel(const MSnLevelInfo* pLevel, double dTolerance) const;
     // The item of the first such record, or null.
     HTREEITEM GetLevelItem(const MSnLevelInfo* pLevel, double dTolerance) const;
-    // The item of the first record of any order that matches R at positions 0 to nPositions - 1.
+    // The item of the first record of order nPositions + 1 that matches R at positions 0 to
+    // nPositions - 1: the precursor item of the order just below on R's own chain prefix. (A record of
+    // another order that happens to match those positions is never a parent.)
     HTREEITEM GetParentItem(const MSnLevelInfo* pLevel, int nPositions, double dTolerance) const;
 
 private:
-    // Index of the first qualifying record, or -1; bAnyOrder drops the order test.
-    int FirstMatch(const MSnLevelInfo* pLevel, int nPositions, bool bAnyOrder, double dTolerance) const;
-    bool Qualifies(int index, const MSnLevelInfo* pLevel, int positions, bool bAnyOrder,
-                   double dTolerance) const;
+    // Index of the first record of the given order that matches R at positions 0 to nPositions - 1,
+    // or -1.
+    int FirstMatch(const MSnLevelInfo* pLevel, int nOrder, int nPositions, double dTolerance) const;
+    bool Qualifies(int index, const MSnLevelInfo* pLevel, int nOrder, int positions, double dTolerance) const;
 
     // The leading masses of the held records, so that a look-up need not visit every level. Records are only
     // appended; a list that shrank or another tolerance starts the index again.

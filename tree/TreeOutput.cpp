@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
+#include <optional>
 
 #include "engine/MSnData.h"
 #include "tree/Labels.h"
@@ -16,20 +20,39 @@ namespace {
 
 std::atomic<SummaryClock> g_clock{nullptr};
 
-std::time_t Now() {
+// SOURCE_DATE_EPOCH, the reproducible-builds convention: whole seconds since 1970 as decimal digits,
+// whose date is taken in UTC. Anything else in it is not such a time.
+std::optional<std::time_t> SourceDateEpoch() {
+    const char* text = std::getenv("SOURCE_DATE_EPOCH");
+    if (text == nullptr || *text == '\0')
+        return std::nullopt;
+    long long seconds = 0;
+    const char* end = text + std::strlen(text);
+    auto [stop, error] = std::from_chars(text, end, seconds);
+    if (error != std::errc() || stop != end || seconds < 0)
+        return std::nullopt;
+    return (std::time_t)seconds;
+}
+
+// The moment of the date line: the clock a test set, else SOURCE_DATE_EPOCH (in UTC, so that the
+// same sources give the same text everywhere), else now in local time.
+bool DateNow(std::tm& date) {
     SummaryClock clock = g_clock.load();
-    return clock != nullptr ? clock() : std::time(nullptr);
+    if (clock == nullptr) {
+        if (std::optional<std::time_t> fixed = SourceDateEpoch())
+            return gmtime_r(&*fixed, &date) != nullptr;
+    }
+    const std::time_t now = clock != nullptr ? clock() : std::time(nullptr);
+    return localtime_r(&now, &date) != nullptr;
 }
 
 // The local date, as the run-time library's current locale names weekdays and months; empty when
 // it cannot be formatted.
 CString DateLine() {
     constexpr size_t kDateCapacity = 128;
-    const std::time_t now = Now();
     std::tm local{};
     wchar_t date[kDateCapacity];
-    if (localtime_r(&now, &local) == nullptr ||
-        std::wcsftime(date, kDateCapacity, L"%A, %B %d, %Y", &local) == 0)
+    if (!DateNow(local) || std::wcsftime(date, kDateCapacity, L"%A, %B %d, %Y", &local) == 0)
         return CString();
     return CString(date);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -125,4 +128,84 @@ TEST(AfxModule, TheResourceChainFindsTheFirstModuleHoldingAResource) {
     EXPECT_EQ(AfxFindResourceHandle(MAKEINTRESOURCE(14603), RT_BITMAP), nullptr);
     AfxTermExtensionModule(state);
     EXPECT_EQ(AfxFindResourceHandle(MAKEINTRESOURCE(14602), RT_BITMAP), nullptr);
+}
+
+// Random inserts, deletions and new texts against a plain record of what the tree should hold: every
+// live item keeps its text, parent and place, every deleted one's handle is refused (also once its
+// slot is used again), and texts survive the pool being compacted.
+TEST_F(TreeFixture, HandlesAndTextsFollowARandomHistory) {
+    std::mt19937 rng(3);
+    struct Known {
+        HTREEITEM parent;
+        std::wstring text;
+    };
+    std::map<HTREEITEM, Known> live;
+    std::vector<HTREEITEM> dead;
+    std::vector<HTREEITEM> handles;
+    for (int step = 0; step < 20000; ++step) {
+        const int action = (int)(rng() % 10);
+        if (action < 5 || live.empty()) {
+            HTREEITEM parent = TVI_ROOT;
+            if (!handles.empty() && rng() % 4 != 0)
+                parent = handles[rng() % handles.size()];
+            if (parent != TVI_ROOT && !live.count(parent))
+                parent = TVI_ROOT;
+            const std::wstring text = L"item " + std::to_wstring(step) + std::wstring(rng() % 40, L'x');
+            HTREEITEM item = tree.InsertItem(text.c_str(), parent);
+            ASSERT_NE(item, nullptr);
+            live[item] = {parent == TVI_ROOT ? nullptr : parent, text};
+            handles.push_back(item);
+        } else if (action < 7) {
+            HTREEITEM item = handles[rng() % handles.size()];
+            if (!live.count(item))
+                continue;
+            const std::wstring text = L"renamed " + std::to_wstring(step);
+            ASSERT_TRUE(tree.SetItemText(item, text.c_str()));
+            live[item].text = text;
+        } else {
+            HTREEITEM item = handles[rng() % handles.size()];
+            if (!live.count(item))
+                continue;
+            // The item and everything below it go.
+            std::vector<HTREEITEM> gone{item};
+            for (std::size_t i = 0; i < gone.size(); ++i)
+                for (const auto& [handle, known] : live)
+                    if (known.parent == gone[i])
+                        gone.push_back(handle);
+            ASSERT_TRUE(tree.DeleteItem(item));
+            for (HTREEITEM g : gone) {
+                live.erase(g);
+                dead.push_back(g);
+            }
+        }
+        if (step % 1000 == 999) {
+            ASSERT_EQ(tree.GetCount(), live.size());
+            for (const auto& [handle, known] : live) {
+                ASSERT_EQ(tree.GetItemText(handle).str(), known.text);
+                ASSERT_EQ(tree.GetParentItem(handle), known.parent);
+            }
+            for (HTREEITEM handle : dead) {
+                ASSERT_EQ(tree.GetItemText(handle), L"");
+                ASSERT_FALSE(tree.SetItemData(handle, 1));
+            }
+        }
+    }
+}
+
+TEST_F(TreeFixture, HandlesOfAnotherTreeOrOfAnEmptiedTreeAreRefused) {
+    CTreeCtrl other;
+    ASSERT_TRUE(other.Create(TVS_HASLINES, CRect(0, 0, 1, 1), &frame, 14601));
+    HTREEITEM mine = tree.InsertItem(L"mine");
+    HTREEITEM theirs = other.InsertItem(L"theirs");
+    EXPECT_EQ(tree.GetItemText(theirs), L"");
+    EXPECT_FALSE(tree.DeleteItem(theirs));
+    EXPECT_EQ(tree.InsertItem(L"child", theirs), nullptr);
+    EXPECT_EQ(other.GetItemText(mine), L"");
+    EXPECT_TRUE(tree.DeleteAllItems());
+    HTREEITEM again = tree.InsertItem(L"again"); // very likely the slot of "mine"
+    EXPECT_NE(again, mine);
+    EXPECT_EQ(tree.GetItemText(mine), L"");
+    EXPECT_EQ(tree.GetItemText(again), L"again");
+    EXPECT_EQ(tree.GetItemText(TVI_ROOT), L"");
+    EXPECT_EQ(tree.GetItemText(TVI_LAST), L"");
 }

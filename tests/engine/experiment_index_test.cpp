@@ -106,3 +106,34 @@ TEST(ExperimentIndex, FollowsAChangedToleranceAndAShrunkList) {
     EXPECT_EQ(list.AddToExperiment(probe, nullptr), 1);
     delete probe;
 }
+
+// A scan joins its experiment unless the experiment already holds it (same number and time), in
+// whatever order the scans come: ascending, then in a shuffled order with repeats, as a stream that
+// orders its scans otherwise or names some twice gives them.
+TEST(ExperimentIndex, RefusesExactlyTheScansTheExperimentHolds) {
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> scanOf(1, 60), timeOf(0, 2);
+    CMSnExperiment list;
+    list.SetTolerance(0.5f);
+    auto record = [] {
+        auto* r = new MSnExperimentInfo;
+        r->nMSOrder = 2;
+        r->dPrecursorMass[0] = 500.0;
+        return r;
+    };
+    list.AddExperiment(record(), new MSnSpectraInfo{0.0, 1});
+    MSnExperimentInfo* probe = record();
+    for (int n = 0; n < 2000; ++n) {
+        // The first hundred ascending (the usual walk), the rest anywhere, often repeated.
+        const int number = n < 100 ? n + 2 : scanOf(rng);
+        auto* scan = new MSnSpectraInfo{n < 100 ? 0.0 : (double)timeOf(rng), number};
+        const CMSnSpectra& spectra = list.GetAt(0)->Spectra;
+        const bool held = spectra.HasScan(scan) != FALSE;
+        const int before = spectra.GetSize();
+        ASSERT_EQ(list.AddToExperiment(probe, scan), 0);
+        ASSERT_EQ(spectra.GetSize(), before + (held ? 0 : 1)) << "scan " << number << " at " << n;
+        if (held)
+            delete scan;
+    }
+    delete probe;
+}

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,64 @@ TEST(Search, AnMSnScanWithoutPrecursorsIsOutsideEveryMassWindow) {
     EXPECT_EQ(open.Experiments(), (Lines{"MS2 0.00: 1", "MS2 500.00: 2"}));
     std::remove(path.c_str());
 }
+namespace {
+
+// A stream in front of a run that answers "the next scan" from a table: a stream that orders its scans
+// otherwise than by number, or one that would name scans again for ever.
+class OrderedStream : public CVirtualMS {
+public:
+    OrderedStream(const CVirtualMS& over, std::map<int, int> next, int& asked)
+        : CVirtualMS(over, 0), m_next(std::move(next)), m_asked(asked) {}
+    int GetNextScanIndex(int scan, const CFilter*) const override {
+        ++m_asked;
+        const auto found = m_next.find(scan);
+        return found == m_next.end() ? -1 : found->second;
+    }
+
+private:
+    std::map<int, int> m_next;
+    int& m_asked;
+};
+
+} // namespace
+
+// The walk goes where the stream leads and stops only at -1 or beyond the last scan; a scan named a
+// second time is refused, and a stream that would cycle for ever is stopped.
+TEST(Search, TheWalkFollowsTheStreamInAnyOrder) {
+    const std::string path =
+        WriteTestRun("stream-order", {Msn(1.0, {500.0}), Msn(1.1, {500.0}), Msn(1.2, {500.0}),
+                                      Msn(1.3, {500.0}), Msn(1.4, {600.0}), Msn(1.5, {500.0})});
+    struct Case {
+        const char* what;
+        std::map<int, int> next;
+        Lines experiments;
+        int mostAsked;
+    };
+    const Case cases[] = {
+        {"ascending",
+         {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}},
+         {"MS2 500.00: 1 2 3 4 6", "MS2 600.00: 5"},
+         6},
+        {"another order", {{1, 4}, {4, 2}, {2, 6}, {6, -1}}, {"MS2 500.00: 1 4 2 6"}, 4},
+        {"beyond the last ends it", {{1, 3}, {3, 5}, {5, 7}}, {"MS2 500.00: 1 3", "MS2 600.00: 5"}, 3},
+        {"a scan named again", {{1, 5}, {5, 1}, {1, 5}}, {"MS2 500.00: 1", "MS2 600.00: 5"}, 13},
+        {"a cycle", {{1, 3}, {3, 2}, {2, 3}}, {"MS2 500.00: 1 3 2"}, 13},
+    };
+    for (const Case& c : cases) {
+        CRawfile file(CString(path.c_str()), 0);
+        ASSERT_EQ(file.GetOpenError(), 0);
+        int asked = 0;
+        file.SetVirtualMS(std::make_unique<OrderedStream>(*file.GetVirtualMS(), c.next, asked));
+        Engine engine;
+        engine.SetAnalysisInfo(&file, 0.5f, 0, 0.0, 0.0);
+        ASSERT_TRUE(engine.Search()) << c.what;
+        EXPECT_EQ(engine.Experiments(), c.experiments) << c.what;
+        EXPECT_LE(asked, c.mostAsked) << c.what;
+        engine.SetAnalysisInfo(static_cast<CRawfile*>(nullptr), 0.5f, 0, 0.0, 0.0);
+    }
+    std::remove(path.c_str());
+}
+
 TEST(RetrieveMSnInfo, AnalysesTheWholeRunWithItsResolutionAndCollectsTheFilters) {
     const std::string path = WriteTestRun(
         "retrieve",

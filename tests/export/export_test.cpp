@@ -225,25 +225,32 @@ TEST_F(ExportTest, MS3CompositeReadsBackAsOneScanWithItsChainPeaksStatusLogAndRe
     EXPECT_FLOAT_EQ(log.time, pSource->GetStatusLog(0).fTime);
 }
 
-TEST_F(ExportTest, EventTakesOrderChainPolarityAndDataTypeFromTheFilterText) {
+// Order, chain and polarity come from the filter text; the data type is the composite's own, whatever
+// the filter's mark says (a converter may have centroided profile scans whose filters still say " p ").
+TEST_F(ExportTest, EventTakesOrderChainAndPolarityFromTheFilterTextAndTheDataTypeFromTheComposite) {
     struct Case {
         const wchar_t* filter;
+        bool profileComposite;
         int order;
         std::vector<double> chain;
         int polarity;
         int dataType;
     };
     const Case cases[] = {
-        {L"+ c NSI Full TCMP ms2 750.40 [140.00-1515.00]", 2, {750.40}, 1, 0},
-        {L"- c NSI Full CMP ms3 750.40 520.25 [140.00-1515.00]", 3, {750.40, 520.25}, 0, 0},
-        {L"+ p NSI Full CMP ms2 750.40 [140.00-1515.00]", 2, {750.40}, 1, 1},
+        {L"+ c NSI Full TCMP ms2 750.40 [140.00-1515.00]", false, 2, {750.40}, 1, 0},
+        {L"- c NSI Full CMP ms3 750.40 520.25 [140.00-1515.00]", false, 3, {750.40, 520.25}, 0, 0},
+        {L"+ p NSI Full CMP ms2 750.40 [140.00-1515.00]", false, 2, {750.40}, 1, 0},
+        {L"+ c NSI Full CMP ms2 750.40 [140.00-1515.00]", true, 2, {750.40}, 1, 1},
         // The walk read no level: order 0 sets no chain; the event keeps its default order.
-        {L"+ c NSI Full CMP ms0  [140.00-1515.00]", 1, {}, 1, 0},
-        {L"[140.00-1515.00]", 1, {}, 1, 0},
+        {L"+ c NSI Full CMP ms0  [140.00-1515.00]", false, 1, {}, 1, 0},
+        {L"[140.00-1515.00]", false, 1, {}, 1, 0},
     };
     for (const Case& c : cases) {
         CMSnData data;
         Composite composite({{150.0, 5.0}, {400.0, 9.0}});
+        ScanIndexEntry compositeEntry = *composite.scan.GetScanIndexEntry();
+        compositeEntry.nDataType = c.profileComposite ? kDataTypeProfile : kDataTypeCentroid;
+        composite.scan.SetScanIndexEntry(compositeEntry);
         HoldComposite(data, composite.scan, c.filter);
         CrawDisplaySet set;
         set.SetRetentionTimeRange(1.0, 2.0);
@@ -262,6 +269,10 @@ TEST_F(ExportTest, EventTakesOrderChainPolarityAndDataTypeFromTheFilterText) {
             EXPECT_DOUBLE_EQ(event.Reaction((int)i).GetPrecursorMass(), c.chain[i]);
         EXPECT_EQ(event.m_cPolarity, c.polarity);
         EXPECT_EQ(event.m_cDataType, c.dataType);
+        // The composite's filter text is stored and read back as the scan's filter, as it was.
+        std::unique_ptr<CRawScan> read(pStream->GetScan(scan));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->GetFilter(nullptr, nullptr).GetFilterString(-1, -1, 2), CString(c.filter));
         EXPECT_DOUBLE_EQ(entry.dStartTime, 1.5);
         std::string message;
         EXPECT_TRUE(fixtures::ValidatesAsMzML(out, &message)) << message;

@@ -15,9 +15,11 @@ namespace {
 struct Packer {
     std::vector<unsigned char> bytes;
     template <class T> Packer& Put(T value) {
-        unsigned char raw[sizeof(T)];
-        std::memcpy(raw, &value, sizeof(T));
-        bytes.insert(bytes.end(), raw, raw + sizeof(T));
+        // Grown first and copied into: GCC 12 misreads an insert of a small array at -O3 as an
+        // overflowing copy.
+        const std::size_t at = bytes.size();
+        bytes.resize(at + sizeof(T));
+        std::memcpy(bytes.data() + at, &value, sizeof(T));
         return *this;
     }
     Packer& PutNarrow(const std::string& text, int length) {

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-// Skips the test while the program is not part of the build.
+// Fails the test when the program is not part of the build: a test of the program that cannot run is
+// a failure, not a pass.
 #ifdef MSNAV_EXE
 #define REQUIRE_MSNAV() (void)0
 #else
-#define REQUIRE_MSNAV() GTEST_SKIP() << "msnav is not built"
+#define REQUIRE_MSNAV() GTEST_FAIL() << "msnav is not built"
 #endif
 
 namespace hosttest {

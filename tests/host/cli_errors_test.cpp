@@ -89,31 +89,45 @@ TEST(HostErrors, RunsThatCannotBeRead) {
 TEST(HostErrors, TextsThatNameNoSpectrum) {
     REQUIRE_MSNAV();
     const std::string& run = SmallRun();
-    std::string see = " (see msnav filters)";
-    std::string notFilter = " is not a processing filter text of run '" + run +
-                            "': only composite, average and total composite items give spectra" + see;
+    const std::string noItem = "no item of run '" + run + "' is labelled ";
+    // The nearest labels, ignoring case, nearest first; equally near ones in tree order.
+    const std::string nearComposite = " (did you mean 'Composite spectrum MS3 445.12,300.10', "
+                                      "'Composite spectrum MS3 445.12,250.05' or "
+                                      "'Average spectrum MS3 445.12,300.10 (3-7)'?)";
     std::vector<ErrorCase> cases = {
         {{"spectrum", run, "Composite spectrum MS3 1.00,2.00"},
          1,
-         "no item of run '" + run + "' is labelled 'Composite spectrum MS3 1.00,2.00'" + see,
+         noItem + "'Composite spectrum MS3 1.00,2.00' (did you mean 'Composite spectrum MS3 445.12,250.05', "
+                  "'Composite spectrum MS3 445.12,300.10' or 'Total composite spectrum for 445.12'?)",
          ""},
         {{"spectrum", run, "composite spectrum MS3 445.12,300.10"},
          1,
-         "no item of run '" + run + "' is labelled 'composite spectrum MS3 445.12,300.10'" + see,
+         noItem + "'composite spectrum MS3 445.12,300.10'" + nearComposite,
          ""},
         {{"spectrum", run, "Composite spectrum MS3 445.12,300.1"},
          1,
-         "no item of run '" + run + "' is labelled 'Composite spectrum MS3 445.12,300.1'" + see,
+         noItem + "'Composite spectrum MS3 445.12,300.1'" + nearComposite,
          ""},
-        {{"spectrum", run, "Single spectrum MS2 520.30 (8)"},
+        // Blanks are collapsed before the look-up, so the message names the collapsed text.
+        {{"spectrum", run, "  Composite   spectrum MS3 445.12,300.1 "},
          1,
-         "'Single spectrum MS2 520.30 (8)'" + notFilter,
+         noItem + "'Composite spectrum MS3 445.12,300.1'" + nearComposite,
          ""},
-        {{"spectrum", run, "MS2 precursor 445.12"}, 1, "'MS2 precursor 445.12'" + notFilter, ""},
-        {{"spectrum", run, "3 at 0.30 mins"}, 1, "'3 at 0.30 mins'" + notFilter, ""},
+        {{"spectrum", run, "MS2 precursor 445.12"},
+         1,
+         "'MS2 precursor 445.12' is a precursor item of run '" + run +
+             "' and gives no spectrum of its own (its spectra: 'Total composite spectrum for 445.12', "
+             "'Average spectrum MS2 445.12 (2-10)', '2 at 0.20 mins', ...)",
+         ""},
+        {{"spectrum", run, "MS2 precursor 520.30"},
+         1,
+         "'MS2 precursor 520.30' is a precursor item of run '" + run +
+             "' and gives no spectrum of its own (its spectra: 'Single spectrum MS2 520.30 (8)')",
+         ""},
+        {{"spectrum", run, "   "}, 2, "the item label is empty (see msnav tree --items)", ""},
         {{"export", run, "Nothing", "-o", OutputDir("no item") + "/x.mzML"},
          1,
-         "no item of run '" + run + "' is labelled 'Nothing'" + see,
+         noItem + "'Nothing' (see msnav tree --items)",
          ""},
     };
     for (const ErrorCase& c : cases)
@@ -179,10 +193,26 @@ TEST(HostErrors, ArgumentsTheCommandsCannotTake) {
         {{"spectrum", run}, 2, "TEXT is required: a processing filter text (see msnav filters)", ""},
         {{"export", run, text}, 2, "", "--output is required"},
         {{"print", run}, 2, "", "--output is required"},
-        {{"bogus"}, 2, "unknown command 'bogus' (commands: tree, filters, spectrum, export, print)", ""},
+        {{"bogus"},
+         2,
+         "unknown command 'bogus' (commands: tree, filters, spectrum, export, print, info)",
+         ""},
         {{}, 2, "", "A subcommand is required"},
         {{"tree", run, "extra"}, 2, "", "The following argument was not expected: extra"},
-        {{"tree", "--frobnicate"}, 2, "", "The following argument was not expected: --frobnicate"},
+        // An unknown option names the command's own help, and the nearest option when one is a typo away.
+        {{"tree", "--frobnicate"}, 2, "unknown option '--frobnicate' (msnav tree --help for usage)", ""},
+        {{"spectrum", run, text, "--formt", "json"},
+         2,
+         "unknown option '--formt' (did you mean '--format'?) (msnav spectrum --help for usage)",
+         ""},
+        {{"tree", run, "--by-experimnet=1"},
+         2,
+         "unknown option '--by-experimnet' (did you mean '--by-experiment'?) (msnav tree --help for usage)",
+         ""},
+        {{"print", run, "-o", "x.pdf", "--titel", "T"},
+         2,
+         "unknown option '--titel' (did you mean '--title'?) (msnav print --help for usage)",
+         ""},
     };
     for (const ErrorCase& c : cases)
         ExpectOneLineError(c);

@@ -75,12 +75,18 @@ TEST(HostPrintCommand, TreeSummaryPrintedUnderTheTitle) {
     ASSERT_GE(plain.size(), 2u);
     EXPECT_EQ(plain[1], fs::path(SmallRun()).filename().string());
 
-    // The view by experiment has no precursor or summary items to print.
+    // The view by experiment has no precursor or summary items for the summary: its own items are
+    // printed under the title, the date after them.
     std::string byExperiment = dir + "/by experiment.pdf";
-    ASSERT_EQ(RunMsnav({"print", SmallRun(), "--by-experiment", "--title", "T", "-o", byExperiment}).status,
-              0);
-    std::vector<std::string> bare = PdfLines(byExperiment);
-    ASSERT_EQ(bare.size(), 3u);
-    EXPECT_EQ(bare[0], "Page 1 of 1");
-    EXPECT_EQ(bare[1], "T");
+    ProcessResult experiment =
+        RunMsnav({"print", SmallRun(), "--by-experiment", "--title", "T", "-o", byExperiment},
+                 {{"SOURCE_DATE_EPOCH", "1204539300"}});
+    ASSERT_EQ(experiment.status, 0) << experiment.err;
+    EXPECT_EQ(
+        PdfLines(byExperiment),
+        (std::vector<std::string>{"Page 1 of 1", "T", "Precursor 445.12", "2 at 0.20 mins", "6 at 0.60 mins",
+                                  "10 at 1.00 mins", "Precursor 445.12", "Precursor 300.10", "3 at 0.30 mins",
+                                  "7 at 0.70 mins", "Precursor 445.12", "Precursor 250.05", "4 at 0.40 mins",
+                                  "Precursor 520.30", "8 at 0.80 mins", "Precursor 445.52", "11 at 1.10 mins",
+                                  "Monday, March 03, 2008"}));
 }

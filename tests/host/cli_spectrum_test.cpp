@@ -98,8 +98,11 @@ TEST(HostSpectrumCommand, JsonOfTheTotalComposite) {
     // The MS2 average, the single MS3 scan 4 and the MS3 average of 300.10; the extent is that of the
     // last average member.
     nlohmann::json expected = {
+        {"item", kTotal},
+        {"run", SmallRun()},
         {"kind", "total composite"},
         {"filter", "+ c NSI Full TCMP ms2 445.12 [80.00-2000.00]"},
+        {"data_type", "centroid"},
         {"scans", 2},
         {"first_scan", 3},
         {"last_scan", 7},
@@ -126,8 +129,9 @@ TEST(HostSpectrumCommand, JsonOfTheTotalComposite) {
     nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(out);
     for (auto it = ordered.begin(); it != ordered.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"kind", "filter", "scans", "first_scan", "last_scan",
-                                              "first_time", "last_time", "labels", "peaks"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"item", "run", "kind", "filter", "data_type", "scans", "first_scan",
+                                        "last_scan", "first_time", "last_time", "labels", "peaks"}));
 }
 
 TEST(HostSpectrumCommand, OutputAndPlotFilesAtPathsWithBlanksAndAccents) {

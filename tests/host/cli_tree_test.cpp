@@ -78,8 +78,6 @@ TEST(HostTreeCommand, OptionsNarrowAndRegroupTheExperiments) {
         {{"--mass", "500:600"},
          "MS2 precursor 520.30\n"
          "|__Single spectrum MS2 520.30 (8)\n"},
-        {{"--mass", "600:700"}, ""},
-        {{"--by-experiment"}, ""}, // the summary shows precursor and summary items only
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"tree", SmallRun()};
@@ -87,6 +85,61 @@ TEST(HostTreeCommand, OptionsNarrowAndRegroupTheExperiments) {
         std::string date = DateLine();
         ProcessResult r = Succeeds(args);
         EXPECT_TRUE(IsSummary(r.out, c.body, date)) << c.options[0] << "\n" << r.out;
+    }
+}
+
+TEST(HostTreeCommand, ExperimentViewListsItsItems) {
+    REQUIRE_MSNAV();
+    // Its text summary would be the date alone: the view's items are printed instead, as --items does.
+    const std::string items = "Precursor 445.12\n"
+                              "  2 at 0.20 mins\n"
+                              "  6 at 0.60 mins\n"
+                              "  10 at 1.00 mins\n"
+                              "Precursor 445.12\n"
+                              "  Precursor 300.10\n"
+                              "    3 at 0.30 mins\n"
+                              "    7 at 0.70 mins\n"
+                              "Precursor 445.12\n"
+                              "  Precursor 250.05\n"
+                              "    4 at 0.40 mins\n"
+                              "Precursor 520.30\n"
+                              "  8 at 0.80 mins\n"
+                              "Precursor 445.52\n"
+                              "  11 at 1.10 mins\n";
+    EXPECT_EQ(Succeeds({"tree", SmallRun(), "--by-experiment"}).out, items);
+    EXPECT_EQ(Succeeds({"tree", SmallRun(), "--by-experiment", "--items"}).out, items);
+}
+
+TEST(HostTreeCommand, WindowsThatHoldNoMsnScanSaySoWithTheRunsRange) {
+    REQUIRE_MSNAV();
+    const std::string run = "'" + SmallRun() + "'";
+    struct Case {
+        std::vector<std::string> options;
+        std::string err;
+    } cases[] = {
+        {{"--mass", "600:700"},
+         "msnav: warning: --mass 600:700 holds no MSn scan of run " + run +
+             " (its first precursors run from 445.12 to 520.30 m/z)\n"},
+        {{"--time", "2:3"},
+         "msnav: warning: --time 2:3 holds no MSn scan of run " + run +
+             " (its MSn scans run from 0.20 to 1.10 min)\n"},
+        {{"--time", "2:3", "--mass", "600:700"},
+         "msnav: warning: --time 2:3 together holds no MSn scan of run " + run +
+             " (its MSn scans run from 0.20 to 1.10 min)\n"
+             "msnav: warning: --mass 600:700 together holds no MSn scan of run " +
+             run + " (its first precursors run from 445.12 to 520.30 m/z)\n"},
+        // A window that holds scans says nothing.
+        {{"--time", "0.75:"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"tree", SmallRun()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ProcessResult r = RunMsnav(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        if (!c.err.empty()) {
+            EXPECT_TRUE(IsSummary(r.out, "", DateLine())) << r.out;
+        }
     }
 }
 

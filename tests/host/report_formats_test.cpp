@@ -10,6 +10,7 @@ namespace {
 
 SpectrumReport SampleReport() {
     SpectrumReport r;
+    r.run = "/data/run 1.mzML";
     r.kind = "composite";
     r.item = "Composite spectrum MS3 445.12,300.10";
     r.filter = "+ c NSI Full CMP ms3 445.12 300.10 [80.00-2000.00]";
@@ -57,8 +58,11 @@ TEST(HostReportFormats, CsvPutsLabelsOnTheirPeaksWithExactNumbers) {
 TEST(HostReportFormats, JsonHasTheDocumentedKeysAndReadsBack) {
     std::string text = FormatReportJson(SampleReport());
     EXPECT_EQ(text, R"({
+  "item": "Composite spectrum MS3 445.12,300.10",
+  "run": "/data/run 1.mzML",
   "kind": "composite",
   "filter": "+ c NSI Full CMP ms3 445.12 300.10 [80.00-2000.00]",
+  "data_type": "centroid",
   "scans": 2,
   "first_scan": 5,
   "last_scan": 9,

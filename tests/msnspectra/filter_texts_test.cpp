@@ -40,6 +40,15 @@ TEST(FilterTexts, CompositeWritesItsHeadTheChainWithBlanksAndTheMassRange) {
     EXPECT_EQ(Utf8(CompositeFilterText(L"+ c NSI Full", 2, chain, 1.0, 2.0)), "CMP ms2 445.12 [1.00-2.00]");
     EXPECT_EQ(Utf8(CompositeFilterText(L"ms2 445.12@cid35.00", 2, chain, 1.0, 2.0)),
               "CMP ms2 445.12 [1.00-2.00]");
+    // The filter of an exported composite already ends its head with the mark, which is not repeated;
+    // a word that only ends in the mark's letters is part of the head.
+    EXPECT_EQ(Utf8(CompositeFilterText(L"ITMS + c ESI Full CMP ms3 445.12 300.10 [80.00-900.00]", 3, chain,
+                                       80.0, 900.0)),
+              "ITMS + c ESI Full CMP ms3 445.12 300.10 [80.00-900.00]");
+    EXPECT_EQ(Utf8(CompositeFilterText(L"+ c NSI Full TCMP ms2 445.12 [1.00-2.00]", 2, chain, 1.0, 2.0)),
+              "+ c NSI Full CMP ms2 445.12 [1.00-2.00]");
+    EXPECT_EQ(Utf8(CompositeFilterText(L"+ c XCMP ms2 x", 2, chain, 1.0, 2.0)),
+              "+ c XCMP CMP ms2 445.12 [1.00-2.00]");
     // Only the first "ms", lower case, marks the cut.
     EXPECT_EQ(Utf8(CompositeFilterText(L"- p MS ESI Full ms2 x", 2, chain, 1.0, 2.0)),
               "- p MS ESI Full CMP ms2 445.12 [1.00-2.00]");

@@ -308,3 +308,41 @@ TEST_F(HiddenScans, ALevelItemIsRejectedWithoutBuildingAHiddenTree) {
               MSnSpectrumNone);
     EXPECT_NE(Texts(filters), (std::vector<std::string>{"sentinel"})); // this one searches first
 }
+
+// Two groups keep the provisional average label (scans one apart). Each average lists the scans of its
+// own group, whether they are read from the host's tree or from the hidden one, where the branches
+// stand in another order (the host's tree is sorted, so 250.05 comes first there).
+TEST_F(HostFixture, EachProvisionalAverageListsTheScansOfItsOwnGroup) {
+    Add(Experiment(2, {445.12}, {{2, 1.0}}));
+    Add(Experiment(3, {445.12, 300.10}, {{3, 1.1}, {4, 1.2}}));
+    Add(Experiment(3, {445.12, 250.05}, {{6, 1.4}, {7, 1.5}}));
+    struct Case {
+        const wchar_t* precursor;
+        ScanList scans;
+    };
+    const Case cases[] = {{L"MS3 precursor 300.10", {{3, 1.1}, {4, 1.2}}},
+                          {L"MS3 precursor 250.05", {{6, 1.4}, {7, 1.5}}}};
+    for (bool shown : {true, false}) {
+        ShowScans(shown);
+        data.FillTree();
+        for (const Case& c : cases) {
+            const std::string what = CString(c.precursor).ToUtf8() + (shown ? " shown" : " hidden");
+            HTREEITEM precursor = Find(tree, c.precursor);
+            ASSERT_NE(precursor, nullptr) << what;
+            HTREEITEM average = nullptr;
+            for (HTREEITEM child = tree.GetChildItem(precursor); child != nullptr;
+                 child = tree.GetNextSiblingItem(child))
+                if (tree.GetItemText(child) == L"Average spectrum MS3 (x-x)")
+                    average = child;
+            ASSERT_NE(average, nullptr) << what;
+            CMSnSpectra list;
+            EXPECT_EQ(data.ParseSelectedForScans(average, &list, nullptr, nullptr), MSnSpectrumScanList);
+            EXPECT_EQ(Scans(list), c.scans) << what;
+            CMSnSpectra again;
+            int scanNumber = -1;
+            double masses[9] = {};
+            EXPECT_EQ(data.ParseSelectedForScans(average, scanNumber, masses, &again), MSnSpectrumAverage);
+            EXPECT_EQ(Scans(again), c.scans) << what;
+        }
+    }
+}

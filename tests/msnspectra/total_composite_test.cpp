@@ -246,3 +246,45 @@ TEST_F(HandTotal, TheThreeHundredAndFiftyFirstMemberIsSummedButNotRecorded) {
         EXPECT_EQ(at150, labelled == 348) << labelled;
     }
 }
+
+// Two MS2 items within tolerance of the requested mass: pass 1 replaces the spectrum of the first by
+// that of the second, so the sum holds three members (MS2 445.60 and the two MS3 singles of 445.00)
+// and is divided by three, not by the four members that were normalised on the way.
+struct ReplacedMember : HostFixture {
+    std::unique_ptr<OpenRun> run;
+    void SetUp() override {
+        HostFixture::SetUp();
+        fixtures::RunSpec spec;
+        spec.scans = {Ms1(0.5), ChainScan(2, {445.00}, 1.0, {{150, 100}}),
+                      ChainScan(3, {445.00, 300.0}, 1.1, {{120, 200}, {250, 800}}),
+                      ChainScan(3, {445.00, 350.0}, 1.2, {{130, 50}}),
+                      ChainScan(2, {445.60}, 1.3, {{150, 300}, {160, 100}})};
+        run = std::make_unique<OpenRun>(spec, "spectra-replaced-member.mzML");
+        data.SetAnalysisInfo(run->File(), 0.5f, 0, 0.0, 0.0);
+        ASSERT_TRUE(data.Search());
+        ShowScans(true);
+        data.FillTree();
+    }
+    void TearDown() override {
+        data.SetAnalysisInfo(static_cast<CRawfile*>(nullptr), 0.5f, 0, 0.0, 0.0);
+        run.reset();
+        HostFixture::TearDown();
+    }
+};
+
+TEST_F(ReplacedMember, TheNormalisedSumIsDividedByTheMembersItHolds) {
+    // Reference 100 (single 2). Single 5 scaled by 1/3 and put in its place; single 3 by 1/8; single 4
+    // by 2. The sum 120:25 130:100 150:100 160:100/3 250:100, over three members.
+    const std::vector<std::pair<double, double>> expected{
+        {120, 25.0 / 3}, {130, 100.0 / 3}, {150, 100.0 / 3}, {160, 100.0 / 9}, {250, 100.0 / 3}};
+    data.SetNormalizeState(true);
+    MSnParameters p = FreshParameters();
+    bool centroid = false;
+    std::unique_ptr<CRawScan> withTree(data.TotalCompositeSpectra(run->File(), 445.3, &p, centroid));
+    ASSERT_NE(withTree, nullptr);
+    ExpectPeaks(*withTree, expected, "parameter overload");
+    CString filter;
+    std::unique_ptr<CRawScan> windowed(data.TotalCompositeSpectra(run->File(), filter, 445.3, 0.0, 10.0));
+    ASSERT_NE(windowed, nullptr);
+    ExpectPeaks(*windowed, expected, "window overload");
+}

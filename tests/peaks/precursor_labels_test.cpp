@@ -50,6 +50,9 @@ TEST(FindPrecursorMassPeaksToLabel, ChoosesTheNearerNeighbourAndTheLowerOneAtEqu
     const Case cases[] = {
         {"nearer of two", {{499.6, 10.0}, {500.3, 20.0}}, {{500.3, 20.0, L"PM MS2"}}},
         {"equal distance", {{499.75, 10.0}, {500.25, 20.0}}, {{499.75, 10.0, L"PM MS2"}}},
+        {"nearest of two below, not the lowest",
+         {{499.2, 10.0}, {499.8, 20.0}, {500.9, 30.0}},
+         {{499.8, 20.0, L"PM MS2"}}},
         {"no lower neighbour", {{500.6, 10.0}, {503.0, 20.0}}, {}},
         {"no upper neighbour", {{496.0, 20.0}, {499.6, 10.0}}, {}},
         {"lone peak above, the one below outside the window",

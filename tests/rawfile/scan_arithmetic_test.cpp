@@ -380,3 +380,25 @@ TEST(ScanReadings, TakesOwnershipAndKeepsMassesAscending) {
     scan.SetReadings(nullptr, 5, 0);
     EXPECT_EQ(scan.GetNumPeaks(), 0);
 }
+
+// The scans a spectrum was made from: its own number until something is added, then every number of
+// both sides once, ascending; copies and quotients keep them.
+TEST(ScanSources, ASumKnowsEveryScanItWasMadeFrom) {
+    CRawScan a = rawtest::MakeScan({{100.0, 1.0}}, kDataTypeCentroid, L"", 7);
+    EXPECT_EQ(a.GetSourceScans(), (std::vector<int>{7}));
+    CRawScan b = rawtest::MakeScan({{100.0, 2.0}}, kDataTypeCentroid, L"", 3);
+    CRawScan c = rawtest::MakeScan({{200.0, 2.0}}, kDataTypeCentroid, L"", 12);
+    a += b;
+    a += c;
+    a += b; // a scan added twice is still one source
+    EXPECT_EQ(a.GetSourceScans(), (std::vector<int>{3, 7, 12}));
+    EXPECT_EQ((a / 3.0).GetSourceScans(), (std::vector<int>{3, 7, 12}));
+    CRawScan copy(nullptr);
+    copy = a;
+    EXPECT_EQ(copy.GetSourceScans(), (std::vector<int>{3, 7, 12}));
+    // An empty sum starts from nothing and takes what is added.
+    CRawScan empty(nullptr);
+    EXPECT_TRUE(empty.GetSourceScans().empty());
+    empty += c;
+    EXPECT_EQ(empty.GetSourceScans(), (std::vector<int>{12}));
+}

@@ -27,6 +27,10 @@ struct OneScan {
     double lowMass = 80.0, highMass = 1000.0;
     int msOrder = 3;
     std::vector<double> precursors{750.40, 520.25};
+    // Per stage; a stage without an entry keeps the event's default (cid, energy 0).
+    std::vector<std::wstring> activations;
+    std::vector<double> energies;
+    std::wstring filter; // WriteScanFilter when not empty
     unsigned char polarity = 1, dataType = 0;
     float massResolution = 0.5f;
     bool writeStatusLog = true;
@@ -73,11 +77,18 @@ inline bool WriteScan(CVirtualMS& stream, const OneScan& scan) {
     event.m_cDataType = scan.dataType;
     event.m_cMSOrder = (signed char)scan.msOrder;
     event.NumReactions((int)scan.precursors.size());
-    for (size_t i = 0; i < scan.precursors.size(); ++i)
+    for (size_t i = 0; i < scan.precursors.size(); ++i) {
         event.Reaction((int)i).SetPrecursorMass(scan.precursors[i]);
+        if (i < scan.activations.size())
+            event.Reaction((int)i).m_strActivation = scan.activations[i].c_str();
+        if (i < scan.energies.size())
+            event.Reaction((int)i).SetEnergy(scan.energies[i]);
+    }
     event.NumMassRanges(1);
     event.Range(0).Set(scan.lowMass, scan.highMass);
     ok = stream.WriteInstScanIndex(entry, event) && ok;
+    if (!scan.filter.empty())
+        ok = stream.WriteScanFilter(scan.filter.c_str()) && ok;
     if (scan.writeStatusLog) {
         CGenericDataHeader header;
         header.NumFields((int)scan.statusLog.size());
@@ -98,8 +109,8 @@ struct ExportResult {
     bool prepared = false, mapped = false, written = false, finished = false;
 };
 
-// The whole sequence: open for writing, prepare, stream, writes, destroy the stream, finish.
-inline ExportResult Export(const std::string& path, const OneScan& scan) {
+// The whole sequence: open for writing, prepare, stream, the writes, destroy the stream, finish.
+template <typename Writes> ExportResult ExportWith(const std::string& path, Writes&& writes) {
     ExportResult result;
     const CString widePath(path.c_str());
     auto* file = new CRawfile(widePath, 1);
@@ -107,7 +118,7 @@ inline ExportResult Export(const std::string& path, const OneScan& scan) {
     result.prepared = file->OnFinish(1);
     auto* stream = new CVirtualMS(file->FileName(), -1, 0);
     result.mapped = file->ReMapViewOfFile();
-    result.written = WriteScan(*stream, scan);
+    result.written = writes(*stream);
     file->ReMapViewOfFile();
     delete stream;
     file->ReMapViewOfFile();
@@ -117,6 +128,10 @@ inline ExportResult Export(const std::string& path, const OneScan& scan) {
     file->m_nFinishState = 0;
     delete file;
     return result;
+}
+
+inline ExportResult Export(const std::string& path, const OneScan& scan) {
+    return ExportWith(path, [&](CVirtualMS& stream) { return WriteScan(stream, scan); });
 }
 
 inline std::string ReadText(const std::string& path) {

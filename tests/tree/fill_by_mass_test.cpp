@@ -216,3 +216,39 @@ TEST_F(FillByMass, OnlyMS3ChildrenOfTheSameMS2ItemEarnATotalComposite) {
                              "Composite spectrum MS3 700.00,500.00",
                          }));
 }
+
+// A precursor item hangs under the item of the order just below on its own chain prefix. MS4
+// 500/300.8/100 matches the MS4 item 500/300.4/200 on its first two masses, but that item is of the
+// same order, not its parent: its parent is MS3 300.80. Every label then names one group.
+TEST_F(FillByMass, APrecursorItemHangsUnderTheItemOfTheOrderJustBelow) {
+    Add(Experiment(3, {500.0, 300.0}, {{2, 1.0}, {8, 1.6}}));
+    Add(Experiment(3, {500.0, 300.4}, {{3, 1.1}}));
+    Add(Experiment(4, {500.0, 300.4, 200.0}, {{4, 1.2}}));
+    Add(Experiment(3, {500.0, 300.8}, {{5, 1.3}, {9, 1.7}}));
+    Add(Experiment(4, {500.0, 300.8, 100.0}, {{6, 1.4}}));
+    EXPECT_EQ(WithoutScans(Fill()), (Lines{
+                                        "MS2 precursor 500.00 |0|500",
+                                        "-MS3 precursor 300.00 |1|300",
+                                        "--MS4 precursor 200.00 |2|200",
+                                        "---Composite spectrum MS4 500.00,300.00,200.00 |11|0",
+                                        "---Single spectrum MS4 500.00,300.00,200.00 (4) |11|0",
+                                        "--Composite spectrum MS3 500.00,300.00 |11|0",
+                                        "--Average spectrum MS3 500.00,300.00 (2-8) |11|0",
+                                        "-MS3 precursor 300.80 |1|300",
+                                        "--MS4 precursor 100.00 |2|100",
+                                        "---Composite spectrum MS4 500.00,300.80,100.00 |11|0",
+                                        "---Single spectrum MS4 500.00,300.80,100.00 (6) |11|0",
+                                        "--Composite spectrum MS3 500.00,300.80 |11|0",
+                                        "--Average spectrum MS3 500.00,300.80 (5-9) |11|0",
+                                        "-Total composite spectrum for 500.00 |11|0",
+                                    }));
+    EXPECT_EQ(Filters(), (Lines{
+                             "Composite spectrum MS4 500.00,300.00,200.00",
+                             "Composite spectrum MS3 500.00,300.00",
+                             "Average spectrum MS3 500.00,300.00 (2-8)",
+                             "Composite spectrum MS4 500.00,300.80,100.00",
+                             "Composite spectrum MS3 500.00,300.80",
+                             "Average spectrum MS3 500.00,300.80 (5-9)",
+                             "Total composite spectrum for 500.00",
+                         }));
+}

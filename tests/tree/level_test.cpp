@@ -7,10 +7,11 @@
 
 namespace {
 
-int ScanFirstMatch(const CMSnLevel& levels, const MSnLevelInfo& r, int positions, bool anyOrder, double t) {
+// The first record of the given order that matches r at positions 0 to positions - 1.
+int ScanFirstMatch(const CMSnLevel& levels, const MSnLevelInfo& r, int order, int positions, double t) {
     for (int i = 0; i < levels.GetSize(); ++i) {
         const MSnLevelInfo* h = levels.GetAt(i);
-        if (!anyOrder && h->nMSOrder != r.nMSOrder)
+        if (h->nMSOrder != order)
             continue;
         bool match = true;
         for (int j = 0; j < positions && match; ++j)
@@ -39,11 +40,12 @@ TEST(CMSnLevel, LookUpsGiveTheFirstQualifyingRecordInListOrder) {
             for (int j = 0; j < probe.nMSOrder - 1; ++j)
                 probe.dPrecursorMass[j] = 400.0 - 50.0 * j + 0.25 * step(rng);
             const int positions = probe.nMSOrder - 1;
-            const int level = ScanFirstMatch(levels, probe, positions, false, tolerance);
+            const int level = ScanFirstMatch(levels, probe, probe.nMSOrder, positions, tolerance);
             ASSERT_EQ(levels.FindLevel(&probe, tolerance) != 0, level >= 0);
             ASSERT_EQ(levels.GetLevelItem(&probe, tolerance), level >= 0 ? Handle(level) : nullptr);
+            // The parent on k positions is a record of order k + 1, never one of another order.
             for (int k = 0; k <= positions; ++k) {
-                const int parent = ScanFirstMatch(levels, probe, k, true, tolerance);
+                const int parent = ScanFirstMatch(levels, probe, k + 1, k, tolerance);
                 ASSERT_EQ(levels.GetParentItem(&probe, k, tolerance), parent >= 0 ? Handle(parent) : nullptr)
                     << "tolerance " << tolerance << " record " << n << " positions " << k;
             }

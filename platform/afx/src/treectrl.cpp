@@ -1,30 +1,23 @@
 #include "afx/treectrl.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cwchar>
 #include <vector>
 
 #include "afx/exception.h"
 
-struct CTreeCtrl::Item {
-    Item* parent = nullptr;
-    Item* firstChild = nullptr;
-    Item* lastChild = nullptr;
-    Item* prev = nullptr;
-    Item* next = nullptr;
-    CString text;
-    int image = 0;
-    int selectedImage = 0;
-    DWORD_PTR data = 0;
-    UINT state = 0;
-};
-
 namespace {
-inline HTREEITEM Handle(const void* item) {
-    return reinterpret_cast<HTREEITEM>(const_cast<void*>(item));
-}
+
+// Handles: bits 0 to 31 the slot, 32 to 55 the slot's generation, 56 to 62 the tree's tag; bit 63 is
+// clear, so that no handle is null or equal to TVI_ROOT, TVI_FIRST, TVI_LAST or TVI_SORT.
+constexpr std::uint64_t kGenerationMask = 0xFFFFFF;
+constexpr std::uint32_t kTags = 127;
+std::atomic<std::uint32_t> g_nextTag{0};
+
 } // namespace
 
-CTreeCtrl::CTreeCtrl() : m_root(std::make_unique<Item>()) {}
+CTreeCtrl::CTreeCtrl() : m_tag(g_nextTag.fetch_add(1) % kTags + 1) {}
 
 CTreeCtrl::~CTreeCtrl() {
     CTreeCtrl::DestroyWindow();
@@ -41,86 +34,155 @@ BOOL CTreeCtrl::DestroyWindow() {
     return CWnd::DestroyWindow();
 }
 
-CTreeCtrl::Item* CTreeCtrl::Find(HTREEITEM hItem) const {
-    if (m_hWnd == nullptr || hItem == nullptr)
+HTREEITEM CTreeCtrl::Handle(std::uint32_t slot) const {
+    if (slot == 0)
         return nullptr;
-    auto* item = reinterpret_cast<Item*>(hItem);
-    return m_live.count(item) ? item : nullptr;
+    const std::uint64_t value =
+        (std::uint64_t)m_tag << 56 | ((std::uint64_t)m_items[slot].generation & kGenerationMask) << 32 | slot;
+    return reinterpret_cast<HTREEITEM>(static_cast<std::uintptr_t>(value));
 }
 
-CTreeCtrl::Item* CTreeCtrl::ParentFor(HTREEITEM hParent) const {
+std::uint32_t CTreeCtrl::Find(HTREEITEM hItem) const {
+    if (m_hWnd == nullptr || hItem == nullptr)
+        return 0;
+    const auto value = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(hItem));
+    const auto slot = static_cast<std::uint32_t>(value);
+    if ((value >> 56) != m_tag || slot == 0 || slot >= m_items.size())
+        return 0;
+    const Item& item = m_items[slot];
+    return item.live && (item.generation & kGenerationMask) == ((value >> 32) & kGenerationMask) ? slot : 0;
+}
+
+std::uint32_t CTreeCtrl::ParentFor(HTREEITEM hParent, bool& found) const {
+    found = true;
     if (hParent == nullptr || hParent == TVI_ROOT)
-        return m_root.get();
-    return Find(hParent);
+        return 0;
+    const std::uint32_t slot = Find(hParent);
+    found = slot != 0;
+    return slot;
+}
+
+void CTreeCtrl::SetText(Item& item, const wchar_t* text) {
+    m_deadText += item.textLength;
+    item.textLength = 0;
+    const std::size_t length = text != nullptr ? std::wcslen(text) : 0;
+    // Texts replaced or deleted are reclaimed once they are most of the pool (before the new text
+    // goes in: the item may not count as live yet).
+    if ((m_deadText > 4096 && m_deadText > m_texts.size() / 2) || m_texts.size() + length > UINT32_MAX)
+        CompactTexts();
+    if (m_texts.size() + length > UINT32_MAX)
+        AfxThrowMemoryException();
+    const auto offset = (std::uint32_t)m_texts.size();
+    m_texts.insert(m_texts.end(), text, text + length);
+    item.textOffset = offset;
+    item.textLength = (std::uint32_t)length;
+}
+
+void CTreeCtrl::CompactTexts() {
+    std::vector<wchar_t> texts;
+    texts.reserve(m_texts.size() - m_deadText);
+    for (Item& item : m_items) {
+        if (!item.live)
+            continue;
+        const std::uint32_t offset = (std::uint32_t)texts.size();
+        texts.insert(texts.end(), m_texts.begin() + item.textOffset,
+                     m_texts.begin() + item.textOffset + item.textLength);
+        item.textOffset = offset;
+    }
+    m_texts.swap(texts);
+    m_deadText = 0;
 }
 
 HTREEITEM CTreeCtrl::InsertItem(const wchar_t* text, int image, int selectedImage, HTREEITEM hParent,
                                 HTREEITEM hInsertAfter) {
     if (m_hWnd == nullptr)
         return nullptr;
-    Item* parent = ParentFor(hParent);
-    if (parent == nullptr)
+    bool found = false;
+    const std::uint32_t parent = ParentFor(hParent, found);
+    if (!found)
         return nullptr;
-    Item* after = nullptr; // null: insert first
+    std::uint32_t after = 0; // 0: insert first
     if (hInsertAfter == TVI_LAST || hInsertAfter == TVI_SORT || hInsertAfter == nullptr) {
-        after = parent->lastChild;
+        after = m_items[parent].lastChild;
     } else if (hInsertAfter != TVI_FIRST) {
         after = Find(hInsertAfter);
-        if (after == nullptr || after->parent != parent)
-            after = parent->lastChild;
+        if (after == 0 || m_items[after].parent != parent)
+            after = m_items[parent].lastChild;
     }
-    Item* item = nullptr;
+    std::uint32_t slot = 0;
     try {
-        item = new Item;
-        m_live.insert(item);
+        if (!m_free.empty()) {
+            slot = m_free.back();
+            m_free.pop_back();
+        } else {
+            if (m_items.size() >= UINT32_MAX)
+                AfxThrowMemoryException();
+            slot = (std::uint32_t)m_items.size();
+            m_items.emplace_back();
+            m_items[slot].generation = m_firstGeneration;
+        }
+        m_items[slot].textLength = 0;
+        SetText(m_items[slot], text);
     } catch (const std::bad_alloc&) {
-        delete item;
+        if (slot != 0)
+            m_free.push_back(slot);
         AfxThrowMemoryException();
     }
-    item->text = text;
-    item->image = image;
-    item->selectedImage = selectedImage;
-    item->parent = parent;
-    item->prev = after;
-    item->next = after ? after->next : parent->firstChild;
-    if (item->prev)
-        item->prev->next = item;
+    Item& item = m_items[slot];
+    item.live = true;
+    item.image = image;
+    item.selectedImage = selectedImage;
+    item.data = 0;
+    item.state = 0;
+    item.firstChild = item.lastChild = 0;
+    item.parent = parent;
+    item.prev = after;
+    item.next = after != 0 ? m_items[after].next : m_items[parent].firstChild;
+    if (item.prev != 0)
+        m_items[item.prev].next = slot;
     else
-        parent->firstChild = item;
-    if (item->next)
-        item->next->prev = item;
+        m_items[parent].firstChild = slot;
+    if (item.next != 0)
+        m_items[item.next].prev = slot;
     else
-        parent->lastChild = item;
-    return Handle(item);
+        m_items[parent].lastChild = slot;
+    ++m_count;
+    return Handle(slot);
 }
 
 HTREEITEM CTreeCtrl::InsertItem(const wchar_t* text, HTREEITEM hParent, HTREEITEM hInsertAfter) {
     return InsertItem(text, 0, 0, hParent, hInsertAfter);
 }
 
-void CTreeCtrl::Unlink(Item* item) {
-    Item* parent = item->parent;
-    if (item->prev)
-        item->prev->next = item->next;
+void CTreeCtrl::Unlink(std::uint32_t slot) {
+    Item& item = m_items[slot];
+    Item& parent = m_items[item.parent];
+    if (item.prev != 0)
+        m_items[item.prev].next = item.next;
     else
-        parent->firstChild = item->next;
-    if (item->next)
-        item->next->prev = item->prev;
+        parent.firstChild = item.next;
+    if (item.next != 0)
+        m_items[item.next].prev = item.prev;
     else
-        parent->lastChild = item->prev;
-    item->prev = item->next = nullptr;
+        parent.lastChild = item.prev;
+    item.prev = item.next = 0;
 }
 
-void CTreeCtrl::DeleteSubtree(Item* item) {
+void CTreeCtrl::DeleteSubtree(std::uint32_t slot) {
     // Iterative, so that deep trees cannot exhaust the stack.
-    std::vector<Item*> pending{item};
+    std::vector<std::uint32_t> pending{slot};
     while (!pending.empty()) {
-        Item* current = pending.back();
+        const std::uint32_t current = pending.back();
         pending.pop_back();
-        for (Item* child = current->firstChild; child; child = child->next)
+        for (std::uint32_t child = m_items[current].firstChild; child != 0; child = m_items[child].next)
             pending.push_back(child);
-        m_live.erase(current);
-        delete current;
+        Item& item = m_items[current];
+        item.live = false;
+        ++item.generation;
+        m_deadText += item.textLength;
+        item.textLength = 0;
+        --m_count;
+        m_free.push_back(current);
     }
 }
 
@@ -129,112 +191,125 @@ BOOL CTreeCtrl::DeleteItem(HTREEITEM hItem) {
         return FALSE;
     if (hItem == TVI_ROOT)
         return DeleteAllItems();
-    Item* item = Find(hItem);
-    if (item == nullptr)
+    const std::uint32_t slot = Find(hItem);
+    if (slot == 0)
         return FALSE;
-    Unlink(item);
-    DeleteSubtree(item);
+    Unlink(slot);
+    DeleteSubtree(slot);
     return TRUE;
 }
 
 BOOL CTreeCtrl::DeleteAllItems() {
-    for (Item* child = m_root->firstChild; child;) {
-        Item* next = child->next;
-        DeleteSubtree(child);
-        child = next;
-    }
-    m_root->firstChild = m_root->lastChild = nullptr;
+    // Slots made from now on start above every generation handed out, so no handle of this tree's
+    // past names one of its future items.
+    for (const Item& item : m_items)
+        m_firstGeneration = std::max(m_firstGeneration, item.generation + 1);
+    m_items.assign(1, Item{});
+    m_free.clear();
+    m_texts.clear();
+    m_deadText = 0;
+    m_count = 0;
     return m_hWnd != nullptr;
 }
 
 UINT CTreeCtrl::GetCount() const {
-    return (UINT)m_live.size();
+    return m_count;
 }
 
 CString CTreeCtrl::GetItemText(HTREEITEM hItem) const {
-    Item* item = Find(hItem);
-    return item ? item->text : CString();
+    const std::wstring_view text = GetItemTextView(hItem);
+    return CString(text.data(), (int)text.size());
+}
+
+std::wstring_view CTreeCtrl::GetItemTextView(HTREEITEM hItem) const {
+    const std::uint32_t slot = Find(hItem);
+    if (slot == 0)
+        return {};
+    const Item& item = m_items[slot];
+    return {m_texts.data() + item.textOffset, item.textLength};
 }
 
 BOOL CTreeCtrl::SetItemText(HTREEITEM hItem, const wchar_t* text) {
-    Item* item = Find(hItem);
-    if (item == nullptr)
+    const std::uint32_t slot = Find(hItem);
+    if (slot == 0)
         return FALSE;
-    item->text = text;
+    SetText(m_items[slot], text);
     return TRUE;
 }
 
 BOOL CTreeCtrl::GetItemImage(HTREEITEM hItem, int& image, int& selectedImage) const {
-    Item* item = Find(hItem);
-    if (item == nullptr)
+    const std::uint32_t slot = Find(hItem);
+    if (slot == 0)
         return FALSE;
-    image = item->image;
-    selectedImage = item->selectedImage;
+    image = m_items[slot].image;
+    selectedImage = m_items[slot].selectedImage;
     return TRUE;
 }
 
 BOOL CTreeCtrl::SetItemImage(HTREEITEM hItem, int image, int selectedImage) {
-    Item* item = Find(hItem);
-    if (item == nullptr)
+    const std::uint32_t slot = Find(hItem);
+    if (slot == 0)
         return FALSE;
-    item->image = image;
-    item->selectedImage = selectedImage;
+    m_items[slot].image = image;
+    m_items[slot].selectedImage = selectedImage;
     return TRUE;
 }
 
 DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM hItem) const {
-    Item* item = Find(hItem);
-    return item ? item->data : 0;
+    const std::uint32_t slot = Find(hItem);
+    return slot != 0 ? m_items[slot].data : 0;
 }
 
 BOOL CTreeCtrl::SetItemData(HTREEITEM hItem, DWORD_PTR data) {
-    Item* item = Find(hItem);
-    if (item == nullptr)
+    const std::uint32_t slot = Find(hItem);
+    if (slot == 0)
         return FALSE;
-    item->data = data;
+    m_items[slot].data = data;
     return TRUE;
 }
 
 UINT CTreeCtrl::GetItemState(HTREEITEM hItem, UINT stateMask) const {
-    Item* item = Find(hItem);
-    return item ? (item->state & stateMask) : 0;
+    const std::uint32_t slot = Find(hItem);
+    return slot != 0 ? (m_items[slot].state & stateMask) : 0;
 }
 
 BOOL CTreeCtrl::SetItemState(HTREEITEM hItem, UINT state, UINT stateMask) {
-    Item* item = Find(hItem);
-    if (item == nullptr)
+    const std::uint32_t slot = Find(hItem);
+    if (slot == 0)
         return FALSE;
-    item->state = (item->state & ~stateMask) | (state & stateMask);
+    m_items[slot].state = (m_items[slot].state & ~stateMask) | (state & stateMask);
     return TRUE;
 }
 
 BOOL CTreeCtrl::ItemHasChildren(HTREEITEM hItem) const {
-    Item* item = Find(hItem);
-    return item && item->firstChild ? TRUE : FALSE;
+    const std::uint32_t slot = Find(hItem);
+    return slot != 0 && m_items[slot].firstChild != 0 ? TRUE : FALSE;
 }
 
 HTREEITEM CTreeCtrl::GetRootItem() const {
-    return m_hWnd != nullptr && m_root->firstChild ? Handle(m_root->firstChild) : nullptr;
+    return m_hWnd != nullptr ? Handle(m_items[0].firstChild) : nullptr;
 }
 
 HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM hItem) const {
-    Item* item = hItem == TVI_ROOT && m_hWnd ? m_root.get() : Find(hItem);
-    return item && item->firstChild ? Handle(item->firstChild) : nullptr;
+    if (hItem == TVI_ROOT)
+        return GetRootItem();
+    const std::uint32_t slot = Find(hItem);
+    return slot != 0 ? Handle(m_items[slot].firstChild) : nullptr;
 }
 
 HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM hItem) const {
-    Item* item = Find(hItem);
-    return item && item->next ? Handle(item->next) : nullptr;
+    const std::uint32_t slot = Find(hItem);
+    return slot != 0 ? Handle(m_items[slot].next) : nullptr;
 }
 
 HTREEITEM CTreeCtrl::GetPrevSiblingItem(HTREEITEM hItem) const {
-    Item* item = Find(hItem);
-    return item && item->prev ? Handle(item->prev) : nullptr;
+    const std::uint32_t slot = Find(hItem);
+    return slot != 0 ? Handle(m_items[slot].prev) : nullptr;
 }
 
 HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM hItem) const {
-    Item* item = Find(hItem);
-    return item && item->parent != m_root.get() ? Handle(item->parent) : nullptr;
+    const std::uint32_t slot = Find(hItem);
+    return slot != 0 ? Handle(m_items[slot].parent) : nullptr;
 }
 
 HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT code) const {
@@ -255,18 +330,19 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT code) const {
 }
 
 BOOL CTreeCtrl::Expand(HTREEITEM hItem, UINT code) {
-    Item* item = Find(hItem);
-    if (item == nullptr)
+    const std::uint32_t slot = Find(hItem);
+    if (slot == 0)
         return FALSE;
+    UINT& state = m_items[slot].state;
     switch (code & TVE_TOGGLE) {
     case TVE_EXPAND:
-        item->state |= TVIS_EXPANDED;
+        state |= TVIS_EXPANDED;
         break;
     case TVE_COLLAPSE:
-        item->state &= ~TVIS_EXPANDED;
+        state &= ~TVIS_EXPANDED;
         break;
     case TVE_TOGGLE:
-        item->state ^= TVIS_EXPANDED;
+        state ^= TVIS_EXPANDED;
         break;
     default:
         return FALSE;
@@ -277,24 +353,27 @@ BOOL CTreeCtrl::Expand(HTREEITEM hItem, UINT code) {
 BOOL CTreeCtrl::SortChildrenCB(LPTVSORTCB pSort) {
     if (pSort == nullptr || pSort->lpfnCompare == nullptr)
         return FALSE;
-    Item* parent = ParentFor(pSort->hParent);
-    if (parent == nullptr || m_hWnd == nullptr)
+    bool found = false;
+    const std::uint32_t parent = ParentFor(pSort->hParent, found);
+    if (!found || m_hWnd == nullptr)
         return FALSE;
-    std::vector<Item*> children;
-    for (Item* child = parent->firstChild; child; child = child->next)
+    std::vector<std::uint32_t> children;
+    for (std::uint32_t child = m_items[parent].firstChild; child != 0; child = m_items[child].next)
         children.push_back(child);
+    if (children.size() < 2)
+        return TRUE;
     // A merge sort written out rather than std::stable_sort: callers' comparisons need not be strict
     // weak orderings (one that calls 0 equal to everything is common), and the merge below stays
     // well defined and stable for any comparison, taking a right-hand item only when it is smaller.
-    std::vector<Item*> buffer(children.size());
+    std::vector<std::uint32_t> buffer(children.size());
     for (size_t width = 1; width < children.size(); width *= 2) {
         for (size_t lo = 0; lo < children.size(); lo += 2 * width) {
             size_t mid = std::min(lo + width, children.size()),
                    hi = std::min(lo + 2 * width, children.size());
             size_t i = lo, j = mid, k = lo;
             while (i < mid && j < hi) {
-                bool takeRight = pSort->lpfnCompare((LPARAM)children[j]->data, (LPARAM)children[i]->data,
-                                                    pSort->lParam) < 0;
+                bool takeRight = pSort->lpfnCompare((LPARAM)m_items[children[j]].data,
+                                                    (LPARAM)m_items[children[i]].data, pSort->lParam) < 0;
                 buffer[k++] = takeRight ? children[j++] : children[i++];
             }
             while (i < mid)
@@ -304,17 +383,17 @@ BOOL CTreeCtrl::SortChildrenCB(LPTVSORTCB pSort) {
         }
         children.swap(buffer);
     }
-    Item* prev = nullptr;
-    for (Item* child : children) {
-        child->prev = prev;
-        child->next = nullptr;
-        if (prev)
-            prev->next = child;
+    std::uint32_t prev = 0;
+    for (std::uint32_t child : children) {
+        m_items[child].prev = prev;
+        m_items[child].next = 0;
+        if (prev != 0)
+            m_items[prev].next = child;
         else
-            parent->firstChild = child;
+            m_items[parent].firstChild = child;
         prev = child;
     }
-    parent->lastChild = prev;
+    m_items[parent].lastChild = prev;
     return TRUE;
 }
 

@@ -26,16 +26,20 @@ std::size_t DropNonFinite(std::vector<DataPeak>& peaks) {
 }
 } // namespace rawfile
 
-CRawfile::CRawfile(const wchar_t* path, int mode) : m_nMode(mode) {
+CRawfile::CRawfile(const wchar_t* path, int mode) : CRawfile(path, mode, RawfileDefaultOptions()) {}
+
+CRawfile::CRawfile(const wchar_t* path, int mode, const RawfileOptions& options)
+    : m_options(options), m_nMode(mode) {
     m_strPath = path ? path : L"";
     if (mode == 1) {
         CString error;
         m_write = rawfile::OpenForWrite(m_strPath, error);
-        rawfile::NoteWriteResult(error);
         if (!m_write) {
             m_nOpenError = 1;
             m_strOpenError = error.IsEmpty() ? CString(L"the file cannot be written") : error;
         }
+        m_strWriteError = m_strOpenError;
+        rawfile::NoteWriteResult(m_strWriteError);
         return;
     }
     if (mode != 0) {
@@ -44,7 +48,7 @@ CRawfile::CRawfile(const wchar_t* path, int mode) : m_nMode(mode) {
         return;
     }
     CString error;
-    std::shared_ptr<rawfile::RunData> run = rawfile::OpenRun(m_strPath, error);
+    std::shared_ptr<rawfile::RunData> run = rawfile::OpenRun(m_strPath, m_options, error);
     if (!run) {
         m_nOpenError = 1;
         m_strOpenError = error;
@@ -57,6 +61,7 @@ CRawfile::CRawfile(const wchar_t* path, int mode) : m_nMode(mode) {
     try {
         m_pStream.reset(new CVirtualMS());
         m_pStream->m_run = run;
+        m_pStream->m_options = std::make_shared<const RawfileOptions>(m_options);
         m_pStream->m_runHeader.RunHeader() = run->header;
     } catch (const std::bad_alloc&) {
         m_pStream.reset();
@@ -94,6 +99,10 @@ CScanEvent CVirtualMS::GetScanEvent(const ScanIndexEntry& entry) const {
     CScanEvent none;
     none.m_cMSOrder = 0;
     return none;
+}
+
+const char* CVirtualMS::ReaderName() const {
+    return m_run ? m_run->reader : "";
 }
 
 int CVirtualMS::GetNextScanIndex(int scan, const CFilter*) const {

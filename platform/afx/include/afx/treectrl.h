@@ -4,10 +4,16 @@
 // deletion and every navigation step take constant time. A handle stays valid until its item is
 // deleted; handles of deleted or foreign items are refused. Without a window, insertions fail and
 // look-ups find nothing, as with the real control.
+//
+// Items are slots of one array and their texts runs of one character pool, so a tree of a million
+// items costs two growing blocks rather than millions of small ones. A handle names its slot, the
+// slot's generation (counted up whenever the slot is freed) and the tree, so that checking it takes a
+// few comparisons.
 #pragma once
 
-#include <memory>
-#include <unordered_set>
+#include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "afx/string.h"
 #include "afx/types.h"
@@ -66,6 +72,8 @@ public:
     UINT GetCount() const;
 
     CString GetItemText(HTREEITEM hItem) const;
+    // The item's text without a copy; empty for an unknown item. Valid until the tree next changes.
+    std::wstring_view GetItemTextView(HTREEITEM hItem) const;
     BOOL SetItemText(HTREEITEM hItem, const wchar_t* text);
     BOOL GetItemImage(HTREEITEM hItem, int& image, int& selectedImage) const;
     BOOL SetItemImage(HTREEITEM hItem, int image, int selectedImage);
@@ -91,14 +99,32 @@ public:
     CImageList* GetImageList(int imageListType) const;
 
 private:
-    struct Item;
-    Item* Find(HTREEITEM hItem) const;
-    Item* ParentFor(HTREEITEM hParent) const;
-    void Unlink(Item* item);
-    void DeleteSubtree(Item* item);
+    struct Item {
+        std::uint32_t parent = 0, firstChild = 0, lastChild = 0, prev = 0, next = 0; // 0: none (or the root)
+        std::uint32_t generation = 0;
+        std::uint32_t textOffset = 0, textLength = 0;
+        int image = 0;
+        int selectedImage = 0;
+        DWORD_PTR data = 0;
+        UINT state = 0;
+        bool live = false;
+    };
+    // The slot of a handle of this tree's live item, or 0; ParentFor also takes TVI_ROOT and null.
+    std::uint32_t Find(HTREEITEM hItem) const;
+    std::uint32_t ParentFor(HTREEITEM hParent, bool& found) const;
+    HTREEITEM Handle(std::uint32_t slot) const;
+    void SetText(Item& item, const wchar_t* text);
+    void Unlink(std::uint32_t slot);
+    void DeleteSubtree(std::uint32_t slot);
+    void CompactTexts();
 
-    std::unique_ptr<Item> m_root;
-    std::unordered_set<const Item*> m_live;
+    std::vector<Item> m_items{1}; // slot 0 is the invisible root
+    std::vector<std::uint32_t> m_free;
+    std::vector<wchar_t> m_texts;
+    std::size_t m_deadText = 0; // characters of m_texts that no item uses any more
+    std::uint32_t m_count = 0;
+    std::uint32_t m_firstGeneration = 1; // of slots made from now on: above every generation handed out
+    std::uint32_t m_tag = 0;             // this tree's mark in its handles
     CImageList* m_pNormalImages = nullptr;
     CImageList* m_pStateImages = nullptr;
 };

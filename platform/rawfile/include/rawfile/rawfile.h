@@ -9,6 +9,8 @@
 // beside the target and renames it into place. Every write call reports failure.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -48,7 +50,8 @@ public:
 
     double m_dPrecursorMass = 0.0;
     double m_dEnergy = 0.0;
-    CString m_strActivation = L"cid"; // as in "445.12@cid35.00"
+    CString m_strActivation = L"cid"; // as in "445.12@cid35.00"; empty when not known
+    // An energy that is not known is NaN (the writer then writes none).
 };
 
 class CMassRange {
@@ -114,6 +117,10 @@ public:
     CFilter GetFilter(const void* reserved1, const void* reserved2) const;
     void SetFilterText(const CString& text) { m_strFilter = text; }
     bool IsProfile() const;
+    // The scan numbers of the run's scans that make this spectrum, ascending and each once: a scan read
+    // from a run is its own source, a sum holds the sources of both sides, a copy or quotient those of
+    // the original. Empty for a spectrum made from no scan.
+    std::vector<int> GetSourceScans() const;
 
 private:
     void CopyFrom(const CRawScan& other);
@@ -125,33 +132,63 @@ private:
     ScanIndexEntry m_index{};
     CString m_strFilter;
     double m_dMassResolution = 0.5;
+    std::vector<int> m_sources; // set once a sum was taken; before, the index entry's scan number
+    // The merge tolerance of the run the scan came from (the defaults for a scan of no run), kept by the
+    // scan itself so that summing never reaches back to a run that may be closed by then.
+    double m_dMergeAbsolute = 0.0;
+    double m_dMergePpm = 0.0;
 };
-
-// Centroid peaks closer than max(absolute, ppm x m/z) are merged by +=. Zero for either value means the
-// default of the scan's analyzer (about 0.01 m/z or 10 ppm for high-resolution analyzers, 0.25 m/z for
-// ion traps and quadrupoles).
-void RawfileSetCentroidMergeTolerance(double absolute, double ppm);
-
-// Progress of the walk that builds the scan index at open: called with spectra read and the total.
-typedef void (*RawfileProgress)(long done, long total, void* context);
-void RawfileSetOpenProgress(RawfileProgress callback, void* context);
-
-// What one run may take of memory for the arrays of a scan being read, in megabytes (0 restores the
-// default): a scan whose declared arrays would need more reads as empty, with a run warning that says
-// so, instead of taking the machine's memory. The default is far above what real spectra need.
-inline constexpr std::size_t kDefaultMemoryBudgetMb = 2048;
-void RawfileSetMemoryBudget(std::size_t megabytes);
-std::size_t RawfileGetMemoryBudget();
 
 // Which reader opens runs. Fast, the default, is this library's own mzML reader; mzXML runs, and any run
 // it leaves aside (mzML 1.0, encodings other than UTF-8), go to Reference, ProteoWizard's reader, which
 // can also be chosen for every run. Both give the same records.
 enum class RawfileBackend { Fast, Reference };
+
+// Progress of the walk that builds the scan index at open: called with spectra read and the total.
+typedef void (*RawfileProgress)(long done, long total, void* context);
+
+// What a run is opened with. A plain value that each CRawfile keeps a copy of: runs opened with
+// different options, side by side or on different threads, do not see each other's.
+struct RawfileOptions {
+    RawfileBackend backend = RawfileBackend::Fast;
+    // Centroid peaks closer than max(mergeAbsolute, mergePpm x m/z) are merged when scans of the run are
+    // summed (+=). Zero (or anything not a positive number) for either value means the default of the
+    // scan's analyzer: about 0.01 m/z or 10 ppm for high-resolution analyzers, 0.25 m/z for ion traps
+    // and quadrupoles.
+    double mergeAbsolute = 0.0;
+    double mergePpm = 0.0;
+    // Threads that parse the spectrum headers of a large run at open, the opening one included; 0
+    // lets the reader choose (one a processor, at most eight).
+    int readerThreads = 0;
+    // Called on the opening thread with spectra read and the total while the scan index is built, every
+    // thousand spectra and at the end; empty for none.
+    std::function<void(long done, long total)> progress;
+    // Bytes that decoding the arrays of one scan of the run may take; 0 means the library's default
+    // (kRawfileDefaultMemoryBudget). A scan whose declared arrays would need more reads as empty, with
+    // a run warning that says so, instead of taking the machine's memory.
+    std::size_t memoryBudget = 0;
+};
+// The default budget: far above what real spectra need (a scan of ten million peaks takes 0.8 GB).
+inline constexpr std::size_t kRawfileDefaultMemoryBudget = std::size_t(2) << 30;
+
+// The process-wide defaults: what CRawfile(path, mode) (the constructor the engine uses) opens with.
+// Each setter changes one field of them; runs already open keep the options they were opened with.
+RawfileOptions RawfileDefaultOptions();
+void RawfileSetCentroidMergeTolerance(double absolute, double ppm);
+void RawfileSetOpenProgress(RawfileProgress callback, void* context);
 void RawfileSetBackend(RawfileBackend backend);
 RawfileBackend RawfileGetBackend();
+void RawfileSetMemoryBudget(std::size_t bytes);
 
-// Why the last file this process opened for writing could not be created or written, empty when it
-// was written: for callers whose own calls report only success or failure (an export, say).
+// How many threads the fast reader parses a run's spectrum headers on by default, the calling one
+// included: 1 reads on the calling thread alone, 0 (the default) lets the reader follow the processors.
+// Counts above kRawfileMaxReaderThreads are taken as that many.
+inline constexpr int kRawfileMaxReaderThreads = 64;
+void RawfileSetReaderThreads(int threads);
+
+// Why the last file that this thread finished writing could not be created or written, empty when it
+// was written: for callers that reach the file only through calls reporting success or failure (an
+// export, say). CRawfile::GetWriteError() gives the same for one file.
 CString RawfileGetLastWriteError();
 
 // One item of a status-log header.
@@ -228,6 +265,8 @@ public:
     virtual int GetNextScanIndex(int scan, const CFilter* pFilter) const; // -1 after the last
     virtual CRawScan* GetScan(int scan) const;                            // the caller deletes it
     const CGenericDataHeader& GetStatusLogHeader() const;
+    // Which reader read the run: "fast" or "reference"; empty for a stream that is being written.
+    const char* ReaderName() const;
     CStatusLogRecord GetStatusLog(int record) const;
 
     // Writing; each reports false on failure (including a stream not opened for writing).
@@ -235,14 +274,18 @@ public:
     bool InitializeScanIndex(int scans, int reserved);
     bool WriteInstData(const DataPeak* pPeaks, int count);
     bool WriteInstScanIndex(const ScanIndexEntry& entry, const CScanEvent& event);
+    // The scan's filter text, which the file stores and gives back as the scan's filter when read.
+    bool WriteScanFilter(const CString& filter);
     bool WriteStatusLogHeader(const CGenericDataHeader* pHeader);
     bool WriteStatusLog(float time, const unsigned char* pRecord);
     bool IsWriting() const { return m_write != nullptr; }
+    // The options the run was opened with (the defaults of the time for a stream of a file written).
+    const RawfileOptions& Options() const { return *m_options; }
 
 protected:
     // A reading stream over the same run as another: the base of streams that stand in front of a run
     // to watch or change what its virtual calls give (tests record the order of scan reads this way).
-    CVirtualMS(const CVirtualMS& over, int reserved) : m_run(over.m_run) {
+    CVirtualMS(const CVirtualMS& over, int reserved) : m_run(over.m_run), m_options(over.m_options) {
         (void)reserved;
         m_runHeader = over.m_runHeader;
     }
@@ -253,6 +296,8 @@ private:
 
     std::shared_ptr<rawfile::RunData> m_run;
     std::shared_ptr<rawfile::WriteData> m_write;
+    std::shared_ptr<const RawfileOptions> m_options =
+        std::make_shared<const RawfileOptions>(RawfileDefaultOptions());
 };
 
 class CBaseIO {
@@ -273,8 +318,10 @@ protected:
 
 class CRawfile : public CBaseIO {
 public:
-    // mode 0 opens an existing run for reading, mode 1 creates a file to write.
+    // mode 0 opens an existing run for reading, mode 1 creates a file to write; with the process-wide
+    // default options (RawfileDefaultOptions) or with the given ones.
     CRawfile(const wchar_t* path, int mode);
+    CRawfile(const wchar_t* path, int mode, const RawfileOptions& options);
     ~CRawfile() override;
     CRawfile(const CRawfile&) = delete;
     CRawfile& operator=(const CRawfile&) = delete;
@@ -287,6 +334,9 @@ public:
     std::vector<RunWarning> GetRunWarnings() const;
     // Warnings noticed beyond the ones listed (RunWarnings::kMaxKept).
     std::size_t GetDroppedRunWarnings() const;
+    // Why this file, opened for writing, could not be created or written; empty when it was written.
+    CString GetWriteError() const { return m_strWriteError; }
+    const RawfileOptions& GetOptions() const { return m_options; }
     CVirtualMS* GetVirtualMS();
     // Puts another stream in place of the one made at open (one made over it, see CVirtualMS); the
     // file owns it from then on.
@@ -299,6 +349,8 @@ public:
 private:
     CString m_strOpenError;
     std::shared_ptr<rawfile::RunData> m_run; // kept here too: the stream may be replaced
+    CString m_strWriteError;
+    RawfileOptions m_options;
     std::unique_ptr<CVirtualMS> m_pStream;
     std::shared_ptr<rawfile::WriteData> m_write;
     int m_nMode;

@@ -264,7 +264,7 @@ bool ReadArray(Cursor& c, const Tag& array, ArraySlot& slot) {
 FastPeakSource::FastPeakSource(std::shared_ptr<const MappedFile> file,
                                std::shared_ptr<const ParamGroups> groups, std::vector<SpectrumPlace> places)
     : m_file(std::move(file)), m_groups(std::move(groups)), m_places(std::move(places)),
-      m_buffers(std::make_unique<Buffers>()) {}
+      m_buffers(std::make_unique<Buffers>()), m_budget(MemoryBudget()) {}
 
 FastPeakSource::~FastPeakSource() = default;
 
@@ -311,8 +311,8 @@ std::string FastPeakSource::Read(std::size_t index, std::vector<DataPeak>& peaks
         return problems::kUnreadable;
     Buffers& b = *m_buffers;
     const std::size_t size = (std::size_t)(place.end - place.arrays);
-    if (size > MemoryBudget())
-        return problems::OverBudget(place.defaultArrayLength, size >> 20, MemoryBudget() >> 20);
+    if (size > m_budget)
+        return problems::OverBudget(place.defaultArrayLength, size >> 20, m_budget >> 20);
     char* bytes = b.spectrum.Get(size);
     if (!m_file->ReadAt(place.arrays, size, bytes))
         return problems::kChanged;
@@ -364,8 +364,8 @@ std::string FastPeakSource::Read(std::size_t index, std::vector<DataPeak>& peaks
     if (mzCount != intensityCount)
         return problems::LengthsDiffer(mzCount, intensityCount);
     const std::size_t need = DecodingBytes(mzCount, size);
-    if (need > MemoryBudget())
-        return problems::OverBudget(mzCount, need >> 20, MemoryBudget() >> 20);
+    if (need > m_budget)
+        return problems::OverBudget(mzCount, need >> 20, m_budget >> 20);
     const double* mzValues = nullptr;
     const double* intensityValues = nullptr;
     std::string problem = DecodeArray(mz, true, mzCount, g, b, b.mz, mzValues);

@@ -35,6 +35,7 @@ private:
     std::shared_ptr<const ParamGroups> m_groups;
     std::vector<SpectrumPlace> m_places;
     std::unique_ptr<Buffers> m_buffers;
+    std::size_t m_budget; // the memory budget of the open that made the source
 };
 
 } // namespace rawfile::fast

@@ -80,27 +80,16 @@ Outcome ReadMapped(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& r
 
 } // namespace rawfile::fast
 
-namespace {
-RawfileBackend g_backend = RawfileBackend::Fast;
-} // namespace
-
-void RawfileSetBackend(RawfileBackend backend) {
-    g_backend = backend;
-}
-
-RawfileBackend RawfileGetBackend() {
-    return g_backend;
-}
-
 namespace rawfile {
 
-std::shared_ptr<RunData> OpenRun(const CString& path, CString& error) {
+std::shared_ptr<RunData> OpenRun(const CString& path, const RawfileOptions& options, CString& error) {
     const std::string notAFile = fast::NotARegularFile(path.ToUtf8());
     if (!notAFile.empty()) {
         error = CString(notAFile.c_str());
         return nullptr;
     }
-    if (g_backend == RawfileBackend::Fast) {
+    OpenScope scope(options);
+    if (options.backend == RawfileBackend::Fast) {
         std::shared_ptr<RunData> run;
         CString fastError;
         fast::Outcome outcome = fast::Outcome::Failed;
@@ -111,6 +100,7 @@ std::shared_ptr<RunData> OpenRun(const CString& path, CString& error) {
         }
         switch (outcome) {
         case fast::Outcome::Read:
+            run->reader = "fast";
             return run;
         case fast::Outcome::Failed:
             error = fastError;

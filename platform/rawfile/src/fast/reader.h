@@ -15,9 +15,10 @@
 
 namespace rawfile {
 
-// Opens the run with the backend chosen by RawfileSetBackend: the fast reader for mzML, the reference
-// backend for other formats and for any run that the fast reader leaves to it. Never throws.
-std::shared_ptr<RunData> OpenRun(const CString& path, CString& error);
+// Opens the run with the options' backend: the fast reader for mzML, the reference backend for other
+// formats and for any run that the fast reader leaves to it. The options are those of the open on this
+// thread while it runs (settings.h). Never throws.
+std::shared_ptr<RunData> OpenRun(const CString& path, const RawfileOptions& options, CString& error);
 
 namespace fast {
 
@@ -30,9 +31,9 @@ Outcome ReadRun(const std::string& path, std::shared_ptr<RunData>& run, CString&
 // The same over a file already mapped (or held in memory).
 Outcome ReadMapped(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CString& error);
 
-// How the headers of a run are parsed: on `workers` threads besides the calling one (negative: one
-// less than the processors, at most seven), in blocks of blockSize spectra of the index list, or, for
-// a run without one, in chunks of chunkBytes of its spectrum list. A run of one block or chunk is
+// How the headers of a run are parsed: on `workers` threads besides the calling one (negative: as the
+// open's options say, see RawfileOptions::readerThreads), in blocks of blockSize spectra of the index list,
+// or, for a run without one, in chunks of chunkBytes of its spectrum list. A run of one block or chunk is
 // parsed on the calling thread. The records do not depend on it; tests set small blocks and chunks to
 // run small runs through the threads.
 struct HeaderParallelism {

@@ -22,6 +22,7 @@ void Progress::Report(std::size_t done, std::size_t total, bool last) {
 
 namespace {
 HeaderParallelism g_parallelism;
+constexpr int kMostReaderThreads = 64; // more than any machine here has; a typo must not start thousands
 
 // The processors this process may run on (a process confined to some of the machine's gets as many
 // workers as it has processors).
@@ -42,13 +43,17 @@ HeaderParallelism CurrentHeaderParallelism() {
     return g_parallelism;
 }
 
-// Workers besides the calling thread: one less than the processors, at most seven (the run builder on
-// the calling thread takes up about what seven workers parse).
+// Workers besides the calling thread: as many as the open's options ask for, else one less than the
+// processors, at most seven (the run builder on the calling thread takes up about what seven workers
+// parse).
 std::size_t HeaderWorkers(std::size_t blocks) {
     if (blocks < 2)
         return 0;
     if (g_parallelism.workers >= 0)
         return (std::size_t)g_parallelism.workers;
+    const int threads = CurrentOpenOptions().readerThreads;
+    if (threads > 0)
+        return (std::size_t)std::min(threads, kMostReaderThreads) - 1;
     const unsigned processors = Processors();
     return processors > 1 ? std::min<std::size_t>(processors - 1, 7) : 0;
 }

@@ -4,6 +4,7 @@
 // not touched.
 #include <algorithm>
 
+#include "activation/activation_table.h"
 #include "fast/run.h"
 
 namespace rawfile::fast {
@@ -27,10 +28,6 @@ constexpr Accession kWindowUpperLimit{"MS:1000500"};
 constexpr Accession kIsolationTarget{"MS:1000827"};
 constexpr Accession kSelectedIonMz{"MS:1000744"};
 constexpr Accession kCollisionEnergy{"MS:1000045"};
-constexpr Accession kBeamTypeCid{"MS:1000422"};
-constexpr Accession kElectronTransfer{"MS:1000598"};
-constexpr Accession kElectronCapture{"MS:1000250"};
-constexpr Accession kPhotodissociation{"MS:1000435"};
 constexpr std::string_view kMinute = "UO:0000031";
 constexpr std::string_view kHour = "UO:0000032";
 constexpr std::string_view kMillisecond = "UO:0000028";
@@ -155,15 +152,10 @@ int MsLevel(double v) {
 }
 
 std::string ActivationName(const ParamSet& a, const ParamGroups* g) {
-    if (HasCv(a, kBeamTypeCid, g))
-        return "hcd";
-    if (HasCv(a, kElectronTransfer, g))
-        return "etd";
-    if (HasCv(a, kElectronCapture, g))
-        return "ecd";
-    if (HasCv(a, kPhotodissociation, g))
-        return "pd";
-    return "cid";
+    const UserView* other = FindUser(a, kOtherActivationParam);
+    return rawfile::ActivationName(
+        [&](std::string_view accession) { return HasCv(a, Accession(accession), g); },
+        other ? other->value : std::string_view());
 }
 
 double ZeroIfUnknown(double v) {

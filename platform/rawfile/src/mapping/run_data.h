@@ -93,6 +93,7 @@ struct RunData {
     std::vector<StoredStage> stages;
     std::vector<CString> activations;
     TextPool texts;
+    const char* reader = "reference"; // which reader read the run: "fast" or "reference"
     // What could not be read as the run holds it; added to at open and whenever a scan is read.
     mutable RunWarnings warnings;
 

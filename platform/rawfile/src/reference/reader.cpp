@@ -9,6 +9,7 @@
 #include "pwiz/data/msdata/DefaultReaderList.hpp"
 #include "pwiz/data/msdata/MSDataFile.hpp"
 
+#include "activation/activation_table.h"
 #include "mapping/spectrum_header.h"
 #include "records/array_problems.h"
 #include "reference/encoded_text.h"
@@ -55,15 +56,12 @@ int MsLevelTag(const pm::IsolationWindow& window) {
 }
 
 std::string ActivationName(const pm::Activation& a) {
-    if (a.hasCVParam(cv::MS_beam_type_collision_induced_dissociation))
-        return "hcd";
-    if (a.hasCVParam(cv::MS_electron_transfer_dissociation))
-        return "etd";
-    if (a.hasCVParam(cv::MS_electron_capture_dissociation))
-        return "ecd";
-    if (a.hasCVParam(cv::MS_photodissociation))
-        return "pd";
-    return "cid";
+    return rawfile::ActivationName(
+        [&](std::string_view accession) {
+            const cv::CVID term = cv::cvTermInfo(std::string(accession)).cvid;
+            return term != cv::CVID_Unknown && a.hasCVParam(term);
+        },
+        a.userParam(std::string(kOtherActivationParam)).value);
 }
 
 void CollectParams(const pm::ParamContainer& params, std::vector<Param>& out) {
@@ -226,11 +224,10 @@ void AddMzXmlExtras(const std::unordered_map<long, MzXmlScanExtra>& extras, Spec
 
 // What can be told of a spectrum's arrays before the backend decodes them: declared lengths that would
 // take more than the memory budget (the backend allocates what a spectrum declares).
-std::string CheckArrays(const pm::Spectrum& s) {
+std::string CheckArrays(const pm::Spectrum& s, std::size_t budget) {
     // As the fast reader counts: both arrays as doubles and the peaks made of them, twice.
     const unsigned long long perValue = 2 * (8 + 8) + 2 * sizeof(DataPeak);
     const unsigned long long count = s.defaultArrayLength;
-    const std::size_t budget = MemoryBudget();
     if (count > budget / perValue)
         return problems::OverBudget(
             count, count > SIZE_MAX / perValue ? SIZE_MAX >> 20 : (count * perValue) >> 20, budget >> 20);
@@ -254,7 +251,7 @@ std::string Classify(const std::string& what) {
 class PwizPeakSource : public PeakSource {
 public:
     PwizPeakSource(std::shared_ptr<pm::MSDataFile> file, std::string path)
-        : m_file(std::move(file)), m_path(std::move(path)) {}
+        : m_file(std::move(file)), m_path(std::move(path)), m_budget(MemoryBudget()) {}
 
     bool ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks, std::string& problem) const override {
         peaks.clear();
@@ -265,7 +262,7 @@ public:
                 problem = problems::kUnreadable;
                 return false;
             }
-            problem = CheckArrays(*list->spectrum(index, false));
+            problem = CheckArrays(*list->spectrum(index, false), m_budget);
             if (problem.empty())
                 problem = CheckEncodedArrays(m_path, list->spectrumIdentity(index).sourceFilePosition);
             if (!problem.empty())
@@ -310,6 +307,7 @@ public:
 private:
     std::shared_ptr<pm::MSDataFile> m_file;
     std::string m_path;
+    std::size_t m_budget; // the memory budget of the open that made the source
 };
 
 // Only formats that are runs of this layer: mzML and mzXML (the backend knows others).

@@ -4,14 +4,20 @@
 #include <cmath>
 
 #include "rawfile/rawfile.h"
+#include "settings.h"
 
 CString CFilter::GetFilterString(int, int, int) const {
     return m_text;
 }
 
 // An empty scan of a stream takes the stream's mass resolution when its run header has one, so that
-// a spectrum summed up from nothing still knows its analyzer.
+// a spectrum summed up from nothing still knows its analyzer, and the merge tolerance of the stream's
+// run (the process-wide default for a scan of no stream).
 CRawScan::CRawScan(const CVirtualMS* pStream) : m_pStream(pStream) {
+    const rawfile::MergeTolerance tolerance =
+        pStream ? rawfile::MergeToleranceOf(pStream->Options()) : rawfile::CentroidMergeTolerance();
+    m_dMergeAbsolute = tolerance.absolute;
+    m_dMergePpm = tolerance.ppm;
     if (pStream) {
         const double resolution = pStream->GetRunHeader().RunHeader().dMassResolution;
         if (std::isfinite(resolution) && resolution > 0.0)
@@ -48,6 +54,9 @@ void CRawScan::CopyFrom(const CRawScan& other) {
     m_index = other.m_index;
     m_strFilter = other.m_strFilter;
     m_dMassResolution = other.m_dMassResolution;
+    m_sources = other.m_sources;
+    m_dMergeAbsolute = other.m_dMergeAbsolute;
+    m_dMergePpm = other.m_dMergePpm;
 }
 
 // Callers rely on ascending masses; an array handed over out of order is sorted (stably, so equal
@@ -99,4 +108,10 @@ bool CRawScan::IsProfile() const {
     if (m_hasIndex && m_index.nDataType == kDataTypeCentroid)
         return false;
     return m_strFilter.Find(L" p ") >= 0;
+}
+
+std::vector<int> CRawScan::GetSourceScans() const {
+    if (!m_sources.empty() || !m_hasIndex || m_index.nScanNumber < 1)
+        return m_sources;
+    return {m_index.nScanNumber};
 }

@@ -18,10 +18,11 @@
 // left has no filter text): a filter text naming a high-resolution analyzer ("FTMS", "TOFMS") gives
 // 0.01 m/z or 10 ppm, one naming an ion trap or quadrupole ("ITMS", "TQMS", "SQMS") 0.25 m/z. Without
 // an analyzer in the filter text, a scan mass resolution of at most 0.05 m/z counts as high
-// resolution, anything coarser (the 0.5 of runs that give none) as low. RawfileSetCentroidMergeTolerance
-// overrides either value.
+// resolution, anything coarser (the 0.5 of runs that give none) as low. The merge tolerance of the left
+// operand's run (RawfileOptions) overrides either value.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "rawfile/rawfile.h"
@@ -63,12 +64,11 @@ int AnalyzerOfFilter(const CString& filter) {
     return 0;
 }
 
-Tolerance ToleranceFor(const CString& filter, double massResolution) {
+Tolerance ToleranceFor(const CString& filter, double massResolution, const rawfile::MergeTolerance& set) {
     int analyzer = AnalyzerOfFilter(filter);
     if (analyzer == 0)
         analyzer = massResolution > 0.0 && massResolution <= kHighResolutionLimit ? 1 : -1;
     Tolerance tolerance = analyzer > 0 ? kHighResolution : kLowResolution;
-    const rawfile::MergeTolerance set = rawfile::CentroidMergeTolerance();
     if (set.absolute > 0.0)
         tolerance.absolute = set.absolute;
     if (set.ppm > 0.0)
@@ -193,11 +193,21 @@ CRawScan& CRawScan::operator+=(const CRawScan& other) {
         const CRawScan copy(other);
         return *this += copy;
     }
+    {
+        const std::vector<int> mine = GetSourceScans(), theirs = other.GetSourceScans();
+        std::vector<int> both;
+        both.reserve(mine.size() + theirs.size());
+        std::set_union(mine.begin(), mine.end(), theirs.begin(), theirs.end(), std::back_inserter(both));
+        m_sources = std::move(both);
+    }
     const bool hadIndex = m_hasIndex;
     if (!hadIndex && other.m_hasIndex) {
         m_index = other.m_index;
         m_hasIndex = true;
         m_dMassResolution = other.m_dMassResolution;
+        // A scan summed up from nothing merges as the run of its first scan does.
+        m_dMergeAbsolute = other.m_dMergeAbsolute;
+        m_dMergePpm = other.m_dMergePpm;
     }
     if (m_strFilter.IsEmpty())
         m_strFilter = other.m_strFilter;
@@ -215,7 +225,8 @@ CRawScan& CRawScan::operator+=(const CRawScan& other) {
     if (leftProfile && rightProfile) {
         sum = SumProfiles(m_pPeaks, m_nPeaks, other.m_pPeaks, other.m_nPeaks);
     } else if (!leftProfile && !rightProfile) {
-        const Tolerance tolerance = ToleranceFor(m_strFilter, m_dMassResolution);
+        const Tolerance tolerance =
+            ToleranceFor(m_strFilter, m_dMassResolution, {m_dMergeAbsolute, m_dMergePpm});
         sum = SumCentroids(m_pPeaks, m_nPeaks, other.m_pPeaks, other.m_nPeaks, tolerance);
     } else {
         sum = Union(m_pPeaks, m_nPeaks, other.m_pPeaks, other.m_nPeaks);

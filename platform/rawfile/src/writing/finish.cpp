@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,20 +119,18 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
 }
 
 namespace {
-std::mutex g_lastWriteErrorMutex;
-CString g_lastWriteError;
+// Per thread: a file written on one thread does not overwrite the reason another thread's failed.
+thread_local CString t_lastWriteError;
 } // namespace
 
 void NoteWriteResult(const CString& error) {
-    std::lock_guard<std::mutex> lock(g_lastWriteErrorMutex);
-    g_lastWriteError = error;
+    t_lastWriteError = error;
 }
 
 } // namespace rawfile
 
 CString RawfileGetLastWriteError() {
-    std::lock_guard<std::mutex> lock(rawfile::g_lastWriteErrorMutex);
-    return rawfile::g_lastWriteError;
+    return rawfile::t_lastWriteError;
 }
 
 // OnFinish(1) prepares the file: it succeeds for a file opened for writing that is not written yet.
@@ -151,17 +148,20 @@ BOOL CRawfile::OnFinish(int mode) {
     if (m_write->written)
         return TRUE;
     if (!m_write->hasScan) {
-        rawfile::NoteWriteResult(L"the file holds no scan");
+        m_strWriteError = L"the file holds no scan";
+        rawfile::NoteWriteResult(m_strWriteError);
         return FALSE;
     }
     std::string error;
     if (!rawfile::WriteFileAtomically(m_write->path.ToUtf8(), rawfile::MzmlDocument(*m_write), error)) {
         m_strOpenError = CString(error.c_str());
-        rawfile::NoteWriteResult(m_strOpenError);
+        m_strWriteError = m_strOpenError;
+        rawfile::NoteWriteResult(m_strWriteError);
         return FALSE;
     }
     m_write->written = true;
-    rawfile::NoteWriteResult(CString());
+    m_strWriteError = CString();
+    rawfile::NoteWriteResult(m_strWriteError);
     return TRUE;
 }
 

@@ -1,9 +1,11 @@
 // The mzML document of a one-scan file (see writing/write_data.h for what goes where). Written by hand so
 // that the bytes are fixed: the same data always give the same file.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "activation/activation_table.h"
 #include "rawfile/mzml_encoding.h"
 #include "writing/write_data.h"
 
@@ -11,6 +13,7 @@ namespace rawfile {
 namespace {
 
 constexpr const char* kSoftware = "msnav";
+constexpr const char* kVersion = MSNAV_VERSION; // the project's version, set by the build
 constexpr const char* kConversion = "msnav_export";
 constexpr const char* kStatusLog = "status_log";
 
@@ -38,17 +41,20 @@ std::string NativeId(const WriteData& data) {
     return "scan=" + std::to_string(ScanNumber(data));
 }
 
+// The method's term from the shared table; a name the table does not know is kept in a user parameter
+// that the readers take back, and a stage whose method is not known (an empty name) names none. An energy
+// that is not known is left out.
 std::string Activation(const CMSReaction& reaction) {
     std::string out = "<activation>\n";
-    const CString& kind = reaction.m_strActivation;
-    if (kind == L"hcd")
-        out += CvParam("MS:1000422", "beam-type collision-induced dissociation");
-    else if (kind == L"etd")
-        out += CvParam("MS:1000598", "electron transfer dissociation");
-    else
-        out += CvParam("MS:1000133", "collision-induced dissociation");
-    out += CvParamUnit("MS:1000045", "collision energy", XmlNumber(reaction.GetEnergy()), "UO", "UO:0000266",
-                       "electronvolt");
+    const std::string name = reaction.m_strActivation.ToUtf8();
+    if (const ActivationMethod* method = FindActivation(name))
+        out += CvParam(std::string(method->term.accession).c_str(), std::string(method->term.name).c_str());
+    else if (!name.empty())
+        out += UserParam(std::wstring(kOtherActivationParam.begin(), kOtherActivationParam.end()),
+                         XmlAttribute(reaction.m_strActivation.str()), "xsd:string");
+    if (std::isfinite(reaction.GetEnergy()))
+        out += CvParamUnit("MS:1000045", "collision energy", XmlNumber(reaction.GetEnergy()), "UO",
+                           "UO:0000266", "electronvolt");
     return out + "</activation>\n";
 }
 
@@ -113,6 +119,8 @@ std::string Spectrum(const WriteData& data) {
     out += "<scanList count=\"1\">\n" + CvParam("MS:1000571", "sum of spectra") + "<scan>\n";
     out += CvParamUnit("MS:1000016", "scan start time", XmlNumber(entry.dStartTime), "UO", "UO:0000031",
                        "minute");
+    if (!data.filter.empty())
+        out += CvParam("MS:1000512", "filter string", XmlAttribute(data.filter));
     double low = entry.dLowMass, high = entry.dHighMass;
     if (event.NumMassRanges() > 0) {
         low = event.Range(0).m_dLow;
@@ -169,8 +177,8 @@ std::string Head(const WriteData& data) {
     out += "<fileDescription>\n<fileContent>\n";
     out += MsLevel(data) > 1 ? CvParam("MS:1000580", "MSn spectrum") : CvParam("MS:1000579", "MS1 spectrum");
     out += "</fileContent>\n</fileDescription>\n";
-    out += std::string("<softwareList count=\"1\">\n<software id=\"") + kSoftware +
-           "\" version=\"0.1.0\">\n" + CvParam("MS:1000799", "custom unreleased software tool", kSoftware) +
+    out += std::string("<softwareList count=\"1\">\n<software id=\"") + kSoftware + "\" version=\"" +
+           kVersion + "\">\n" + CvParam("MS:1000799", "custom unreleased software tool", kSoftware) +
            "</software>\n</softwareList>\n";
     out += "<instrumentConfigurationList count=\"1\">\n<instrumentConfiguration id=\"IC1\">\n" +
            CvParam("MS:1000031", "instrument model") +

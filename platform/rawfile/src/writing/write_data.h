@@ -6,10 +6,11 @@
 //   - one spectrum, id "scan=N" from the index entry's scan number (1 when it is below 1): ms level =
 //     the event's MS order, polarity, profile or centroid from the event, total ion current and base
 //     peak from the index entry; a scan list with cvParam "sum of spectra" (MS:1000571), the scan start
-//     time in minutes from the entry's start time and a scan window from the event's first mass range
-//     (else the entry's low and high mass); one precursor per stage, first stage first, each with its
-//     isolation window target = the stage's precursor mass and a userParam "ms level" (xsd:int) in the
-//     isolation window; 64-bit uncompressed m/z and intensity arrays;
+//     time in minutes from the entry's start time, the filter text of WriteScanFilter and a scan window from
+//     the event's first mass range (else the entry's low and high mass); one precursor per stage, first stage
+//     first, each with its isolation window target = the stage's precursor mass and a userParam "ms level"
+//     (xsd:int) in the isolation window and the stage's activation (its method's term from the activation
+//     table and its energy); 64-bit uncompressed m/z and intensity arrays;
 //   - status log: the spectrum names, with dataProcessingRef, a dataProcessing entry of its own,
 //
 //       <dataProcessing id="status_log">
@@ -50,6 +51,7 @@ struct WriteData {
     bool hasScan = false; // WriteInstScanIndex
     ScanIndexEntry entry{};
     CScanEvent event;
+    std::wstring filter; // WriteScanFilter: stored as the spectrum's filter string; empty writes none
 
     bool hasStatusLogHeader = false;
     CGenericDataHeader statusLogHeader;

@@ -97,6 +97,13 @@ bool CVirtualMS::WriteInstScanIndex(const ScanIndexEntry& entry, const CScanEven
     return true;
 }
 
+bool CVirtualMS::WriteScanFilter(const CString& filter) {
+    if (!m_write || m_write->written)
+        return false;
+    m_write->filter = filter.str();
+    return true;
+}
+
 bool CVirtualMS::WriteStatusLogHeader(const CGenericDataHeader* pHeader) {
     if (!m_write || m_write->written || !pHeader)
         return false;

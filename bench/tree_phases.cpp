@@ -1,0 +1,80 @@
+// The phases of `msnav tree` one by one, with the wall time and the process's peak memory after each:
+// tree_phases RUN [--scans]. The calls are those the command makes (open, discovery, the processing
+// filters, the host's tree, the summary text), so the figures say where its time goes.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "afx/afx.h"
+#include "engine/MSnData.h"
+#include "rawfile/rawfile.h"
+
+namespace {
+
+struct Engine : CMSnData {
+    using CMSnData::CMSnData;
+    using CMSnData::CreateTreeOutput;
+    using CMSnData::m_pExperiments;
+};
+
+class Phases {
+public:
+    void Mark(const char* phase) {
+        const auto now = std::chrono::steady_clock::now();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("%-22s %8.3f s  peak %6ld MB\n", phase,
+                    std::chrono::duration<double>(now - m_last).count(), usage.ru_maxrss / 1024);
+        m_last = now;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: tree_phases RUN [--scans]\n");
+        return 2;
+    }
+    const bool scans = argc > 2 && std::strcmp(argv[2], "--scans") == 0;
+    Phases phases;
+    CWinApp app;
+    CFrameWnd frame;
+    frame.Create(nullptr, L"main");
+    app.m_pMainWnd = &frame;
+    CTreeCtrl tree;
+    tree.Create(TVS_HASLINES, CRect(0, 0, 1, 1), &frame, 1);
+    auto file = std::make_unique<CRawfile>(CString(argv[1]), 0);
+    if (file->GetOpenError() != 0) {
+        std::fprintf(stderr, "cannot open %s\n", argv[1]);
+        return 1;
+    }
+    phases.Mark("open");
+    auto engine = std::make_unique<Engine>(&tree);
+    engine->RetrieveMSnInfo(file.get());
+    phases.Mark("discovery, filters");
+    if (scans)
+        engine->SetIncludeSingleScanState(true);
+    else
+        engine->FillTree();
+    phases.Mark("host's tree");
+    CString summary;
+    engine->CreateTreeOutput(summary);
+    phases.Mark("summary");
+    const std::string text = summary.ToUtf8();
+    phases.Mark("summary to UTF-8");
+    std::printf("%d experiments, %u items, %d filters, %zu bytes of summary\n",
+                engine->m_pExperiments->GetSize(), tree.GetCount(),
+                (int)engine->GetProcessingFilters()->GetSize(), text.size());
+    tree.DeleteAllItems();
+    engine.reset();
+    file.reset();
+    phases.Mark("teardown");
+    return 0;
+}

@@ -1,0 +1,80 @@
+// msnav info [RUN]: the run's header: file, size, reader, spectra per MS order, ranges, resolution.
+#include <charconv>
+#include <cstdio>
+#include <memory>
+
+#include "host/Commands.h"
+#include "host/OutputFile.h"
+#include "host/OutputTargets.h"
+#include "host/ReportFormats.h"
+#include "host/RunWarnings.h"
+#include "host/documents/Documents.h"
+
+namespace msnav::host {
+namespace {
+
+struct InfoArgs {
+    std::string run;
+    OutputArgs output;
+};
+
+std::string Line(const std::string& name, const std::string& value) {
+    std::string padded = name + ":";
+    padded.resize(std::max<std::size_t>(padded.size() + 1, 18), ' ');
+    return padded + value + "\n";
+}
+
+std::string RangeOrNone(const std::optional<Range>& range, int decimals, const std::string& unit) {
+    return range ? RangeText(*range, decimals) + " " + unit : std::string("none");
+}
+
+std::string InfoText(const RunSummary& s) {
+    std::string orders;
+    for (const auto& [order, count] : s.scansByOrder)
+        orders += (orders.empty() ? "" : ", ") + ("MS" + std::to_string(order)) + " " + std::to_string(count);
+    std::string out;
+    out += Line("File", s.path);
+    out += Line("Size", std::to_string(s.size) + " bytes");
+    out += Line("Reader", s.reader);
+    out += Line("Spectra", std::to_string(s.scans) + (orders.empty() ? "" : " (" + orders + ")"));
+    out += Line("Scans", s.scans ? std::to_string(s.firstScan) + "-" + std::to_string(s.lastScan) : "none");
+    out += Line("Time range", RangeOrNone(s.time, 2, "min"));
+    out += Line("Mass range", RangeOrNone(s.mass, 2, "m/z"));
+    out += Line("MSn time range", RangeOrNone(s.msnTime, 2, "min"));
+    out += Line("Precursor range", RangeOrNone(s.precursor, 2, "m/z"));
+    // Discovery keeps the tolerance in single precision: shown as the shortest float it is.
+    char tolerance[32];
+    auto end = std::to_chars(tolerance, tolerance + sizeof tolerance, (float)s.defaultTolerance).ptr;
+    out += Line("Mass resolution", ShortestNumber(s.massResolution) + " m/z (default tolerance " +
+                                       std::string(tolerance, end) + " m/z)");
+    out += Line("Instrument", s.instrument.empty() ? "not stated" : s.instrument);
+    out += Line("Acquired", s.acquisitionDate.empty() ? "not stated" : s.acquisitionDate);
+    return out;
+}
+
+void RunInfo(const InfoArgs& args) {
+    const std::string path = ResolveRunPath(args.run);
+    RefuseWritingOntoInputs(args.output.output, {path});
+    const std::string format = ChooseOutputFormat("--format", args.output.format, args.output.output,
+                                                  {{"text", {".txt"}}, {"json", {".json"}}}, "text");
+    if (!args.output.output.empty() && !IsStandardOutput(args.output.output))
+        CheckWritableDestination(args.output.output);
+    OpenRun run = OpenRunFile(path);
+    RunSummary summary = SummarizeRun(run);
+    ReportRunWarnings(run);
+    WriteTextOutput(args.output.output,
+                    format == "json" ? DocumentText(InfoDocument(summary)) : InfoText(summary));
+}
+
+} // namespace
+
+void AddInfoCommand(CLI::App& app) {
+    auto args = std::make_shared<InfoArgs>();
+    CLI::App* command = app.add_subcommand(
+        "info", "Print a run's header: size, reader, spectra per MS order, time and mass range, resolution");
+    AddRunArgument(command, args->run);
+    AddOutputOptions(command, args->output, "text or json");
+    command->callback([args] { RunInfo(*args); });
+}
+
+} // namespace msnav::host

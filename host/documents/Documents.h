@@ -1,0 +1,47 @@
+// The JSON documents of msnav, built once for every host: the commands' --format json, the viewer's
+// web server and the Python module. Each has a JSON Schema in docs/schemas/.
+//
+//   RunSession session(path, options);                       // open + discovery (RunSession.h)
+//   TreeDocument(session, TreeView::ByMass, scanItems);       // tree.json
+//   FiltersDocument(session);                                 // filters.json
+//   SpectrumDocument(session.SpectrumOfLabel(label));         // spectrum.json (SpectrumDocument.h)
+//   SpectrumDocument(session.SpectrumOfScan(scan));
+//   InfoDocument(SummarizeRun(session.Run()));                // info.json (RunSummary.h)
+//   DocumentText(document);                                   // the text the commands print
+//
+// Documents are nlohmann::ordered_json, so their keys keep the order in which they are listed here.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "afx/treectrl.h"
+#include "host/documents/LabelMatch.h"
+#include "host/documents/RunSession.h"
+#include "host/documents/RunSummary.h"
+#include "host/documents/SpectrumDocument.h"
+
+namespace msnav::host {
+
+// The kind of an item by its label, as the engine classifies labels: "precursor", "total composite",
+// "composite", "average", "single spectrum", "scan", or in the view by experiment "experiment
+// precursor".
+std::string ItemKind(const std::string& label, TreeView view);
+
+// { run, view ("mass" or "experiment"), scan_items, items: [ { label, kind, image, data, scan (scan and
+// single spectrum items), children: [...] } ] }, the items in tree order.
+nlohmann::ordered_json TreeDocument(const CTreeCtrl& tree, const std::string& run, TreeView view,
+                                    bool scanItems);
+// The session's tree in that arrangement (scan items are always there in the view by experiment).
+nlohmann::ordered_json TreeDocument(RunSession& session, TreeView view, bool scanItems);
+
+// { run, filters: [processing filter texts] }.
+nlohmann::ordered_json FiltersDocument(const std::string& run, const std::vector<std::string>& filters);
+nlohmann::ordered_json FiltersDocument(RunSession& session);
+
+// { file, size, reader, scans, first_scan, last_scan, scans_by_order: {"1": n, ...}, time_range,
+// mass_range, msn_time_range, precursor_range ({low, high} or null), mass_resolution,
+// default_tolerance, instrument, acquisition_date (null when the run does not say) }.
+nlohmann::ordered_json InfoDocument(const RunSummary& summary);
+
+} // namespace msnav::host

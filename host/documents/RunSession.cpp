@@ -1,0 +1,104 @@
+#include "host/documents/RunSession.h"
+
+#include "host/HostError.h"
+#include "host/Rebuild.h"
+#include "host/documents/RunSummary.h"
+#include "tree/TreeWalk.h"
+
+namespace msnav::host {
+namespace {
+
+std::string WindowText(const Window& window) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%g:%g", window.low, window.high);
+    return buffer;
+}
+
+std::string FromTo(const Range& range) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%.2f to %.2f", range.low, range.high);
+    return buffer;
+}
+
+// One line per window that left discovery without a scan, with the run's own range to choose from.
+std::vector<std::string> EmptyWindowWarnings(const OpenRun& run, const DiscoveryOptions& options) {
+    std::vector<std::string> warnings;
+    if (!options.time && !options.mass)
+        return warnings;
+    RunSummary summary = SummarizeRun(run);
+    if (!summary.msnTime) {
+        warnings.push_back("run " + Quoted(run.path) + " holds no MSn scan at all");
+        return warnings;
+    }
+    const std::string both = options.time && options.mass ? " together" : "";
+    if (options.time)
+        warnings.push_back("--time " + WindowText(*options.time) + both + " holds no MSn scan of run " +
+                           Quoted(run.path) + " (its MSn scans run from " + FromTo(*summary.msnTime) +
+                           " min)");
+    if (options.mass)
+        warnings.push_back("--mass " + WindowText(*options.mass) + both + " holds no MSn scan of run " +
+                           Quoted(run.path) + " (its first precursors run from " +
+                           FromTo(*summary.precursor) + " m/z)");
+    return warnings;
+}
+
+} // namespace
+
+RunSession::RunSession(const std::string& path, const DiscoveryOptions& options) : m_options(options) {
+    if (path.empty())
+        throw UsageError("the run's path is empty");
+    m_run = OpenRunFile(path);
+    m_session = std::make_unique<HostSession>();
+    m_options.byExperiment = false;
+    m_options.includeScans = false;
+    Discover(*m_session, m_run, m_options);
+    // The fill by precursor mass collects the processing filter texts; an empty tree means that no
+    // MSn scan passed the windows.
+    Engine().RefillTree(false, false);
+    if (m_session->Tree().GetCount() == 0)
+        m_warnings = EmptyWindowWarnings(m_run, m_options);
+}
+
+CTreeCtrl& RunSession::ShowTree(TreeView view, bool scanItems) {
+    Engine().RefillTree(view == TreeView::ByExperiment, scanItems);
+    return m_session->Tree();
+}
+
+std::vector<std::string> RunSession::Filters() {
+    ShowTree(TreeView::ByMass, false);
+    std::vector<std::string> texts;
+    if (const CStringArray* filters = Engine().GetProcessingFilters())
+        for (int i = 0; i < filters->GetSize(); ++i)
+            texts.push_back(filters->GetAt(i).ToUtf8());
+    return texts;
+}
+
+std::vector<std::string> RunSession::Labels() {
+    const CTreeCtrl& tree = ShowTree(TreeView::ByMass, true);
+    std::vector<std::string> labels;
+    msnav::WalkPreOrder(tree, [&](HTREEITEM item) {
+        labels.push_back(tree.GetItemText(item).ToUtf8());
+        return true;
+    });
+    return labels;
+}
+
+SpectrumReport RunSession::SpectrumOfLabel(const std::string& label, bool normalize) {
+    ShowTree(TreeView::ByMass, true);
+    Engine().SetNormalizeState(normalize);
+    RebuiltSpectrum spectrum = RebuildItem(*m_session, m_run, label);
+    SpectrumReport report = MakeReport(*m_session, spectrum, label);
+    report.run = m_run.path;
+    return report;
+}
+
+SpectrumReport RunSession::SpectrumOfScan(int scan, const std::string& label) {
+    RebuiltSpectrum spectrum = RebuildScan(*m_session, m_run, scan);
+    if (!label.empty())
+        spectrum.item = label;
+    SpectrumReport report = MakeReport(*m_session, spectrum, spectrum.item);
+    report.run = m_run.path;
+    return report;
+}
+
+} // namespace msnav::host

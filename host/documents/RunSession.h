@@ -1,0 +1,67 @@
+// An open run with its MSn experiments found once, for every host: the commands, the viewer and the
+// Python module. The tree is refilled in the arrangement each request asks for, and spectra are
+// rebuilt from the same experiments, so a session answers many requests for one discovery.
+//
+// A session is used from one thread at a time; the engine keeps state between calls.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/Discovery.h"
+#include "host/HostSession.h"
+#include "host/MsnSpectrumReport.h"
+#include "host/RunFile.h"
+
+namespace msnav::host {
+
+enum class TreeView { ByMass, ByExperiment };
+
+class RunSession {
+public:
+    // Opens the run at path (not the bundled sample: an empty path is an error) and finds its MSn
+    // experiments with the options' tolerance and windows. Throws HostError naming the run.
+    RunSession(const std::string& path, const DiscoveryOptions& options);
+    RunSession(const RunSession&) = delete;
+    RunSession& operator=(const RunSession&) = delete;
+
+    const OpenRun& Run() const { return m_run; }
+    const std::string& Path() const { return m_run.path; }
+    HostSession& Session() { return *m_session; }
+    HostMSnData& Engine() { return m_session->Engine(); }
+    const DiscoveryOptions& Options() const { return m_options; }
+
+    // What the user should hear about the discovery (a time or mass window that holds no MSn scan,
+    // with the run's own range); one line each, without the program name.
+    const std::vector<std::string>& Warnings() const { return m_warnings; }
+
+    // The tree in the given arrangement, with or without scan items (the view by experiment always
+    // has them). The control stays valid until the next call that fills the tree.
+    CTreeCtrl& ShowTree(TreeView view, bool scanItems);
+
+    // The processing filter texts: labels of the composite, average and total composite items.
+    std::vector<std::string> Filters();
+
+    // Every item label of the tree by precursor mass with scan items, in pre-order.
+    std::vector<std::string> Labels();
+
+    // The spectrum of an item label as tree --items prints it: a composite, average or total
+    // composite text, a "Single spectrum ..." label or a scan item's label. Blanks in label are
+    // collapsed first. A label that names no item throws HostError naming up to three nearest labels;
+    // a precursor item's label throws HostError saying which items under it give spectra.
+    SpectrumReport SpectrumOfLabel(const std::string& label, bool normalize = false);
+
+    // The spectrum of one scan by number, of any MS order. A number the run does not hold throws
+    // HostError naming the run's scan range. The label names the item in the report ("scan N" when
+    // empty).
+    SpectrumReport SpectrumOfScan(int scan, const std::string& label = "");
+
+private:
+    OpenRun m_run;
+    std::unique_ptr<HostSession> m_session;
+    DiscoveryOptions m_options;
+    std::vector<std::string> m_warnings;
+};
+
+} // namespace msnav::host

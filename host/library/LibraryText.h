@@ -1,0 +1,21 @@
+// Texts shared by the library writers: numbers written shortest-exact, scan lists, one-line values.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace msnav::library {
+
+// The shortest text that reads back as the same double ("788.9", "0.1", "1e+300"); "0" for -0, and
+// "nan" or "inf" never reach a library since the writers skip what is not finite.
+std::string Number(double value);
+
+// Ascending scan numbers with runs of consecutive numbers as ranges: "3-5,9,12-13". Input in any order
+// and with repeats.
+std::string ScanList(std::vector<int> scans);
+
+// The text on one line: line breaks, tabs and other control characters become blanks, so that a value
+// cannot start a field or a block of its own.
+std::string OneLine(const std::string& text);
+
+} // namespace msnav::library

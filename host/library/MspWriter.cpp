@@ -1,0 +1,59 @@
+#include "host/library/MspWriter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/library/LibraryText.h"
+
+namespace msnav::library {
+namespace {
+
+std::string Quoted(const std::string& text) {
+    std::string value = OneLine(text);
+    std::replace(value.begin(), value.end(), '"', '\'');
+    return "\"" + value + "\"";
+}
+
+} // namespace
+
+std::string MspBlock(const LibrarySpectrum& spectrum) {
+    std::string out = "Name: " + OneLine(spectrum.label) + "\n";
+    out += "Spectrum_type: MS" + std::to_string(spectrum.msLevel) + "\n";
+    if (!spectrum.precursors.empty() && std::isfinite(spectrum.precursors.front()))
+        out += "PrecursorMZ: " + Number(spectrum.precursors.front()) + "\n";
+
+    std::string comment = "Run=" + Quoted(spectrum.run);
+    std::string chain;
+    for (double mz : spectrum.precursors)
+        if (std::isfinite(mz))
+            chain += (chain.empty() ? "" : ",") + Number(mz);
+    if (!chain.empty())
+        comment += " Precursors=" + chain;
+    if (std::isfinite(spectrum.retentionSeconds))
+        comment += " RetentionTime=" + Number(spectrum.retentionSeconds);
+    if (!spectrum.scans.empty())
+        comment += " Scans=" + ScanList(spectrum.scans);
+    if (!spectrum.filter.empty())
+        comment += " Filter=" + Quoted(spectrum.filter);
+    comment += spectrum.profile ? " Data=profile" : " Data=centroid";
+    out += "Comment: " + comment + "\n";
+
+    std::string peaks;
+    int count = 0;
+    for (const LibraryPeak& peak : spectrum.peaks)
+        if (std::isfinite(peak.mz) && std::isfinite(peak.intensity)) {
+            peaks += Number(peak.mz) + " " + Number(peak.intensity) + "\n";
+            ++count;
+        }
+    out += "Num peaks: " + std::to_string(count) + "\n" + peaks;
+    return out + "\n";
+}
+
+std::string MspDocument(const std::vector<LibrarySpectrum>& spectra) {
+    std::string out;
+    for (const LibrarySpectrum& spectrum : spectra)
+        out += MspBlock(spectrum);
+    return out;
+}
+
+} // namespace msnav::library

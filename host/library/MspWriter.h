@@ -1,0 +1,26 @@
+// NIST MSP text library: one block a spectrum,
+//
+//   Name: <label>
+//   Spectrum_type: MS<n>
+//   PrecursorMZ: <first precursor m/z>  (left out for a spectrum without precursors)
+//   Comment: Run="<run>" Precursors=<m/z of every stage, comma-separated> RetentionTime=<seconds>
+//            Scans=<source scans> Filter="<filter text>" Data=centroid|profile   (on one line)
+//   Num peaks: <count>
+//   <m/z> <intensity>                   (one line a peak)
+//
+// with an empty line after each block. Quotes in quoted comment values become apostrophes, numbers are
+// written shortest-exact, and peaks whose m/z or intensity is not finite are left out (and not counted).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/library/LibrarySpectrum.h"
+
+namespace msnav::library {
+
+std::string MspBlock(const LibrarySpectrum& spectrum);
+// Every spectrum's block, in order.
+std::string MspDocument(const std::vector<LibrarySpectrum>& spectra);
+
+} // namespace msnav::library

@@ -1,0 +1,89 @@
+// A run as the Python module holds it: the command line's run session (the open file and its MSn
+// experiments, found once) behind a lock. Free of Python; the bindings only convert.
+//
+// Every method may be called from any thread: calls on one run are taken one at a time, calls on
+// different runs run side by side.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/Discovery.h"
+#include "host/HostError.h"
+#include "host/MsnSpectrumReport.h"
+#include "host/documents/RunSession.h"
+
+namespace msnav::python {
+
+// A run that does not exist (the module raises FileNotFoundError for it).
+class RunNotFound : public host::HostError {
+public:
+    explicit RunNotFound(const std::string& message) : host::HostError(message) {}
+};
+
+// A call on a run after it was closed.
+class RunClosed : public host::UsageError {
+public:
+    explicit RunClosed(const std::string& path)
+        : host::UsageError("run " + host::Quoted(path) + " is closed") {}
+};
+
+inline constexpr int kMaxRunThreads = 1024;
+
+struct RunOptions {
+    host::DiscoveryOptions discovery; // tolerance, time and mass windows
+    std::string backend = "fast";     // "fast" or "reference"
+    std::optional<int> threads;       // header-reading threads; the reader's own choice when unset
+};
+
+// A rebuilt spectrum with its peaks as two columns, as numpy arrays take them.
+struct SpectrumColumns {
+    host::SpectrumReport report; // everything but the peaks
+    std::vector<double> mz;
+    std::vector<double> intensity;
+};
+
+// The command line's spectrum document of the columns (the peaks put back).
+nlohmann::ordered_json SpectrumDocumentOf(const SpectrumColumns& spectrum);
+
+class RunHandle {
+public:
+    // Opens the run and discovers its MSn experiments. Throws RunNotFound for a missing run, UsageError
+    // for an option it cannot take and HostError for a run it cannot read.
+    RunHandle(const std::string& path, RunOptions options);
+    ~RunHandle();
+    RunHandle(const RunHandle&) = delete;
+    RunHandle& operator=(const RunHandle&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    const RunOptions& Options() const { return m_options; }
+    // Empty-window warnings of the discovery (one line each).
+    const std::vector<std::string>& Warnings() const { return m_warnings; }
+    bool Closed();
+    // Releases the file and the engine; further calls throw RunClosed. Closing twice does nothing.
+    void Close();
+
+    // The documents of the command line: tree, filters and info.
+    nlohmann::ordered_json Tree(host::TreeView view, bool scans);
+    nlohmann::ordered_json Filters();
+    nlohmann::ordered_json Info();
+    // The spectrum of an item label (as tree --items prints it) or of a scan number.
+    SpectrumColumns SpectrumOfLabel(const std::string& label, bool normalize);
+    SpectrumColumns SpectrumOfScan(int scan);
+
+private:
+    host::RunSession& Session();
+
+    std::mutex m_lock;
+    std::string m_path;
+    RunOptions m_options;
+    std::vector<std::string> m_warnings;
+    std::unique_ptr<host::RunSession> m_session;
+    std::optional<nlohmann::ordered_json> m_info; // the walk over the scans is done once
+};
+
+} // namespace msnav::python

@@ -1,0 +1,476 @@
+// msnav._core: the Python face of a run. Arguments are checked and converted here with the interpreter
+// held; the work runs in RunHandle with the interpreter released, so that other Python threads go on
+// while a run is read or a spectrum is rebuilt.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <optional>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
+#include <string>
+
+#include "afx/exception.h"
+#include "host/Ranges.h"
+#include "host/ReportFormats.h"
+#include "host/documents/Documents.h"
+#include "python/src/Conversions.h"
+#include "python/src/RunHandle.h"
+
+#ifndef MSNAV_VERSION
+#error "MSNAV_VERSION must give the module's version"
+#endif
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+namespace msnav::python {
+namespace {
+
+// ---- Arguments ------------------------------------------------------------------------------------
+
+// A window given as "START:END" (as on the command line) or as a pair whose sides may be None; the
+// pair is written as the text and read by the command line's own parser, so both forms are checked
+// alike and fail with the same messages.
+std::optional<std::string> WindowText(const char* name, const py::object& value) {
+    if (value.is_none())
+        return std::nullopt;
+    if (py::isinstance<py::str>(value))
+        return value.cast<std::string>();
+    if (!py::isinstance<py::sequence>(value) || py::len(value) != 2)
+        throw py::type_error(std::string(name) +
+                             ": expected None, a 'START:END' text or a pair of numbers, got " +
+                             py::repr(value).cast<std::string>());
+    std::string text;
+    for (int side = 0; side < 2; ++side) {
+        py::object bound = value.cast<py::sequence>()[side];
+        if (side == 1)
+            text += ':';
+        if (bound.is_none())
+            continue;
+        if (py::isinstance<py::bool_>(bound) ||
+            !(py::isinstance<py::int_>(bound) || py::isinstance<py::float_>(bound)))
+            throw py::type_error(std::string(name) + ": the sides must be numbers or None, got " +
+                                 py::repr(bound).cast<std::string>());
+        text += host::ShortestNumber(bound.cast<double>());
+    }
+    return text;
+}
+
+RunOptions ParseRunOptions(const py::object& tolerance, const py::object& time, const py::object& mass,
+                           const std::string& backend, const py::object& threads) {
+    RunOptions options;
+    if (!tolerance.is_none()) {
+        if (py::isinstance<py::bool_>(tolerance) ||
+            !(py::isinstance<py::int_>(tolerance) || py::isinstance<py::float_>(tolerance)))
+            throw py::type_error("tolerance: expected a number of m/z or None, got " +
+                                 py::repr(tolerance).cast<std::string>());
+        options.discovery.tolerance =
+            host::ParseTolerance("tolerance", host::ShortestNumber(tolerance.cast<double>()));
+    }
+    if (auto text = WindowText("time", time))
+        options.discovery.time = host::ParseTimeWindow("time", *text);
+    if (auto text = WindowText("mass", mass))
+        options.discovery.mass = host::ParseMassWindow("mass", *text);
+    options.backend = backend;
+    if (!threads.is_none()) {
+        if (py::isinstance<py::bool_>(threads) || !py::isinstance<py::int_>(threads))
+            throw py::type_error("threads: expected a whole number or None, got " +
+                                 py::repr(threads).cast<std::string>());
+        int overflow = 0;
+        const long long count = PyLong_AsLongLongAndOverflow(threads.ptr(), &overflow);
+        if (overflow != 0 || count < 1 || count > kMaxRunThreads)
+            throw py::value_error("threads: must be from 1 to " + std::to_string(kMaxRunThreads) + ", got " +
+                                  py::repr(threads).cast<std::string>());
+        options.threads = (int)count;
+    }
+    return options;
+}
+
+std::string PathText(const std::filesystem::path& path) {
+    return path.string();
+}
+
+// A path as os.fsdecode gives it: bytes that are not UTF-8 come back as the surrogates they went in as.
+py::str FileSystemText(const std::string& path) {
+    PyObject* text = PyUnicode_DecodeFSDefaultAndSize(path.data(), (Py_ssize_t)path.size());
+    if (text == nullptr)
+        throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(text);
+}
+
+// ---- Results ----------------------------------------------------------------------------------------
+
+// A spectrum as Python sees it. The peak columns stay in this object; mz and intensity are read-only
+// numpy views of them that keep the object alive.
+struct PySpectrum {
+    SpectrumColumns columns;
+};
+
+py::array ColumnView(const std::vector<double>& column, py::handle owner) {
+    py::array view(py::dtype::of<double>(), {(py::ssize_t)column.size()}, {(py::ssize_t)sizeof(double)},
+                   column.empty() ? nullptr : column.data(), owner);
+    view.attr("setflags")("write"_a = false);
+    return view;
+}
+
+py::list LabelList(const host::SpectrumReport& report) {
+    py::list labels;
+    for (const host::ReportLabel& label : report.labels)
+        labels.append(
+            py::dict("mass"_a = label.mass, "intensity"_a = label.intensity, "text"_a = label.text));
+    return labels;
+}
+
+// The command line's JSON document of the spectrum, as a dict.
+py::object SpectrumDict(const PySpectrum& spectrum) {
+    return ToPython(SpectrumDocumentOf(spectrum.columns));
+}
+
+// One item of the tree with its children, as the tree document holds it.
+struct TreeItem {
+    std::string label;
+    std::string kind;
+    int image = 0;
+    long long data = 0;
+    std::optional<int> scan; // scan and single spectrum items
+    py::list children;
+};
+
+py::list TreeItems(const nlohmann::ordered_json& items) {
+    py::list list;
+    for (const nlohmann::ordered_json& node : items) {
+        TreeItem item;
+        item.label = node.value("label", "");
+        item.kind = node.value("kind", "");
+        item.image = node.value("image", 0);
+        item.data = node.value("data", 0LL);
+        if (node.contains("scan") && node["scan"].is_number_integer())
+            item.scan = node["scan"].get<int>();
+        item.children = TreeItems(node.value("children", nlohmann::ordered_json::array()));
+        list.append(py::cast(std::move(item)));
+    }
+    return list;
+}
+
+void AppendPreOrder(const TreeItem& item, py::handle self, py::list& out) {
+    out.append(self);
+    for (py::handle child : item.children)
+        AppendPreOrder(child.cast<const TreeItem&>(), child, out);
+}
+
+// The item as the tree document's node, keys in the document's order.
+py::dict TreeItemDict(const TreeItem& item) {
+    py::list children;
+    for (py::handle child : item.children)
+        children.append(TreeItemDict(child.cast<const TreeItem&>()));
+    py::dict dict("label"_a = item.label, "kind"_a = item.kind, "image"_a = item.image, "data"_a = item.data);
+    if (item.scan)
+        dict["scan"] = *item.scan;
+    dict["children"] = children;
+    return dict;
+}
+
+// ---- Errors -----------------------------------------------------------------------------------------
+
+// Messages name paths, which need not be UTF-8: undecodable bytes are shown escaped.
+py::object MessageText(const char* text) {
+    PyObject* message = PyUnicode_DecodeUTF8(text, (Py_ssize_t)std::strlen(text), "backslashreplace");
+    if (message == nullptr)
+        throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(message);
+}
+
+void Raise(PyObject* type, const char* text) {
+    PyErr_SetObject(type, MessageText(text).ptr());
+}
+
+py::object& ErrorType() {
+    static py::object type;
+    return type;
+}
+
+void TranslateErrors(std::exception_ptr thrown) {
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const RunNotFound& e) {
+        py::object error =
+            py::reinterpret_borrow<py::object>(PyExc_FileNotFoundError)(ENOENT, MessageText(e.what()));
+        PyErr_SetObject(PyExc_FileNotFoundError, error.ptr());
+    } catch (const host::UsageError& e) {
+        Raise(PyExc_ValueError, e.what());
+    } catch (const host::HostError& e) {
+        Raise(ErrorType().ptr(), e.what());
+    } catch (CException* e) {
+        wchar_t text[256] = L"";
+        e->GetErrorMessage(text, 256);
+        e->Delete();
+        Raise(ErrorType().ptr(), ("the computation failed: " + CString(text).ToUtf8()).c_str());
+    } catch (const nlohmann::json::exception& e) {
+        Raise(ErrorType().ptr(), (std::string("unexpected failure: ") + e.what()).c_str());
+    }
+}
+
+// ---- Docstrings ------------------------------------------------------------------------------------
+
+constexpr const char* kModuleDoc =
+    R"(Multi-stage tandem mass-spectrometry runs (mzML, mzXML) from Python.
+
+A Run opens a run and finds its MSn experiments; its tree, its processing filter texts and the spectra
+they give are the same as the msnav command line shows. Spectra carry their peaks as numpy arrays.
+
+    >>> import msnav
+    >>> with msnav.Run("examples/sample.mzML") as run:
+    ...     s = run.spectrum("Composite spectrum MS3 788.90,650.40")
+    ...     s.kind, len(s.mz), s.labels[0]["text"]
+    ('composite', 449, 'PM MS2')
+)";
+
+constexpr const char* kRunDoc =
+    R"(An open run and its MSn experiments.
+
+Run(path, tolerance=None, time=None, mass=None, backend="fast", threads=None)
+
+path       the run, an mzML or mzXML file (str or os.PathLike).
+tolerance  mass tolerance in m/z that groups precursors; None: the run's mass resolution.
+time       retention-time window in minutes: "START:END" or (start, end); either side may be None
+           (or left empty) for the start or the end of the run.
+mass       window on the first precursor mass in m/z: "LOW:HIGH" or (low, high).
+backend    the reader: "fast" (this library's own; mzXML goes to the reference reader) or
+           "reference" (ProteoWizard's).
+threads    header-reading threads; None lets the reader choose.
+
+Opening reads the run and finds its experiments; other Python threads run meanwhile. A missing run
+raises FileNotFoundError, an unreadable one msnav.Error, a bad option TypeError or ValueError. Use it
+as a context manager, or call close(), to release the file.)";
+
+} // namespace
+} // namespace msnav::python
+
+using namespace msnav::python;
+
+PYBIND11_MODULE(_core, m) {
+    // Each docstring opens with its signature in the interpreter's own form, so that help() and
+    // inspect.signature() show the Python parameters rather than the C++ types.
+    py::options options;
+    options.disable_function_signatures();
+    m.doc() = kModuleDoc;
+    m.attr("__version__") = MSNAV_VERSION;
+
+    ErrorType() = py::exception<msnav::host::HostError>(m, "Error", PyExc_RuntimeError);
+    ErrorType().attr("__module__") = "msnav";
+    ErrorType().attr("__doc__") = "A run that cannot be read, a label that names nothing, an output that "
+                                  "cannot be written: the message is the command line's.";
+    py::register_exception_translator(&TranslateErrors);
+
+    py::class_<TreeItem> treeItem(m, "TreeItem", "One item of a run's tree and the items under it.");
+    treeItem.attr("__module__") = "msnav";
+    treeItem.def_readonly("label", &TreeItem::label, "The item's text, as the tree shows it.")
+        .def_readonly("kind", &TreeItem::kind,
+                      "What the item stands for: 'precursor', 'composite', 'average', 'total composite', "
+                      "'single spectrum', 'scan' or, in the view by experiment, 'experiment precursor'.")
+        .def_readonly("image", &TreeItem::image, "The index of the item's icon in the tree's image list.")
+        .def_readonly("data", &TreeItem::data,
+                      "The item's data (a precursor's mass, truncated; 0 otherwise).")
+        .def_readonly("scan", &TreeItem::scan,
+                      "The scan number of a scan or single spectrum item, else None.")
+        .def_readonly("children", &TreeItem::children, "The items under this one (a list of TreeItem).")
+        .def(
+            "walk",
+            [](py::object self) {
+                py::list out;
+                AppendPreOrder(self.cast<const TreeItem&>(), self, out);
+                return out;
+            },
+            "walk(self, /)\n--\n\nThis item and every item under it, in pre-order (a list of TreeItem).")
+        .def("to_dict", &TreeItemDict,
+             "to_dict(self, /)\n--\n\nThe item as a dict, children included, as the tree's JSON document "
+             "holds it.")
+        .def("__repr__", [](const TreeItem& item) {
+            return "TreeItem(" + py::repr(py::str(item.label)).cast<std::string>() +
+                   ", kind=" + py::repr(py::str(item.kind)).cast<std::string>() +
+                   ", children=" + std::to_string(py::len(item.children)) + ")";
+        });
+
+    py::class_<PySpectrum> spectrum(
+        m, "Spectrum", "A rebuilt spectrum: its extent, the engine's peak labels and its peaks.");
+    spectrum.attr("__module__") = "msnav";
+    spectrum
+        .def_property_readonly(
+            "mz", [](py::object self) { return ColumnView(self.cast<PySpectrum&>().columns.mz, self); },
+            "Peak m/z values: a read-only float64 numpy array over this object's own buffer.")
+        .def_property_readonly(
+            "intensity",
+            [](py::object self) { return ColumnView(self.cast<PySpectrum&>().columns.intensity, self); },
+            "Peak intensities, aligned with mz: a read-only float64 numpy array.")
+        .def_property_readonly(
+            "labels", [](const PySpectrum& s) { return LabelList(s.columns.report); },
+            "The engine's peak labels: dicts of mass, intensity and text.")
+        .def_property_readonly(
+            "label", [](const PySpectrum& s) { return s.columns.report.item; },
+            "The item label that was asked for ('scan N' for a scan asked by number).")
+        .def_property_readonly(
+            "filter", [](const PySpectrum& s) { return s.columns.report.filter; },
+            "The filter text of the computed spectrum.")
+        .def_property_readonly(
+            "kind", [](const PySpectrum& s) { return s.columns.report.kind; },
+            "'single', 'average', 'composite' or 'total composite'.")
+        .def_property_readonly(
+            "scans", [](const PySpectrum& s) { return s.columns.report.scans; }, "The number of scans used.")
+        .def_property_readonly(
+            "first_scan", [](const PySpectrum& s) { return s.columns.report.firstScan; },
+            "The first scan number of the spectrum's extent.")
+        .def_property_readonly(
+            "last_scan", [](const PySpectrum& s) { return s.columns.report.lastScan; },
+            "The last scan number of the spectrum's extent.")
+        .def_property_readonly(
+            "first_time", [](const PySpectrum& s) { return s.columns.report.firstTime; },
+            "The retention time of the first scan, in minutes.")
+        .def_property_readonly(
+            "last_time", [](const PySpectrum& s) { return s.columns.report.lastTime; },
+            "The retention time of the last scan, in minutes.")
+        .def_property_readonly(
+            "centroid", [](const PySpectrum& s) { return !s.columns.report.profile; },
+            "True for centroided peaks (sticks), False for profile data (a trace).")
+        .def_property_readonly(
+            "run", [](const PySpectrum& s) { return FileSystemText(s.columns.report.run); },
+            "The path of the run it was rebuilt from.")
+        .def(
+            "__len__", [](const PySpectrum& s) { return s.columns.mz.size(); },
+            "__len__(self, /)\n--\n\nThe number of peaks.")
+        .def("to_dict", &SpectrumDict,
+             "to_dict(self, /)\n--\n\nThe spectrum as the command line's JSON document (msnav spectrum "
+             "--format "
+             "json), peaks included.")
+        .def("__repr__", [](const PySpectrum& s) {
+            return "Spectrum(" + py::repr(py::str(s.columns.report.item)).cast<std::string>() +
+                   ", kind=" + py::repr(py::str(s.columns.report.kind)).cast<std::string>() +
+                   ", peaks=" + std::to_string(s.columns.mz.size()) + ")";
+        });
+
+    py::class_<RunHandle> run(m, "Run", kRunDoc);
+    run.attr("__module__") = "msnav";
+    run.def(
+           py::init([](const std::filesystem::path& path, const py::object& tolerance, const py::object& time,
+                       const py::object& mass, const std::string& backend, const py::object& threads) {
+               RunOptions options = ParseRunOptions(tolerance, time, mass, backend, threads);
+               std::string text = PathText(path);
+               std::unique_ptr<RunHandle> handle;
+               {
+                   py::gil_scoped_release release;
+                   handle = std::make_unique<RunHandle>(text, std::move(options));
+               }
+               for (const std::string& warning : handle->Warnings())
+                   if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0)
+                       throw py::error_already_set(); // warnings turned into errors
+               return handle;
+           }),
+           "path"_a, "tolerance"_a = py::none(), "time"_a = py::none(), "mass"_a = py::none(),
+           "backend"_a = "fast", "threads"_a = py::none(),
+           "__init__(self, /, path, tolerance=None, time=None, mass=None, backend='fast', "
+           "threads=None)\n--\n\n"
+           "Opens the run and finds its MSn experiments.")
+        .def_property_readonly(
+            "path", [](const RunHandle& handle) { return FileSystemText(handle.Path()); },
+            "The path the run was opened from (a str).")
+        .def_property_readonly("closed", &RunHandle::Closed, "Whether close() was called.")
+        .def("close", &RunHandle::Close, py::call_guard<py::gil_scoped_release>(),
+             "close(self, /)\n--\n\nReleases the file and the engine's state; later calls raise ValueError. "
+             "Closing twice is harmless.")
+        .def(
+            "__enter__", [](py::object self) { return self; }, "__enter__(self, /)\n--\n\nThe run itself.")
+        .def(
+            "__exit__",
+            [](RunHandle& handle, const py::args&) {
+                py::gil_scoped_release release;
+                handle.Close();
+                return false;
+            },
+            "__exit__(self, /, *exc_info)\n--\n\nCloses the run; exceptions go on.")
+        .def_property_readonly(
+            "warnings", [](const RunHandle& handle) { return handle.Warnings(); },
+            "What discovery warned about (a time or mass window that holds no MSn scan), one text each.")
+        .def(
+            "tree",
+            [](RunHandle& handle, const std::string& view, bool scans) {
+                if (view != "mass" && view != "experiment")
+                    throw py::value_error("view: must be 'mass' or 'experiment', got " +
+                                          py::repr(py::str(view)).cast<std::string>());
+                nlohmann::ordered_json document;
+                {
+                    py::gil_scoped_release release;
+                    document = handle.Tree(view == "experiment" ? msnav::host::TreeView::ByExperiment
+                                                                : msnav::host::TreeView::ByMass,
+                                           scans);
+                }
+                return TreeItems(document["items"]);
+            },
+            "view"_a = "mass", "scans"_a = false,
+            R"(tree(self, /, view='mass', scans=False)
+--
+
+The tree: a list of the top-level TreeItem objects, each with its children.
+
+view   "mass" (by precursor mass, as msnav tree shows it) or "experiment" (which always holds
+       the scan items).
+scans  include the scan items (as msnav tree --items lists them).)")
+        .def(
+            "filters",
+            [](RunHandle& handle) {
+                nlohmann::ordered_json document;
+                {
+                    py::gil_scoped_release release;
+                    document = handle.Filters();
+                }
+                return ToPython(document["filters"]);
+            },
+            "filters(self, /)\n--\n\nThe processing filter texts: the labels of the composite, average and "
+            "total "
+            "composite items (as msnav filters lists them).")
+        .def(
+            "info",
+            [](RunHandle& handle) {
+                nlohmann::ordered_json document;
+                {
+                    py::gil_scoped_release release;
+                    document = handle.Info();
+                }
+                return ToPython(document);
+            },
+            R"(info(self, /)
+--
+
+The run header as a dict: file, size, reader, scans, first_scan, last_scan, scans_by_order,
+time_range, mass_range, msn_time_range, precursor_range, mass_resolution, default_tolerance,
+instrument and acquisition_date (None where the run does not say).)")
+        .def(
+            "spectrum",
+            [](RunHandle& handle, const std::optional<std::string>& label, const std::optional<int>& scan,
+               bool normalize) {
+                if (!label && !scan)
+                    throw py::type_error("spectrum(): give a label or a scan");
+                if (label && scan)
+                    throw py::type_error("spectrum(): give a label or a scan, not both");
+                auto result = std::make_unique<PySpectrum>();
+                {
+                    py::gil_scoped_release release;
+                    result->columns =
+                        label ? handle.SpectrumOfLabel(*label, normalize) : handle.SpectrumOfScan(*scan);
+                }
+                return result;
+            },
+            "label"_a = py::none(), "scan"_a = py::none(), "normalize"_a = false,
+            R"(spectrum(self, /, label=None, scan=None, normalize=False)
+--
+
+Rebuilds a spectrum: the item with that label, or scan number `scan` of any MS order.
+
+label      a composite, average or total composite text (see filters()), a "Single spectrum ..."
+           label or a scan item's label, as tree(scans=True) gives them; blanks are collapsed.
+normalize  normalise the components of a composite before they are summed.
+Raises msnav.Error when the label names no item of the run (naming the nearest labels), an item
+that gives no spectrum, or a scan the run does not hold.)");
+}

@@ -1,0 +1,83 @@
+#!/usr/bin/python3
+"""Checks the JSON documents msnav prints against the schemas in docs/schemas, and that each schema
+rejects a document with a fault (so that a schema which accepts anything cannot pass).
+
+Usage: check_schemas.py MSNAV SCHEMA_DIR RUN
+"""
+import copy
+import json
+import subprocess
+import sys
+
+import jsonschema
+
+
+def main():
+    msnav, schema_dir, run = sys.argv[1:4]
+
+    def document(*args):
+        result = subprocess.run([msnav, *args, "--format", "json"], capture_output=True, text=True)
+        if result.returncode != 0:
+            sys.exit(f"msnav {' '.join(args)} failed ({result.returncode}): {result.stderr}")
+        return json.loads(result.stdout)
+
+    def validator(name):
+        with open(f"{schema_dir}/{name}.json", encoding="utf-8") as f:
+            schema = json.load(f)
+        jsonschema.Draft7Validator.check_schema(schema)
+        return jsonschema.Draft7Validator(schema)
+
+    filters = document("filters", run)
+    composite = next(f for f in filters["filters"] if f.startswith("Composite"))
+    tree_items = document("tree", run, "--items")
+    first_single = None
+    stack = list(tree_items["items"])
+    while stack and first_single is None:
+        item = stack.pop(0)
+        if item["kind"] == "single spectrum":
+            first_single = item["label"]
+        stack = item["children"] + stack
+
+    cases = {
+        "tree": [document("tree", run), tree_items, document("tree", run, "--by-experiment")],
+        "filters": [filters],
+        "info": [document("info", run)],
+        "spectrum": [document("spectrum", run, composite), document("spectrum", run, first_single),
+                     document("spectrum", run, "--scan", "1")],
+    }
+
+    # One fault per schema that a schema must catch.
+    def drop(key):
+        return lambda d: d.pop(key)
+
+    def set_to(key, value):
+        return lambda d: d.__setitem__(key, value)
+
+    faults = {
+        "tree": [drop("items"), set_to("view", "by mass"),
+                 lambda d: d["items"][0].__setitem__("kind", "level"),
+                 lambda d: d["items"][0]["children"][0].pop("label")],
+        "filters": [drop("filters"), set_to("filters", ["a", "a"])],
+        "info": [drop("scans_by_order"), set_to("reader", "other"), set_to("time_range", {"low": 1})],
+        "spectrum": [drop("data_type"), set_to("kind", "sum"), set_to("peaks", [[1.0]]),
+                     set_to("extra", 1)],
+    }
+
+    failures = []
+    for name, documents in cases.items():
+        check = validator(name)
+        for doc in documents:
+            for error in check.iter_errors(doc):
+                failures.append(f"{name}: {error.message} at {list(error.path)}")
+        for k, fault in enumerate(faults[name]):
+            broken = copy.deepcopy(documents[0])
+            fault(broken)
+            if check.is_valid(broken):
+                failures.append(f"{name}: the schema accepts fault {k}")
+    if failures:
+        sys.exit("\n".join(failures))
+    print(f"{sum(len(d) for d in cases.values())} documents valid, every fault caught")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,199 @@
+// What scripts rely on: any scan in every output form, the run's header, the tree as JSON, dates that
+// follow SOURCE_DATE_EPOCH, and outputs that do not depend on the reader's threads.
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "HostRuns.h"
+#include "MsnavProcess.h"
+#include "tests/support/Files.h"
+
+using namespace hosttest;
+namespace fs = std::filesystem;
+
+namespace {
+
+ProcessResult Succeeds(const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env = {}) {
+    ProcessResult r = RunMsnav(args, env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return r;
+}
+
+} // namespace
+
+TEST(HostScripting, AnyScanByNumberOrByItsLabel) {
+    REQUIRE_MSNAV();
+    const std::string& run = SmallRun();
+    // Scan 7 (MS3 445.12/300.10) three ways: by number, by its scan item label, and scan 8 by its single
+    // spectrum label. The survey scan 1 is in no tree but has a number.
+    const std::string scan7 = "Kind:    single\n"
+                              "Item:    %s\n"
+                              "Filter:  + c NSI Full ms3 445.12@cid35.00 300.10@cid35.00 [80.00-2000.00]\n"
+                              "Scans:   1 (7-7)\n"
+                              "Times:   0.70-0.70 min\n"
+                              "Labels:  0\n"
+                              "Peaks:   3 (centroid)\n"
+                              "           m/z       intensity\n"
+                              "      120.2500          150.00\n"
+                              "      300.1250          200.00\n"
+                              "      410.5000           30.00\n";
+    auto named = [&](const std::string& item) {
+        std::string text = scan7;
+        return text.replace(text.find("%s"), 2, item);
+    };
+    EXPECT_EQ(Succeeds({"spectrum", run, "--scan", "7"}).out, named("scan 7"));
+    EXPECT_EQ(Succeeds({"spectrum", run, "7 at 0.70 mins"}).out, named("7 at 0.70 mins"));
+    EXPECT_EQ(Succeeds({"spectrum", run, "  7  at 0.70 mins"}).out, named("7 at 0.70 mins"));
+
+    EXPECT_EQ(Succeeds({"spectrum", run, "Single spectrum MS2 520.30 (8)", "--format", "csv"}).out,
+              "mz,intensity,label\n200.5,40,\n520.25,80,\n");
+    nlohmann::json survey =
+        nlohmann::json::parse(Succeeds({"spectrum", run, "--scan", "1", "--format", "json"}).out);
+    EXPECT_EQ(survey["item"], "scan 1");
+    EXPECT_EQ(survey["kind"], "single");
+    EXPECT_EQ(survey["data_type"], "centroid");
+    EXPECT_EQ(survey["first_time"], 0.1);
+    EXPECT_EQ(survey["peaks"],
+              nlohmann::json::parse("[[350.0, 1000.0], [445.125, 5000.0], [520.25, 800.0]]"));
+
+    std::string dir = OutputDir("scan plot");
+    Succeeds({"spectrum", run, "--scan", "1", "-o", dir + "/scan.txt", "--plot", dir + "/scan 1.svg"});
+    EXPECT_NE(msnavtest::ReadWholeFile(dir + "/scan 1.svg").find("<svg"), std::string::npos);
+
+    struct Refused {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } refused[] = {
+        {{"spectrum", run, "--scan", "99"},
+         1,
+         "msnav: run '" + run + "' has no scan 99 (its scans are 1-11)\n"},
+        {{"spectrum", run, "Single spectrum MS2 520.30 (8)", "--scan", "8"},
+         2,
+         "msnav: --scan and TEXT name two spectra: give one of them\n"},
+        {{"spectrum", run, "--scan", "x"},
+         2,
+         "msnav: Could not convert: --scan = x (msnav spectrum --help for usage)\n"},
+    };
+    for (const Refused& c : refused) {
+        ProcessResult r = RunMsnav(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.back();
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(HostScripting, InfoDescribesTheRunInTextAndJson) {
+    REQUIRE_MSNAV();
+    const std::string& run = SmallRun();
+    const std::string size = std::to_string(fs::file_size(run));
+    EXPECT_EQ(Succeeds({"info", run}).out, "File:             " + run +
+                                               "\n"
+                                               "Size:             " +
+                                               size +
+                                               " bytes\n"
+                                               "Reader:           fast\n"
+                                               "Spectra:          11 (MS1 3, MS2 5, MS3 3)\n"
+                                               "Scans:            1-11\n"
+                                               "Time range:       0.10-1.10 min\n"
+                                               "Mass range:       80.00-2000.00 m/z\n"
+                                               "MSn time range:   0.20-1.10 min\n"
+                                               "Precursor range:  445.12-520.30 m/z\n"
+                                               "Mass resolution:  0.3 m/z (default tolerance 0.3 m/z)\n"
+                                               "Instrument:       Hybrid IT-FT\n"
+                                               "Acquired:         2008-03-03T10:15:00Z\n");
+    nlohmann::json info = nlohmann::json::parse(Succeeds({"info", run, "--format", "json"}).out);
+    EXPECT_EQ(info["scans_by_order"], nlohmann::json::parse(R"({"1": 3, "2": 5, "3": 3})"));
+    EXPECT_EQ(info["size"].get<std::uintmax_t>(), fs::file_size(run));
+    // The reference reader reads the same run and says so.
+    nlohmann::json reference =
+        nlohmann::json::parse(Succeeds({"info", run, "--backend", "reference", "--format", "json"}).out);
+    EXPECT_EQ(reference["reader"], "reference");
+    reference["reader"] = "fast";
+    EXPECT_EQ(reference, info);
+}
+
+TEST(HostScripting, TreeAsJsonInBothViews) {
+    REQUIRE_MSNAV();
+    const std::string& run = SmallRun();
+    nlohmann::json byMass = nlohmann::json::parse(Succeeds({"tree", run, "--format", "json"}).out);
+    EXPECT_EQ(byMass["view"], "mass");
+    EXPECT_EQ(byMass["scan_items"], false);
+    ASSERT_EQ(byMass["items"].size(), 3u);
+    const nlohmann::json& first = byMass["items"][0];
+    EXPECT_EQ(first["label"], "MS2 precursor 445.12");
+    EXPECT_EQ(first["kind"], "precursor");
+    EXPECT_EQ(first["data"], 445);
+    std::vector<std::string> children;
+    for (const auto& child : first["children"])
+        children.push_back(child["label"].get<std::string>() + " (" + child["kind"].get<std::string>() + ")");
+    EXPECT_EQ(children, (std::vector<std::string>{"MS3 precursor 250.05 (precursor)",
+                                                  "MS3 precursor 300.10 (precursor)",
+                                                  "Total composite spectrum for 445.12 (total composite)",
+                                                  "Average spectrum MS2 445.12 (2-10) (average)"}));
+    // With scan items the average's scans follow it, each with its number.
+    nlohmann::json withScans =
+        nlohmann::json::parse(Succeeds({"tree", run, "--items", "--format", "json"}).out);
+    const nlohmann::json& scans = withScans["items"][0]["children"];
+    ASSERT_EQ(scans.size(), 7u);
+    EXPECT_EQ(scans[4]["label"], "2 at 0.20 mins");
+    EXPECT_EQ(scans[4]["scan"], 2);
+    EXPECT_EQ(scans[6]["scan"], 10);
+
+    nlohmann::json byExperiment =
+        nlohmann::json::parse(Succeeds({"tree", run, "--by-experiment", "--format", "json"}).out);
+    EXPECT_EQ(byExperiment["view"], "experiment");
+    EXPECT_EQ(byExperiment["scan_items"], true);
+    EXPECT_EQ(byExperiment["items"].size(), 5u);
+    EXPECT_EQ(byExperiment["items"][1]["children"][0]["kind"], "experiment precursor");
+    EXPECT_EQ(byExperiment["items"][1]["children"][0]["children"][1]["scan"], 7);
+}
+
+TEST(HostScripting, DateLinesFollowSourceDateEpoch) {
+    REQUIRE_MSNAV();
+    const std::string& run = SmallRun();
+    struct Case {
+        std::string epoch;
+        std::string tz;
+        std::string date;
+    } cases[] = {
+        {"1204539300", "UTC0", "Monday, March 03, 2008"},
+        // In UTC whatever the time zone: 23:30 UTC is already the next day east of Greenwich.
+        {"1204587000", "JST-9", "Monday, March 03, 2008"},
+        {"0", "EST5", "Thursday, January 01, 1970"},
+    };
+    for (const Case& c : cases) {
+        std::string out = Succeeds({"tree", run}, {{"SOURCE_DATE_EPOCH", c.epoch}, {"TZ", c.tz}}).out;
+        EXPECT_EQ(out.substr(0, out.find('\n')), c.date) << c.epoch;
+    }
+    // Not a count of seconds: the clock is used, as without the variable.
+    for (const std::string bad : {"soon", "-5", "12abc", ""}) {
+        std::string out = Succeeds({"tree", run}, {{"SOURCE_DATE_EPOCH", bad}}).out;
+        std::string date = out.substr(0, out.find('\n'));
+        EXPECT_TRUE(date == DateLine() || IsSummary(out, out.substr(out.find("\n\n") + 2), date)) << bad;
+        EXPECT_NE(date, "Thursday, January 01, 1970") << bad;
+    }
+    // The printed pages carry the same date, and the same pages come out twice.
+    std::string dir = OutputDir("epoch pages");
+    std::map<std::string, std::string> env = {{"SOURCE_DATE_EPOCH", "1204539300"}};
+    Succeeds({"print", run, "-o", dir + "/a.pdf"}, env);
+    Succeeds({"print", run, "-o", dir + "/b.pdf"}, env);
+    std::string a = msnavtest::ReadWholeFile(dir + "/a.pdf");
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, msnavtest::ReadWholeFile(dir + "/b.pdf"));
+}
+
+TEST(HostScripting, ReaderThreadsChangeNothingButTheTime) {
+    REQUIRE_MSNAV();
+    const std::string& run = SmallRun();
+    std::string one = Succeeds({"tree", run, "--items", "--threads", "1"}).out;
+    EXPECT_EQ(Succeeds({"tree", run, "--items", "--threads", "8"}).out, one);
+    EXPECT_EQ(Succeeds({"tree", run, "--items"}).out, one);
+    for (const std::string bad : {"0", "-1", "65", "many"}) {
+        ProcessResult r = RunMsnav({"tree", run, "--threads", bad});
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_NE(r.err.find("--threads"), std::string::npos) << r.err;
+    }
+}

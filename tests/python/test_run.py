@@ -1,0 +1,224 @@
+"""msnav.Run against the command line: the same tree, filter texts and spectra on the sample and the
+test runs, with every discovery option; the peak arrays; closing; many runs without leaks."""
+
+import gc
+import os
+
+import numpy as np
+import pytest
+
+from helpers import indented, rss_kib
+
+RUNS = ["sample", "small", "ms2only", "profile", "deep"]
+
+# Module options and the command line's flags that say the same.
+DISCOVERY = [
+    pytest.param({}, [], id="defaults"),
+    pytest.param({"tolerance": 0.5}, ["--tolerance", "0.5"], id="tolerance"),
+    pytest.param({"time": (None, 15.0)}, ["--time", ":15"], id="time-pair"),
+    pytest.param({"time": "0.5:"}, ["--time", "0.5:"], id="time-text"),
+    pytest.param({"mass": (400, 800)}, ["--mass", "400:800"], id="mass"),
+    pytest.param({"backend": "reference"}, ["--backend", "reference"], id="reference-reader"),
+]
+
+
+@pytest.fixture
+def path_of(runs, sample):
+    return lambda name: sample if name == "sample" else runs[name]
+
+
+@pytest.mark.parametrize("name", RUNS)
+@pytest.mark.parametrize("options,flags", DISCOVERY)
+def test_tree_and_filters_match_the_command_line(msnav, cli, path_of, name, options, flags):
+    path = path_of(name)
+    with msnav.Run(path, **options) as run:
+        assert run.filters() == cli.filters(path, *flags)
+        assert indented(run.tree(scans=True)) == cli.items(path, *flags)
+        assert indented(run.tree("experiment", scans=True)) == cli.items(path, "--by-experiment", *flags)
+
+
+@pytest.mark.parametrize("name", RUNS)
+@pytest.mark.parametrize("options,flags", DISCOVERY[:3])
+def test_every_spectrum_matches_the_command_line(msnav, cli, path_of, name, options, flags):
+    path = path_of(name)
+    with msnav.Run(path, **options) as run:
+        texts = run.filters()
+        assert texts, f"{name} gives no spectra to compare"
+        # Normalised and plain spectra alternate on one run: no state may carry from one to the next.
+        for text in texts:
+            for normalize in (False, True):
+                expected = cli.spectrum(path, text, *flags, *(["--normalize"] if normalize else []))
+                spectrum = run.spectrum(text, normalize=normalize)
+                assert spectrum.to_dict() == expected
+                assert spectrum.label == text
+                assert spectrum.mz.tolist() == [peak[0] for peak in expected["peaks"]]
+                assert spectrum.intensity.tolist() == [peak[1] for peak in expected["peaks"]]
+                assert spectrum.labels == expected["labels"]
+                for attribute in ("kind", "filter", "scans", "first_scan", "last_scan", "first_time", "last_time"):
+                    assert getattr(spectrum, attribute) == expected[attribute], attribute
+
+
+def test_tree_items_carry_kind_image_and_children(msnav, sample):
+    with msnav.Run(sample) as run:
+        tree = run.tree()
+        everything = [item for top in tree for item in top.walk()]
+    kinds = {item.kind for item in everything}
+    assert kinds == {"precursor", "composite", "average", "total composite", "single spectrum"}
+    for item in everything:
+        if item.kind == "precursor":
+            order = int(item.label[2])
+            assert item.image == order - 2 and item.data == int(float(item.label.split()[-1]))
+            assert item.children
+        else:
+            assert item.image == 11 and item.children == []
+    top = tree[0].to_dict()
+    assert top["label"] == tree[0].label and len(top["children"]) == len(tree[0].children)
+    assert "MS2 precursor 445.12" in repr(tree[0])
+
+
+def test_peak_arrays_are_read_only_float64_views_that_outlive_the_spectrum(msnav, sample):
+    with msnav.Run(sample) as run:
+        spectrum = run.spectrum("Composite spectrum MS3 788.90,650.40")
+    assert len(spectrum) == 449
+    assert spectrum.centroid is True
+    for column in (spectrum.mz, spectrum.intensity):
+        assert column.dtype == np.float64 and column.shape == (449,)
+        assert column.flags.c_contiguous and not column.flags.writeable and not column.flags.owndata
+        with pytest.raises(ValueError):
+            column[0] = 1.0
+    # Each access is a view of the same buffer, not a copy.
+    assert np.shares_memory(spectrum.mz, spectrum.mz)
+    assert np.all(np.diff(spectrum.mz) > 0)
+    mz, expected = spectrum.mz, spectrum.mz.copy()
+    del spectrum
+    gc.collect()
+    assert np.array_equal(mz, expected)
+
+
+def test_profile_spectra_say_so(msnav, runs):
+    with msnav.Run(runs["profile"]) as run:
+        spectra = [run.spectrum(text) for text in run.filters()]
+    assert spectra and all(not s.centroid for s in spectra)
+
+
+def test_closing_releases_the_run(msnav, small_run_closed):
+    run = small_run_closed
+    assert run.closed
+    for call in (run.filters, run.tree, lambda: run.spectrum("Average spectrum MS2 445.12 (2-10)")):
+        with pytest.raises(ValueError, match="is closed"):
+            call()
+    run.close()  # a second close is harmless
+
+
+@pytest.fixture
+def small_run_closed(msnav, runs):
+    with msnav.Run(runs["small"]) as run:
+        assert not run.closed
+        assert run.path == str(runs["small"])
+    return run
+
+
+def test_an_exception_inside_with_closes_and_propagates(msnav, runs):
+    with pytest.raises(KeyError):
+        with msnav.Run(runs["small"]) as run:
+            raise KeyError("inside")
+    assert run.closed
+
+
+def test_many_runs_opened_and_closed_keep_memory_and_descriptors(msnav, sample, runs):
+    def use(path):
+        with msnav.Run(path) as run:
+            texts = run.filters()
+            run.tree(scans=True)
+            run.spectrum(texts[0], normalize=True)
+
+    def descriptors():
+        return len(os.listdir("/proc/self/fd"))
+
+    for _ in range(20):  # allocator pools and caches settle
+        use(sample)
+    rss, fds = rss_kib(), descriptors()
+    for i in range(300):
+        use(sample if i % 2 else runs["deep"])
+    growth = rss_kib() - rss
+    assert descriptors() == fds
+    # Each round maps a 400 kB run and builds its experiments; a leak of any of that shows at once.
+    assert growth < 4096, f"resident memory grew by {growth} KiB over 300 runs"
+
+    held = [msnav.Run(runs["small"]) for _ in range(64)]
+    assert all(r.filters() == held[0].filters() for r in held)
+    for r in held:
+        r.close()
+    assert descriptors() == fds
+
+
+NOT_UTF8 = os.fsdecode(b"bytes \xff.mzML")
+
+
+@pytest.mark.parametrize(
+    "name",
+    [
+        "blank and \u00fc.mzML",
+        pytest.param(
+            NOT_UTF8,
+            marks=pytest.mark.xfail(reason="the raw-file layer takes paths as UTF-8 text", strict=True),
+        ),
+    ],
+    ids=["unicode", "not-utf8"],
+)
+def test_runs_under_any_file_name(msnav, cli, sample, tmp_path, name):
+    path = tmp_path / name
+    path.write_bytes(sample.read_bytes())
+    with msnav.Run(path) as run:
+        assert run.path == str(path)
+        spectrum = run.spectrum("Average spectrum MS2 612.35 (13-38)")
+        assert spectrum.run == str(path)
+        expected = cli.spectrum(sample, "Average spectrum MS2 612.35 (13-38)")
+        assert spectrum.to_dict() == dict(expected, run=str(path))
+    with pytest.raises(msnav.Error) as raised:
+        msnav.Run(path).spectrum("nothing")
+    assert "nothing" in str(raised.value)
+
+
+def test_messages_show_undecodable_file_names_escaped(msnav, tmp_path):
+    with pytest.raises(FileNotFoundError) as raised:
+        msnav.Run(tmp_path / NOT_UTF8)
+    assert "bytes \\xff.mzML" in raised.value.strerror
+
+
+@pytest.mark.parametrize("name", ["sample", "small", "deep"])
+def test_scans_by_number_and_by_label_match_the_command_line(msnav, cli, path_of, name):
+    path = path_of(name)
+    with msnav.Run(path) as run:
+        items = [item for top in run.tree(scans=True) for item in top.walk() if item.kind == "scan"]
+        assert items
+        for item in items[:12]:
+            by_number = run.spectrum(scan=item.scan)
+            assert by_number.kind == "single" and by_number.first_scan == by_number.last_scan == item.scan
+            assert by_number.to_dict() == cli.spectrum(path, "--scan", item.scan)
+            assert run.spectrum(item.label).to_dict() == cli.spectrum(path, item.label)
+
+
+@pytest.mark.parametrize("backend", ["fast", "reference"])
+def test_info_describes_the_run_and_its_reader(msnav, sample, backend):
+    with msnav.Run(sample, backend=backend) as run:
+        info = run.info()
+        scans = [item for top in run.tree("experiment") for item in top.walk() if item.kind == "scan"]
+    assert info["reader"] == backend
+    assert info["file"] == str(sample) and info["size"] == sample.stat().st_size
+    assert info["scans"] == sum(info["scans_by_order"].values()) == info["last_scan"] - info["first_scan"] + 1
+    # Every MSn scan hangs in the view by experiment once.
+    assert len(scans) == info["scans"] - info["scans_by_order"]["1"]
+    assert info["msn_time_range"]["low"] >= info["time_range"]["low"]
+
+
+def test_a_window_without_scans_warns_as_the_command_line_does(msnav, cli, sample):
+    with pytest.warns(UserWarning) as caught:
+        run = msnav.Run(sample, time=(100, 200))
+    # The spectrum command reports the warning before it fails to find the label.
+    stderr = cli.run("spectrum", sample, "--time", "100:200", "nothing", check=False).stderr.splitlines()[:-1]
+    assert [str(w.message) for w in caught] == run.warnings
+    assert ["msnav: warning: " + text for text in run.warnings] == stderr
+    assert run.filters() == [] and run.tree() == []
+    with msnav.Run(sample, time=(13, 15)) as fine:
+        assert fine.warnings == []

@@ -1,0 +1,104 @@
+"""Runs on several threads: two runs side by side, one run shared, a run opened on one thread and used
+and closed on another, and the interpreter free while a run is read."""
+
+import concurrent.futures
+import subprocess
+import threading
+
+import pytest
+
+from helpers import indented
+
+
+def everything(run):
+    """All a run gives: its tree with scans, filter texts and every spectrum, plain and normalised."""
+    texts = run.filters()
+    spectra = [run.spectrum(t, normalize=n).to_dict() for t in texts for n in (False, True)]
+    return indented(run.tree(scans=True)), texts, spectra
+
+
+@pytest.fixture(scope="module")
+def expected(msnav, sample, runs):
+    results = {}
+    for path in (sample, runs["deep"], runs["small"]):
+        with msnav.Run(path) as run:
+            results[path] = everything(run)
+    return results
+
+
+def test_two_runs_in_two_threads_give_what_they_give_alone(msnav, sample, runs, expected):
+    def work(path, backend):
+        with msnav.Run(path, backend=backend) as run:
+            return everything(run)
+
+    jobs = [(sample, "fast"), (runs["deep"], "reference"), (sample, "reference"), (runs["small"], "fast")] * 3
+    with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+        results = list(pool.map(lambda job: work(*job), jobs))
+    for (path, backend), result in zip(jobs, results):
+        assert result == expected[path], f"{path} with the {backend} reader"
+
+
+def test_one_run_shared_by_four_threads(msnav, sample, expected):
+    _, texts, spectra = expected[sample]
+    plain = spectra[::2]
+    with msnav.Run(sample) as run:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            results = list(pool.map(lambda text: run.spectrum(text).to_dict(), texts * 4))
+    assert results == plain * 4
+
+
+def test_a_run_opened_on_one_thread_is_used_and_closed_on_another(msnav, sample, expected):
+    opened = {}
+    opener = threading.Thread(target=lambda: opened.setdefault("run", msnav.Run(sample)))
+    opener.start()
+    opener.join()
+    run = opened["run"]
+    out = {}
+
+    def use():
+        out["result"] = everything(run)
+        run.close()
+
+    user = threading.Thread(target=use)
+    user.start()
+    user.join()
+    assert out["result"] == expected[sample]
+    assert run.closed
+
+
+def test_closing_while_another_thread_computes_waits_for_it(msnav, sample, expected):
+    _, texts, spectra = expected[sample]
+    run = msnav.Run(sample)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=1) as pool:
+        pending = pool.submit(lambda: [run.spectrum(t).to_dict() for t in texts])
+        run.close()
+        try:
+            done = pending.result()
+        except ValueError as closed:  # the close came first
+            assert "is closed" in str(closed)
+        else:
+            assert done == spectra[::2]
+
+
+def test_the_interpreter_runs_other_threads_while_a_run_is_read(msnav, tmp_path, large_run_writer):
+    path = tmp_path / "large.mzML"
+    subprocess.run([str(large_run_writer), str(path), "60000"], check=True)
+    started = threading.Event()
+    finished = threading.Event()
+
+    def open_run():
+        started.set()
+        with msnav.Run(path) as run:
+            run.filters()
+        finished.set()
+
+    worker = threading.Thread(target=open_run)
+    worker.start()
+    started.wait()
+    ticks = 0
+    while not finished.is_set():
+        ticks += 1
+    worker.join()
+    # With the interpreter held through the read this thread would barely get a turn; released, it
+    # spins freely for the whole read (hundreds of thousands of turns).
+    assert ticks > 50000, ticks
