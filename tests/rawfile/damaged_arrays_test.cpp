@@ -111,8 +111,9 @@ TEST(DamagedArrays, EachKindOfDamageNamesTheScanAndWhyOnBothReaders) {
     struct Case {
         const char* name;
         std::string doc;
-        const char* fast;      // what the fast reader's warning says
-        const char* reference; // a word the reference reader's warning holds
+        const char* fast; // what the fast reader's warning says
+        const char*
+            reference; // a word the reference reader's warning holds; null: it starts as the fast one's
     };
     const Case cases[] = {
         {"character-outside-the-alphabet",
@@ -147,7 +148,9 @@ TEST(DamagedArrays, EachKindOfDamageNamesTheScanAndWhyOnBothReaders) {
          "the m/z and intensity arrays declare 3 and 20 values", "values"},
         {"declared-length-absurd",
          Replace(zlib, "defaultArrayLength=\"20\"", "defaultArrayLength=\"4000000000000\""),
-         "the arrays' 4000000000000 values would take", "budget"},
+         "the arrays' 4000000000000 values would take 366210937 MB, more than the memory budget of 2048 "
+         "MB",
+         nullptr},
         {"intensity-array-missing", Replace(plain, "accession=\"MS:1000515\"", "accession=\"MS:1000786\""),
          "the spectrum has an m/z array but no intensity array", "no intensity"},
     };
@@ -163,7 +166,7 @@ TEST(DamagedArrays, EachKindOfDamageNamesTheScanAndWhyOnBothReaders) {
             EXPECT_EQ(back.warnings[0].scanNumber, 2);
             EXPECT_EQ(back.warnings[0].nativeId, "controllerType=0 controllerNumber=1 scan=2");
             const std::string& message = back.warnings[0].message;
-            if (backend == RawfileBackend::Fast)
+            if (backend == RawfileBackend::Fast || !c.reference)
                 EXPECT_EQ(message.rfind(c.fast, 0), 0u) << message;
             else
                 EXPECT_NE(message.find(c.reference), std::string::npos) << message;

@@ -132,7 +132,9 @@ TEST(ZlibBombs, AreReadOnlyAsFarAsTheirDeclaredLengthOnBothReaders) {
         const char* reference; // the reference reader's holds this
     };
     const Case cases[] = {
-        {"200000000", "the arrays' 200000000 values would take", "more than the memory budget of 2048 MB"},
+        {"200000000",
+         "the arrays' 200000000 values would take 18310 MB, more than the memory budget of 2048 MB",
+         "the arrays' 200000000 values would take 18310 MB, more than the memory budget of 2048 MB"},
         {"2", "the m/z array holds more than the 2 values declared",
          "the m/z array holds more than the 2 values declared"},
     };

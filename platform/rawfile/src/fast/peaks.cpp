@@ -109,15 +109,6 @@ template <typename T> void Widen(const unsigned char* bytes, std::size_t count, 
     }
 }
 
-// Bytes that decoding `count` values of each array takes at most: the base64 bytes, the inflated
-// bytes and the doubles of both arrays, and the peaks made of them (twice: the scan's own copy).
-std::size_t DecodingBytes(unsigned long long count, std::size_t encoded) {
-    const unsigned long long perValue = 2 * (8 + 8) + 2 * sizeof(DataPeak);
-    if (count > std::numeric_limits<std::size_t>::max() / perValue / 2)
-        return std::numeric_limits<std::size_t>::max();
-    return (std::size_t)(count * perValue) + encoded;
-}
-
 // Decodes one array of `count` values into a buffer of doubles (returned through values); the reason
 // when it cannot (records/array_problems.h), else an empty text.
 std::string DecodeArray(const ArraySlot& slot, bool isMz, unsigned long long count, const ParamGroups* g,
@@ -363,7 +354,7 @@ std::string FastPeakSource::Read(std::size_t index, std::vector<DataPeak>& peaks
         return problems::BadDeclaredLength(false);
     if (mzCount != intensityCount)
         return problems::LengthsDiffer(mzCount, intensityCount);
-    const std::size_t need = DecodingBytes(mzCount, size);
+    const std::size_t need = problems::DecodingBytes(mzCount);
     if (need > m_budget)
         return problems::OverBudget(mzCount, need >> 20, m_budget >> 20);
     const double* mzValues = nullptr;

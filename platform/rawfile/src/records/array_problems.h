@@ -2,11 +2,24 @@
 // texts, so that the same damage reads the same whichever reader opened the run.
 #pragma once
 
+#include "rawfile/records.h"
+
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 
 namespace rawfile::problems {
+
+// Bytes that decoding `count` values of each of the two arrays takes at most, as both readers count it
+// against the memory budget: the inflated bytes and the doubles of both arrays, and the peaks made of
+// them (twice: the scan's own copy).
+inline std::size_t DecodingBytes(unsigned long long count) {
+    const unsigned long long perValue = 2 * (8 + 8) + 2 * sizeof(DataPeak);
+    if (count > std::numeric_limits<std::size_t>::max() / perValue)
+        return std::numeric_limits<std::size_t>::max();
+    return (std::size_t)(count * perValue);
+}
 
 // The array's part of a text: "the m/z array" and the like.
 inline std::string ArrayName(bool mz) {

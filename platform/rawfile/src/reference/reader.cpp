@@ -225,12 +225,9 @@ void AddMzXmlExtras(const std::unordered_map<long, MzXmlScanExtra>& extras, Spec
 // What can be told of a spectrum's arrays before the backend decodes them: declared lengths that would
 // take more than the memory budget (the backend allocates what a spectrum declares).
 std::string CheckArrays(const pm::Spectrum& s, std::size_t budget) {
-    // As the fast reader counts: both arrays as doubles and the peaks made of them, twice.
-    const unsigned long long perValue = 2 * (8 + 8) + 2 * sizeof(DataPeak);
-    const unsigned long long count = s.defaultArrayLength;
-    if (count > budget / perValue)
-        return problems::OverBudget(
-            count, count > SIZE_MAX / perValue ? SIZE_MAX >> 20 : (count * perValue) >> 20, budget >> 20);
+    const std::size_t need = problems::DecodingBytes(s.defaultArrayLength);
+    if (need > budget)
+        return problems::OverBudget(s.defaultArrayLength, need >> 20, budget >> 20);
     return {};
 }
 
