@@ -140,7 +140,8 @@ private:
 };
 
 // Which reader opens runs. Fast, the default, is this library's own mzML reader; mzXML runs, and any run
-// it leaves aside (mzML 1.0, encodings other than UTF-8), go to Reference, ProteoWizard's reader, which
+// it leaves aside (mzML 1.0, encodings other than UTF-8, a single-byte encoding such as ISO-8859-1 only
+// when the run uses bytes beyond ASCII), go to Reference, ProteoWizard's reader, which
 // can also be chosen for every run. Both give the same records.
 enum class RawfileBackend { Fast, Reference };
 

@@ -1,6 +1,8 @@
 // The backend: ProteoWizard's mzML and mzXML readers. The walk at open reads every spectrum's header
 // (no binary data) into SpectrumHeader; peaks are decoded one spectrum at a time when a scan is read.
 // Nothing of the backend leaves this file, and no exception leaves it either.
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -307,6 +309,55 @@ private:
     std::size_t m_budget; // the memory budget of the open that made the source
 };
 
+// The backend hands texts over as the document's bytes; the layer reads texts as UTF-8. A document that
+// declares a single-byte encoding (ISO-8859-1, as mzXML files often do) has its texts widened here.
+bool DeclaresLatin1(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(512, '\0');
+    in.read(head.data(), (std::streamsize)head.size());
+    head.resize((std::size_t)in.gcount());
+    if (!head.starts_with("<?xml"))
+        return false;
+    head = head.substr(0, head.find("?>"));
+    std::transform(head.begin(), head.end(), head.begin(),
+                   [](unsigned char c) { return (char)std::tolower(c); });
+    for (const char* name : {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "\"l1\"", "'l1'"})
+        if (head.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
+void Latin1ToUtf8(std::string& text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; }))
+        return;
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char c : text) {
+        const unsigned char u = (unsigned char)c;
+        if (u < 0x80) {
+            out += c;
+        } else {
+            out += (char)(0xC0 | (u >> 6));
+            out += (char)(0x80 | (u & 0x3F));
+        }
+    }
+    text = std::move(out);
+}
+
+void Latin1ToUtf8(SpectrumHeader& h) {
+    Latin1ToUtf8(h.id);
+    Latin1ToUtf8(h.filter);
+    for (PrecursorHeader& p : h.precursors) {
+        Latin1ToUtf8(p.spectrumRef);
+        Latin1ToUtf8(p.nestingRef);
+    }
+    for (std::vector<Param>* list : {&h.params, &h.statusLogItems})
+        for (Param& p : *list) {
+            Latin1ToUtf8(p.first);
+            Latin1ToUtf8(p.second);
+        }
+}
+
 // Only formats that are runs of this layer: mzML and mzXML (the backend knows others).
 const pm::ReaderList& Readers() {
     static const pm::ReaderList readers = [] {
@@ -347,6 +398,7 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
     std::unordered_map<long, MzXmlScanExtra> mzxml;
     if (format == pm::Reader_mzXML().getType())
         mzxml = ReadMzXmlExtras(path);
+    const bool latin1 = DeclaresLatin1(path);
     auto file = std::make_shared<pm::MSDataFile>(path, &Readers());
     RunBuilder builder;
     pm::SpectrumListPtr list = file->run.spectrumListPtr;
@@ -356,6 +408,8 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
     for (std::size_t i = 0; i < total; ++i) {
         pm::SpectrumPtr s = list->spectrum(i, false);
         SpectrumHeader header = HeaderOf(*s, i == 0);
+        if (latin1)
+            Latin1ToUtf8(header);
         if (format == pm::Reader_mzXML().getType())
             AddMzXmlExtras(mzxml, header);
         builder.Add(std::move(header));
@@ -363,6 +417,10 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
             progress.callback((long)(i + 1), (long)total, progress.context);
     }
     RunInfo info = InfoOf(*file);
+    if (latin1) {
+        Latin1ToUtf8(info.instrumentModel);
+        Latin1ToUtf8(info.startTimeStamp);
+    }
     return builder.Finish(info, std::make_unique<PwizPeakSource>(file, path));
 }
 
