@@ -1,40 +1,99 @@
 #include "python/src/RunHandle.h"
 
+#include <cctype>
 #include <filesystem>
 #include <shared_mutex>
 
+#include "host/CompositeExport.h"
+#include "host/LibraryExport.h"
+#include "host/OutputFile.h"
+#include "host/OutputTargets.h"
 #include "host/documents/Documents.h"
+#include "host/library/MgfWriter.h"
+#include "host/library/MspWriter.h"
 #include "python/src/EngineThread.h"
 
 namespace msnav::python {
 namespace {
 
-// The reader is chosen for the whole process, the fast one unless a run asks for the reference
-// reader: runs opened with the fast reader open side by side, one asking for the other reader opens
-// alone and sets the fast one back.
-std::shared_mutex& ReaderChoice() {
+// Runs are opened with the raw-file layer's process-wide defaults (OpenRunFile takes no options). Runs
+// that keep the defaults (the fast reader, the reader's own thread count) open side by side; a run
+// that asks for others opens alone, with the defaults set for it and set back after.
+std::shared_mutex& DefaultOptions() {
     static std::shared_mutex lock;
     return lock;
 }
+
+class DefaultsFor {
+public:
+    explicit DefaultsFor(const RunOptions& options) : m_saved(RawfileDefaultOptions()) {
+        RawfileSetBackend(options.backend == "reference" ? RawfileBackend::Reference : RawfileBackend::Fast);
+        RawfileSetReaderThreads(options.threads.value_or(0));
+    }
+    ~DefaultsFor() {
+        RawfileSetBackend(m_saved.backend);
+        RawfileSetReaderThreads(m_saved.readerThreads);
+    }
+    DefaultsFor(const DefaultsFor&) = delete;
+    DefaultsFor& operator=(const DefaultsFor&) = delete;
+
+private:
+    RawfileOptions m_saved;
+};
 
 std::unique_ptr<host::RunSession> OpenSession(const std::string& path, const RunOptions& options) {
     // The session's application object must never become the thread's current one: the scope's thread
     // object is current while it is made (see EngineThread.h).
     ThreadScope scope(nullptr);
-    if (options.backend != "reference") {
-        std::shared_lock<std::shared_mutex> shared(ReaderChoice());
+    if (options.backend != "reference" && !options.threads) {
+        std::shared_lock<std::shared_mutex> shared(DefaultOptions());
         return std::make_unique<host::RunSession>(path, options.discovery);
     }
-    std::unique_lock<std::shared_mutex> alone(ReaderChoice());
-    RawfileSetBackend(RawfileBackend::Reference);
-    try {
-        auto session = std::make_unique<host::RunSession>(path, options.discovery);
-        RawfileSetBackend(RawfileBackend::Fast);
-        return session;
-    } catch (...) {
-        RawfileSetBackend(RawfileBackend::Fast);
-        throw;
-    }
+    std::unique_lock<std::shared_mutex> alone(DefaultOptions());
+    DefaultsFor defaults(options);
+    return std::make_unique<host::RunSession>(path, options.discovery);
+}
+
+enum class ExportFormat { Mzml, Mgf, Msp };
+
+std::string LowerSuffix(const std::string& path) {
+    std::string suffix = std::filesystem::path(path).extension().string();
+    for (char& c : suffix)
+        c = (char)std::tolower((unsigned char)c);
+    return suffix;
+}
+
+// The format named by the output's extension; anything else is refused before the run is read. The
+// command line's "-" (standard output) is no file name here.
+ExportFormat CheckedOutput(const std::string& output, const std::string& run, bool libraryOnly) {
+    if (output.empty() || output == "-")
+        throw host::UsageError("path: give the file to write, got " + host::Quoted(output));
+    const std::string suffix = LowerSuffix(output);
+    ExportFormat format;
+    if (suffix == ".mgf")
+        format = ExportFormat::Mgf;
+    else if (suffix == ".msp")
+        format = ExportFormat::Msp;
+    else if (suffix == ".mzml" && !libraryOnly)
+        format = ExportFormat::Mzml;
+    else
+        throw host::UsageError("path: " + host::Quoted(output) +
+                               " names no format that is written here: name it " +
+                               (libraryOnly ? ".mgf or .msp" : ".mzML, .mgf or .msp"));
+    host::RefuseWritingOntoInputs(output, {run});
+    host::CheckWritableDestination(output);
+    return format;
+}
+
+std::string LibraryText(ExportFormat format, const std::vector<library::LibrarySpectrum>& spectra) {
+    return format == ExportFormat::Mgf ? library::MgfDocument(spectra) : library::MspDocument(spectra);
+}
+
+// A session of the export's own, as the export command makes one; its application object must not
+// become the thread's current one either.
+std::unique_ptr<host::HostSession> ExportSession() {
+    ThreadScope scope(nullptr);
+    return std::make_unique<host::HostSession>();
 }
 
 SpectrumColumns ToColumns(host::SpectrumReport report) {
@@ -140,6 +199,36 @@ SpectrumColumns RunHandle::SpectrumOfScan(int scan) {
     host::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
     return ToColumns(session.SpectrumOfScan(scan));
+}
+
+void RunHandle::Export(const std::string& label, const std::string& output) {
+    if (label.find('\0') != std::string::npos)
+        throw host::UsageError("label: holds a NUL character");
+    const ExportFormat format = CheckedOutput(output, m_path, false);
+    std::lock_guard<std::mutex> hold(m_lock);
+    const host::OpenRun& run = Session().Run();
+    std::unique_ptr<host::HostSession> session = ExportSession();
+    ThreadScope scope(&session->MainWindow());
+    host::RebuiltSpectrum spectrum = host::RebuildSpectrum(*session, run, label, m_options.discovery);
+    host::CheckExportable(spectrum, label);
+    if (format == ExportFormat::Mzml)
+        host::WriteOutputFile(output, [&](const std::string& temp) {
+            return host::WriteCompositeMzml(*session, run, spectrum, temp);
+        });
+    else
+        host::WriteOutput(output, LibraryText(format, {host::LibraryRecord(*session, run, spectrum, label)}));
+}
+
+std::size_t RunHandle::ExportAll(const std::string& output) {
+    const ExportFormat format = CheckedOutput(output, m_path, true);
+    std::lock_guard<std::mutex> hold(m_lock);
+    const host::OpenRun& run = Session().Run();
+    std::unique_ptr<host::HostSession> session = ExportSession();
+    ThreadScope scope(&session->MainWindow());
+    const std::vector<library::LibrarySpectrum> spectra =
+        host::WholeRunLibrary(*session, run, m_options.discovery);
+    host::WriteOutput(output, LibraryText(format, spectra));
+    return spectra.size();
 }
 
 } // namespace msnav::python

@@ -16,6 +16,7 @@
 #include "host/HostError.h"
 #include "host/MsnSpectrumReport.h"
 #include "host/documents/RunSession.h"
+#include "rawfile/rawfile.h"
 
 namespace msnav::python {
 
@@ -32,7 +33,7 @@ public:
         : host::UsageError("run " + host::Quoted(path) + " is closed") {}
 };
 
-inline constexpr int kMaxRunThreads = 1024;
+inline constexpr int kMaxRunThreads = kRawfileMaxReaderThreads;
 
 struct RunOptions {
     host::DiscoveryOptions discovery; // tolerance, time and mass windows
@@ -74,6 +75,13 @@ public:
     // The spectrum of an item label (as tree --items prints it) or of a scan number.
     SpectrumColumns SpectrumOfLabel(const std::string& label, bool normalize);
     SpectrumColumns SpectrumOfScan(int scan);
+
+    // Writes the composite or total composite of label as the command line's export does: a one-scan
+    // mzML run, or an MGF or MSP library entry, by the output's extension.
+    void Export(const std::string& label, const std::string& output);
+    // Every composite and total composite of the run, in tree order, into one MGF or MSP library
+    // (export --all). Returns how many spectra it wrote.
+    std::size_t ExportAll(const std::string& output);
 
 private:
     host::RunSession& Session();

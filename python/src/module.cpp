@@ -447,6 +447,34 @@ The run header as a dict: file, size, reader, scans, first_scan, last_scan, scan
 time_range, mass_range, msn_time_range, precursor_range, mass_resolution, default_tolerance,
 instrument and acquisition_date (None where the run does not say).)")
         .def(
+            "export",
+            [](RunHandle& handle, const std::string& label, const std::filesystem::path& path) {
+                const std::string output = PathText(path);
+                py::gil_scoped_release release;
+                handle.Export(label, output);
+            },
+            "label"_a, "path"_a,
+            R"(export(self, /, label, path)
+--
+
+Writes the composite or total composite spectrum of label to path, as msnav export does: a one-scan
+mzML run (.mzML) with its provenance in the status log, or a spectral-library entry (.mgf, .msp).
+Raises ValueError for a path of another extension or one that is the run itself, msnav.Error for a
+label that gives no composite or a file that cannot be written.)")
+        .def(
+            "export_all",
+            [](RunHandle& handle, const std::filesystem::path& path) {
+                const std::string output = PathText(path);
+                py::gil_scoped_release release;
+                return handle.ExportAll(output);
+            },
+            "path"_a,
+            R"(export_all(self, /, path)
+--
+
+Writes every composite and total composite spectrum of the run, in tree order, into one spectral
+library (.mgf or .msp), as msnav export --all does. Returns the number of spectra written.)")
+        .def(
             "spectrum",
             [](RunHandle& handle, const std::optional<std::string>& label, const std::optional<int>& scan,
                bool normalize) {

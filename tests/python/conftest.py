@@ -49,6 +49,10 @@ class Cli:
         """The JSON document of `msnav spectrum RUN ARGS...` (a label or --scan N, then options)."""
         return json.loads(self.run("spectrum", run, *args, "--format", "json").stdout)
 
+    def document(self, command, run, *flags):
+        """The JSON document of `msnav COMMAND RUN --format json FLAGS...` (tree, filters, info)."""
+        return json.loads(self.run(command, run, "--format", "json", *flags).stdout)
+
     def error(self, *args):
         """The message of a failing command, without the program's prefix."""
         done = self.run(*args, check=False)

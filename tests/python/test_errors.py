@@ -77,6 +77,7 @@ def test_labels_that_give_no_spectrum_raise_the_command_lines_message(msnav, cli
         ({"backend": None}, TypeError, ""),
         ({"threads": 0}, ValueError, "threads: must be from 1"),
         ({"threads": 10**30}, ValueError, "threads: must be from 1"),
+        ({"threads": 65}, ValueError, "threads: must be from 1 to 64"),
         ({"threads": 2.5}, TypeError, "threads: expected a whole number"),
         ({"colour": "red"}, TypeError, ""),
     ],

@@ -3,6 +3,7 @@ test runs, with every discovery option; the peak arrays; closing; many runs with
 
 import gc
 import os
+import subprocess
 
 import numpy as np
 import pytest
@@ -22,6 +23,15 @@ DISCOVERY = [
 ]
 
 
+# Tree views of the module and the command line's flags for them.
+TREE_VIEWS = [
+    ("mass", False, []),
+    ("mass", True, ["--items"]),
+    ("experiment", False, ["--by-experiment"]),
+    ("experiment", True, ["--by-experiment", "--items"]),
+]
+
+
 @pytest.fixture
 def path_of(runs, sample):
     return lambda name: sample if name == "sample" else runs[name]
@@ -33,8 +43,14 @@ def test_tree_and_filters_match_the_command_line(msnav, cli, path_of, name, opti
     path = path_of(name)
     with msnav.Run(path, **options) as run:
         assert run.filters() == cli.filters(path, *flags)
+        assert run.filters() == cli.document("filters", path, *flags)["filters"]
         assert indented(run.tree(scans=True)) == cli.items(path, *flags)
         assert indented(run.tree("experiment", scans=True)) == cli.items(path, "--by-experiment", *flags)
+        for view, scans, view_flags in TREE_VIEWS:
+            document = cli.document("tree", path, *view_flags, *flags)
+            assert [item.to_dict() for item in run.tree(view, scans=scans)] == document["items"], view_flags
+        # The header does not depend on discovery: info takes the reader alone.
+        assert run.info() == cli.document("info", path, *(flags if "--backend" in flags else []))
 
 
 @pytest.mark.parametrize("name", RUNS)
@@ -222,3 +238,14 @@ def test_a_window_without_scans_warns_as_the_command_line_does(msnav, cli, sampl
     assert run.filters() == [] and run.tree() == []
     with msnav.Run(sample, time=(13, 15)) as fine:
         assert fine.warnings == []
+
+
+def test_options_of_one_run_do_not_stay_with_the_next(msnav, sample, large_run_writer, tmp_path):
+    path = tmp_path / "large.mzML"
+    subprocess.run([str(large_run_writer), str(path), "20000"], check=True)
+    results = []
+    for options in ({}, {"backend": "reference", "threads": 1}, {}, {"threads": 3}, {}):
+        with msnav.Run(path, **options) as run:
+            results.append((run.info()["reader"], run.filters()))
+    assert [reader for reader, _ in results] == ["fast", "reference", "fast", "fast", "fast"]
+    assert all(filters == results[0][1] for _, filters in results)

@@ -27,15 +27,21 @@ def expected(msnav, sample, runs):
 
 
 def test_two_runs_in_two_threads_give_what_they_give_alone(msnav, sample, runs, expected):
-    def work(path, backend):
-        with msnav.Run(path, backend=backend) as run:
-            return everything(run)
+    def work(path, backend, threads):
+        with msnav.Run(path, backend=backend, threads=threads) as run:
+            return everything(run), run.info()["reader"]
 
-    jobs = [(sample, "fast"), (runs["deep"], "reference"), (sample, "reference"), (runs["small"], "fast")] * 3
+    jobs = [
+        (sample, "fast", None),
+        (runs["deep"], "reference", None),
+        (sample, "reference", 2),
+        (runs["small"], "fast", 1),
+    ] * 3
     with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
         results = list(pool.map(lambda job: work(*job), jobs))
-    for (path, backend), result in zip(jobs, results):
-        assert result == expected[path], f"{path} with the {backend} reader"
+    for (path, backend, threads), (result, reader) in zip(jobs, results):
+        assert result == expected[path], f"{path} with the {backend} reader on {threads} threads"
+        assert reader == backend
 
 
 def test_one_run_shared_by_four_threads(msnav, sample, expected):

@@ -13,7 +13,7 @@ import sys
 import pytest
 
 WORKFLOW = pathlib.Path(os.environ.get("MSNAV_SOURCE_DIR", ".")) / "examples" / "workflow"
-RUN_NAMES = ["cohort_1", "cohort_2", "cohort_3", "sample run \u00fc"]
+RUN_NAMES = ["cohort_1", "cohort_2", "cohort_3", "ms2 only", "sample run \u00fc"]
 
 
 def snakemake(*args, cwd, env=None):
@@ -31,10 +31,12 @@ def snakemake(*args, cwd, env=None):
 
 
 @pytest.fixture(scope="module")
-def cohort(tmp_path_factory, sample):
-    """Three generated runs of one study and the sample under a name with a blank and a non-ASCII letter."""
+def cohort(tmp_path_factory, sample, runs):
+    """Three generated runs of one study, a run without composites, and the sample under a name with a
+    blank and a non-ASCII letter."""
     folder = tmp_path_factory.mktemp("cohort")
     subprocess.run([os.environ["MSNAV_MAKE_RUNS"], str(folder), "--cohort", "3"], check=True)
+    shutil.copy(runs["ms2only"], folder / "ms2 only.mzML")
     shutil.copy(sample, folder / "sample run \u00fc.mzML")
     (folder / "notes.txt").write_text("not a run\n")
     return folder
@@ -78,22 +80,29 @@ def test_every_run_has_its_documents_as_the_module_gives_them(msnav, cli, cohort
             assert tree == {"run": path, "view": "mass", "scan_items": False, "items": [i.to_dict() for i in run.tree()]}
             assert filters == {"run": path, "filters": run.filters()}
             assert info == run.info()
-        assert filters["filters"] == cli.filters(path)
-        assert info["file"] == path and info["scans"] > 0
+        # The same documents as the command line's.
+        assert tree == cli.document("tree", path)
+        assert filters == cli.document("filters", path)
+        assert info == cli.document("info", path)
 
 
-def test_every_library_holds_each_composite_once_with_its_peaks(msnav, cohort, results):
+def test_every_library_holds_each_composite_once_with_its_peaks(msnav, cli, cohort, results, tmp_path):
     for name in RUN_NAMES:
         path = cohort / f"{name}.mzML"
-        blocks = read_mgf(results / name / "library.mgf")
+        library = results / name / "library.mgf"
+        blocks = read_mgf(library)
         with msnav.Run(path) as run:
             composites = [t for t in run.filters() if t.startswith(("Composite", "Total composite"))]
-            assert composites, name
-            assert [headers["TITLE"] for headers, _ in blocks] == [f"{t} ({path.name})" for t in composites]
+            assert [headers["TITLE"] for headers, _ in blocks] == [f"{t} (run {path.name})" for t in composites]
             for (headers, peaks), text in zip(blocks, composites):
                 spectrum = run.spectrum(text)
                 assert peaks == list(zip(spectrum.mz.tolist(), spectrum.intensity.tolist()))
-                assert float(headers["RTINSECONDS"]) == pytest.approx(spectrum.first_time * 60, abs=1e-3)
+                assert float(headers["RTINSECONDS"]) == pytest.approx((spectrum.first_time + spectrum.last_time) * 30)
+        if composites:
+            cli.run("export", path, "--all", "-o", tmp_path / "cli.mgf")
+            assert library.read_bytes() == (tmp_path / "cli.mgf").read_bytes()
+        else:
+            assert library.read_bytes() == b""
 
 
 def test_the_merged_library_is_the_runs_libraries_in_run_order(results):
@@ -114,6 +123,7 @@ def test_the_cohort_table_has_a_line_per_run(cohort, results):
     by_run = {row["run"]: row for row in rows}
     # The odd-numbered runs of the cohort hold a third precursor.
     assert [by_run[f"cohort_{i}"]["precursors"] for i in (1, 2, 3)] == ["2", "3", "2"]
+    assert by_run["ms2 only"]["library_spectra"] == "0" and by_run["ms2 only"]["ms3"] == "0"
     assert by_run["sample run \u00fc"]["ms4"] == "4"
 
 
@@ -141,10 +151,12 @@ sys.exit(done.returncode)
     sbatch.chmod(0o755)
     out = tmp_path / "out"
     (out / "logs" / "slurm").mkdir(parents=True)
-    env = dict(os.environ, PATH=f"{bin_dir}{os.pathsep}{os.environ['PATH']}")
+    # Started beside the runs with a relative runs=, as a shell (which sets PWD) would: the jobs, which
+    # start in the working directory, must still find them.
+    env = dict(os.environ, PATH=f"{bin_dir}{os.pathsep}{os.environ['PATH']}", PWD=str(cohort.parent))
     snakemake(
         "--profile", str(WORKFLOW / "profiles" / "slurm"), "--latency-wait", "5",
-        "--config", f"runs={cohort}", "--directory", str(out), cwd=tmp_path, env=env,
+        "--config", f"runs={cohort.name}", "--directory", str(out), cwd=cohort.parent, env=env,
     )
     submitted = calls.read_text().splitlines()
     # Per run its documents and its library, then the merged library and the table.
