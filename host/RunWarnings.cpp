@@ -1,5 +1,6 @@
 #include "host/RunWarnings.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/HostError.h"
@@ -25,7 +26,11 @@ void AddReadingOptions(CLI::App* command) {
 
 std::vector<std::string> RunWarningLines(const std::string& path, const CRawfile& file) {
     std::vector<std::string> lines;
-    for (const RunWarning& w : file.GetRunWarnings()) {
+    // In scan order: the engine reads scans in the order its groups need them.
+    std::vector<RunWarning> warnings = file.GetRunWarnings();
+    std::stable_sort(warnings.begin(), warnings.end(),
+                     [](const RunWarning& a, const RunWarning& b) { return a.scanNumber < b.scanNumber; });
+    for (const RunWarning& w : warnings) {
         std::string line = "warning: run " + Quoted(path);
         if (w.scanNumber != 0)
             line += ", scan " + std::to_string(w.scanNumber);

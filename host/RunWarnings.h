@@ -13,8 +13,8 @@ namespace msnav::host {
 // The reading options every command takes with its run: --strict and --memory-budget.
 void AddReadingOptions(CLI::App* command);
 
-// The warning lines of a run, "warning: run 'a.mzML', scan 2 (scan=2): <reason>", without the program's
-// prefix; a last line counts the warnings not kept.
+// The warning lines of a run in scan order, "warning: run 'a.mzML', scan 2 (scan=2): <reason>", without
+// the program's prefix; a last line counts the warnings not kept.
 std::vector<std::string> RunWarningLines(const std::string& path, const CRawfile& file);
 
 // Prints the run's warnings so far on standard error. With --strict a run with any warning is an

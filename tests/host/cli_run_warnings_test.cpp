@@ -108,13 +108,32 @@ TEST(HostRunWarnings, AScanLargerThanTheMemoryBudgetIsReportedAndTheBudgetCanBeR
     doc.replace(at, from.size(), "defaultArrayLength=\"3000000000\"");
     const std::string path = dir + "/large.mzML";
     std::ofstream(path, std::ios::binary) << doc;
-    ProcessResult r = RunMsnav({"spectrum", path, "Total composite spectrum for 445.12", "--memory-budget", "64"});
+    ProcessResult r =
+        RunMsnav({"spectrum", path, "Total composite spectrum for 445.12", "--memory-budget", "64"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("scan 2 (controllerType=0 controllerNumber=1 scan=2): the arrays' 3000000000 values "
                          "would take"),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("more than the memory budget of 64 MB"), std::string::npos) << r.err;
-    ProcessResult bad = RunMsnav({"spectrum", path, "Total composite spectrum for 445.12", "--memory-budget", "x"});
+    ProcessResult bad =
+        RunMsnav({"spectrum", path, "Total composite spectrum for 445.12", "--memory-budget", "x"});
     EXPECT_EQ(bad.status, 2);
+}
+
+TEST(HostRunWarnings, SeveralDamagedScansAreListedInScanOrderOneLineEach) {
+    REQUIRE_MSNAV();
+    const std::string dir = OutputDir("run warnings order");
+    std::string doc = ReadAll(SmallRun());
+    // Scans 10 and 2 damaged: listed by number whatever order the engine reads them in.
+    for (const char* scan : {"scan=10\"", "scan=2\""})
+        doc[doc.find("<binary>", doc.find(scan)) + 8] = '-';
+    const std::string path = dir + "/two damaged.mzML";
+    std::ofstream(path, std::ios::binary) << doc;
+    ProcessResult r = RunMsnav({"spectrum", path, "Average spectrum MS2 445.12 (2-10)"});
+    EXPECT_EQ(r.status, 0);
+    const std::string line = "msnav: warning: run '" + path + "', scan ";
+    const std::string id = " (controllerType=0 controllerNumber=1 scan=";
+    EXPECT_EQ(r.err, line + "2" + id + "2): the m/z array is not valid base64\n" + line + "10" + id +
+                         "10): the m/z array is not valid base64\n");
 }
