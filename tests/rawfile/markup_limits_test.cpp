@@ -1,5 +1,6 @@
 // Markup of shapes no run has (a huge attribute, a tag with very many attributes, very deep nesting)
-// is refused at once by the reference reader, which would otherwise take minutes over a small file;
+// is refused at once by the reference reader, which would otherwise take minutes over a small file (the
+// fast reader reads such runs);
 // markup just inside the limits, and what only looks like markup (comments, CDATA, the document type's
 // internal subset, quotes in text), passes.
 #include <gtest/gtest.h>
@@ -57,11 +58,17 @@ TEST(MarkupLimits, HostileShapesAreRefusedQuicklyByTheReferenceReader) {
         {"nesting-too-deep", nested(200), "elements nested more than 128 deep"},
         {"nesting-deep", nested(100), ""},
     };
-    BackendScope scope(RawfileBackend::Reference);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFile file(std::string("limits-") + c.name + ".mzML");
         ASSERT_TRUE(file.Write(c.doc));
+        {
+            // The fast reader is linear in all three and reads past what it does not need.
+            BackendScope fast(RawfileBackend::Fast);
+            CRawfile raw(CString(file.path.c_str()), 0);
+            EXPECT_EQ(raw.GetOpenError(), 0) << raw.GetOpenErrorText().ToUtf8();
+        }
+        BackendScope scope(RawfileBackend::Reference);
         CRawfile raw(CString(file.path.c_str()), 0);
         const std::string error = raw.GetOpenErrorText().ToUtf8();
         if (c.error.empty()) {
