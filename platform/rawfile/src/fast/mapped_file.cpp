@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -41,9 +42,11 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
         const std::uintptr_t begin = slot.begin.load(std::memory_order_acquire);
         if (begin != 0 && address >= begin && address < slot.end.load(std::memory_order_acquire)) {
             const std::uintptr_t page = address / g_pageSize * g_pageSize;
-            void* zeros = ::mmap(reinterpret_cast<void*>(page), g_pageSize, PROT_READ,
-                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-            if (zeros != MAP_FAILED) {
+            // The system call itself: a signal handler calls nothing that a sanitizer or the C
+            // library may have wrapped.
+            const long zeros = ::syscall(SYS_mmap, page, g_pageSize, PROT_READ,
+                                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0L);
+            if (zeros == (long)page) {
                 slot.faulted.store(true, std::memory_order_release);
                 return; // the read is done again, and finds zeros
             }
