@@ -4,6 +4,7 @@
 #include "host/Commands.h"
 #include "host/HostError.h"
 #include "host/Ranges.h"
+#include "host/RunWarnings.h"
 #include "rawfile/rawfile.h"
 
 namespace msnav::host {
@@ -25,6 +26,7 @@ CLI::Option* AddRunArgument(CLI::App* command, std::string& run) {
             "1: no threads)")
         ->type_name("N")
         ->check(CLI::Range(1, kRawfileMaxReaderThreads));
+    AddReadingOptions(command);
     // An empty RUN is a mistake (an unset variable in a script, say), not a request for the sample.
     return command->add_option("RUN", run, "The run, an mzML or mzXML file (default: the bundled sample run)")
         ->type_name("")

@@ -7,6 +7,7 @@
 #include "host/OutputFile.h"
 #include "host/OutputTargets.h"
 #include "host/ReportFormats.h"
+#include "host/RunWarnings.h"
 #include "host/documents/Documents.h"
 
 namespace msnav::host {
@@ -64,6 +65,7 @@ void RunInfo(const InfoArgs& args) {
         CheckWritableDestination(args.output.output);
     OpenRun run = OpenRunFile(path);
     RunSummary summary = SummarizeRun(run);
+    ReportRunWarnings(run);
     WriteTextOutput(args.output.output,
                     format == "json" ? DocumentText(InfoDocument(summary)) : InfoText(summary));
 }

@@ -9,6 +9,7 @@
 #include "host/PlotRenderer.h"
 #include "host/Rebuild.h"
 #include "host/ReportFormats.h"
+#include "host/RunWarnings.h"
 #include "host/documents/RunSession.h"
 
 namespace msnav::host {
@@ -68,6 +69,7 @@ void RunSpectrum(SpectrumArgs args) {
     }
     SpectrumReport report =
         args.scan ? session.SpectrumOfScan(*args.scan) : session.SpectrumOfLabel(args.text, args.normalize);
+    ReportRunWarnings(session.Run());
 
     if (!args.plot.empty()) {
         PlotData plot = PlotDataFromReport(report, FileNameOf(session.Path()));

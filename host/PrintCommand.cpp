@@ -8,6 +8,7 @@
 #include "host/HostError.h"
 #include "host/OutputFile.h"
 #include "host/OutputTargets.h"
+#include "host/RunWarnings.h"
 #include "host/TreeText.h"
 #include "host/documents/RunSession.h"
 
@@ -57,6 +58,7 @@ void RunPrint(const PrintArgs& args) {
     RunSession session(path, options);
     PrintWarnings(session.Warnings());
     CTreeCtrl& tree = session.ShowTree(args.byExperiment ? TreeView::ByExperiment : TreeView::ByMass, false);
+    ReportRunWarnings(session.Run());
     // The run's file name is the title a user would want on the pages when none is given.
     std::string title = args.title.empty() ? FileNameOf(path) : args.title;
     // The summary of the view by experiment holds only the date line: its items go under the title,

@@ -58,6 +58,8 @@ struct SpectrumHeader {
     // Why the reader could not take the spectrum's header at its word (two ms levels, say), empty when
     // it could: the spectrum is left out of the run with a warning.
     std::string problem;
+    // What the reader left out of the spectrum or could not read, for the run's warnings.
+    std::vector<std::string> warnings;
 };
 
 // The highest MS order a spectrum may claim; one claiming more (a damaged or made-up run: ms level 50,
