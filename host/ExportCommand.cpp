@@ -31,32 +31,15 @@ struct ExportArgs {
 
 enum class ExportFormat { Mzml, Mgf, Msp };
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return (char)std::tolower(c); });
-    return text;
-}
-
-// --format when given, else the output's extension; anything else is refused before the run is read.
+// --format when given, else the output's extension (standard output, devices and pipes: a composite
+// is written as the default mzML run, a library (--all) as MGF); anything else is refused before the
+// run is read.
 ExportFormat ChooseFormat(const ExportArgs& args) {
-    const std::string name = !args.format.empty()
-                                 ? Lower(args.format)
-                                 : Lower(std::filesystem::path(args.output).extension().string());
-    if (name == "mzml" || name == ".mzml")
-        return ExportFormat::Mzml;
-    if (name == "mgf" || name == ".mgf")
-        return ExportFormat::Mgf;
-    if (name == "msp" || name == ".msp")
-        return ExportFormat::Msp;
-    // Standard output has no name to go by: a composite is written as the default mzML run, a library
-    // (--all) as MGF.
-    if (args.format.empty() && IsStandardOutput(args.output))
-        return args.all ? ExportFormat::Mgf : ExportFormat::Mzml;
-    if (!args.format.empty())
-        throw UsageError("--format " + Quoted(args.format) +
-                         " is not a format export writes (mzml, mgf, msp)");
-    throw UsageError("cannot tell what to write from the name " + Quoted(args.output) +
-                     ": name it .mzML, .mgf or .msp, or say --format mzml|mgf|msp");
+    static const std::vector<OutputFormat> formats = {
+        {"mzml", {".mzml"}}, {"mgf", {".mgf"}}, {"msp", {".msp"}}};
+    const std::string name =
+        ChooseOutputFormat("--format", args.format, args.output, formats, args.all ? "mgf" : "mzml");
+    return name == "mgf" ? ExportFormat::Mgf : name == "msp" ? ExportFormat::Msp : ExportFormat::Mzml;
 }
 
 std::string LibraryText(ExportFormat format, const std::vector<library::LibrarySpectrum>& spectra) {

@@ -180,6 +180,8 @@ TEST(HostLibraryExport, FormatFollowsTheNameOrTheOption) {
     EXPECT_EQ(msnavtest::ReadWholeFile(dir + "/upper.MGF"), mgf);
     Succeeds({"export", SmallRun(), label, "-o", dir + "/library.txt", "--format", "msp"});
     EXPECT_EQ(msnavtest::ReadWholeFile(dir + "/library.txt").rfind("Name: " + label, 0), 0u);
+    // A device has no extension to go by: the default format, as for standard output.
+    Succeeds({"export", SmallRun(), label, "-o", "/dev/null"});
 
     struct Refusal {
         std::vector<std::string> args;
@@ -187,10 +189,10 @@ TEST(HostLibraryExport, FormatFollowsTheNameOrTheOption) {
     };
     const Refusal refusals[] = {
         {{"export", SmallRun(), label, "-o", dir + "/x.txt"},
-         "msnav: cannot tell what to write from the name '" + dir +
-             "/x.txt': name it .mzML, .mgf or .msp, or say --format mzml|mgf|msp\n"},
+         "msnav: cannot tell from the name '" + dir +
+             "/x.txt' what to write: end it in .mzml, .mgf or .msp, or say --format mzml, mgf or msp\n"},
         {{"export", SmallRun(), label, "-o", dir + "/x.mgf", "--format", "mzxml"},
-         "msnav: --format 'mzxml' is not a format export writes (mzml, mgf, msp)\n"},
+         "msnav: --format: expected mzml, mgf or msp, got 'mzxml'\n"},
         {{"export", SmallRun(), "--all", "-o", dir + "/x.mzML"},
          "msnav: --all writes a spectral library: name the output .mgf or .msp\n"},
     };
