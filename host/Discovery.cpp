@@ -1,12 +1,14 @@
 #include "host/Discovery.h"
 
 #include "host/HostError.h"
+#include "host/ProgressDisplay.h"
 
 namespace msnav::host {
 
 void Discover(HostSession& session, const OpenRun& run, const DiscoveryOptions& options) {
     HostMSnData& engine = session.Engine();
     CRawfile* file = run.file.get();
+    StageDisplay stage(run.stageProgress, "discovering experiments in " + FileNameOf(run.path));
     if (options.CustomAnalysis()) {
         if (options.mass)
             engine.SetMassWindow(options.mass->low, options.mass->high);
@@ -23,6 +25,7 @@ void Discover(HostSession& session, const OpenRun& run, const DiscoveryOptions& 
 void DiscoverAndFill(HostSession& session, const OpenRun& run, const DiscoveryOptions& options) {
     Discover(session, run, options);
     HostMSnData& engine = session.Engine();
+    StageDisplay stage(run.stageProgress, "filling the tree of " + FileNameOf(run.path));
     // Switching scan items on refills the tree itself.
     if (options.includeScans)
         engine.SetIncludeSingleScanState(true);

@@ -27,4 +27,18 @@ void ProgressDisplay::Finish() {
     std::fflush(m_out);
 }
 
+StageDisplay::StageDisplay(std::FILE* out, const std::string& text) : m_out(out) {
+    if (m_out == nullptr)
+        return;
+    std::fprintf(m_out, "\rmsnav: %s...\033[K", text.c_str());
+    std::fflush(m_out);
+}
+
+StageDisplay::~StageDisplay() {
+    if (m_out == nullptr)
+        return;
+    std::fputs("\r\033[K", m_out);
+    std::fflush(m_out);
+}
+
 } // namespace msnav::host

@@ -29,4 +29,18 @@ private:
     bool m_shown = false;
 };
 
+// The line of a stage whose steps are not counted ("msnav: filling the tree of NAME..."): drawn when
+// the stage starts and cleared when it ends, so that the user sees which stage a long run is in.
+// A null stream shows nothing.
+class StageDisplay {
+public:
+    StageDisplay(std::FILE* out, const std::string& text);
+    ~StageDisplay();
+    StageDisplay(const StageDisplay&) = delete;
+    StageDisplay& operator=(const StageDisplay&) = delete;
+
+private:
+    std::FILE* m_out;
+};
+
 } // namespace msnav::host

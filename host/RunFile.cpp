@@ -57,6 +57,7 @@ OpenRun OpenRunFile(const std::string& path, std::function<void(long done, long 
 
     OpenRun run;
     run.path = path;
+    const bool callerProgress = (bool)progress;
     {
         // Progress only when standard error is a terminal: redirected output must stay free of redraw
         // sequences. The backend and the rest come from the defaults the options set.
@@ -75,6 +76,10 @@ OpenRun OpenRunFile(const std::string& path, std::function<void(long done, long 
     }
     if (run.Stream() == nullptr)
         throw HostError("run " + Quoted(path) + " holds no mass-spectrometer data");
+    const runheader& header = run.Stream()->GetRunHeader().RunHeader();
+    long spectra = (long)header.nLastScan - header.nFirstScan + 1;
+    if (!callerProgress && ::isatty(STDERR_FILENO) == 1 && spectra >= ProgressDisplay::kMinimumSpectra)
+        run.stageProgress = stderr;
     return run;
 }
 

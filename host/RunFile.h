@@ -1,6 +1,7 @@
 // Finding and opening the run a command works on.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,9 @@ std::string ResolveRunPath(const std::string& argument);
 struct OpenRun {
     std::string path;
     std::unique_ptr<CRawfile> file;
+    // Where the stages after reading (discovery, the tree) show their progress lines: standard error
+    // when it is a terminal, the run is large and the caller took no progress of its own; else null.
+    std::FILE* stageProgress = nullptr;
     CVirtualMS* Stream() const { return file->GetVirtualMS(); }
 };
 

@@ -2,6 +2,7 @@
 
 #include "afx/treewalk.h"
 #include "host/HostError.h"
+#include "host/ProgressDisplay.h"
 #include "host/Rebuild.h"
 #include "host/documents/RunSummary.h"
 
@@ -85,7 +86,10 @@ void RunSession::Discover() {
     m_discovered = true;
     // The fill by precursor mass collects the processing filter texts; an empty tree means that no
     // MSn scan passed the windows.
-    Engine().RefillTree(false, false);
+    {
+        StageDisplay stage(m_run.stageProgress, "filling the tree of " + FileNameOf(m_run.path));
+        Engine().RefillTree(false, false);
+    }
     m_view = TreeView::ByMass;
     m_scanItems = false;
     if (m_session->Tree().GetCount() == 0)
@@ -95,6 +99,7 @@ void RunSession::Discover() {
 CTreeCtrl& RunSession::ShowTree(TreeView view, bool scanItems) {
     Discover();
     if (view != m_view || scanItems != m_scanItems) {
+        StageDisplay stage(m_run.stageProgress, "filling the tree of " + FileNameOf(m_run.path));
         Engine().RefillTree(view == TreeView::ByExperiment, scanItems);
         m_view = view;
         m_scanItems = scanItems;

@@ -47,3 +47,43 @@ TEST(HostProgress, ShownOnATerminalWhileALargeRunIsRead) {
     ASSERT_GE(terminal.err.size(), 4u);
     EXPECT_EQ(terminal.err.substr(terminal.err.size() - 4), "\r\033[K");
 }
+
+// After reading, each later stage shows its own line, in the order the stages run, each cleared before
+// the next one is drawn; redirected standard error gets none of them.
+TEST(HostProgress, EveryStageShowsItsLineOnATerminal) {
+    REQUIRE_MSNAV();
+    std::string run = LargeRun();
+    std::string name = fs::path(run).filename().string();
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> stages;
+    };
+    const Case cases[] = {
+        {{"tree", run},
+         {"reading " + name, "discovering experiments in " + name, "filling the tree of " + name}},
+        {{"filters", run},
+         {"reading " + name, "discovering experiments in " + name, "filling the tree of " + name}},
+        {{"tree", "--by-experiment", run},
+         {"reading " + name, "discovering experiments in " + name, "filling the tree of " + name,
+          "filling the tree of " + name}},
+    };
+    for (const Case& c : cases) {
+        ProcessResult plain = RunMsnav(c.args);
+        EXPECT_EQ(plain.status, 0) << plain.err;
+        EXPECT_EQ(plain.err, "") << c.args[0];
+
+        ProcessResult terminal = RunMsnav(c.args, {}, true);
+        EXPECT_EQ(terminal.status, 0) << terminal.err;
+        EXPECT_EQ(terminal.out, plain.out) << c.args[0];
+        size_t at = 0;
+        for (const std::string& stage : c.stages) {
+            size_t found = terminal.err.find("\rmsnav: " + stage, at);
+            ASSERT_NE(found, std::string::npos) << c.args[0] << ": " << stage << " in " << terminal.err;
+            // Every stage line is cleared before the next stage's line is drawn.
+            size_t cleared = terminal.err.find("\r\033[K", found);
+            ASSERT_NE(cleared, std::string::npos) << stage;
+            at = cleared;
+        }
+        EXPECT_EQ(terminal.err.substr(terminal.err.size() - 4), "\r\033[K") << c.args[0];
+    }
+}
