@@ -1,5 +1,7 @@
 #include "host/view/RunRequests.h"
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -101,6 +103,16 @@ private:
 
 Reply RunInfo(RunContext& context) {
     return JsonReply(InfoDocument(SummarizeRun(context.session->Run())));
+}
+
+Reply RunWarningList(RunContext& context) {
+    std::vector<RunWarning> warnings = context.session->Run().file->GetRunWarnings();
+    std::stable_sort(warnings.begin(), warnings.end(),
+                     [](const RunWarning& a, const RunWarning& b) { return a.scanNumber < b.scanNumber; });
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const RunWarning& w : warnings)
+        list.push_back({{"scan", w.scanNumber}, {"id", w.nativeId}, {"message", w.message}});
+    return JsonReply(list);
 }
 
 Reply RunTree(RunContext& context, const httplib::Request& request) {

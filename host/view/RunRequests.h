@@ -18,6 +18,9 @@ struct Reply {
 
 // The run's info document.
 Reply RunInfo(RunContext& context);
+// The run's warnings so far in scan order (damaged scans met at open or while spectra were read): an
+// array of {scan, id, message}.
+Reply RunWarningList(RunContext& context);
 // Children of an item (path=, or the top-level items), a page of them (offset=, limit=), or every
 // descendant (all=1) up to limit; the analysis as AnalysisParams reads it.
 Reply RunTree(RunContext& context, const httplib::Request& request);

@@ -274,8 +274,12 @@ void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::
                           httplib::Response& response) {
     if (what.empty()) {
         nlohmann::json json = StatusJson(run);
-        if (run.Status().state == RunState::Ready)
+        if (run.Status().state == RunState::Ready) {
             json["info"] = nlohmann::json::parse(run.Call([](RunContext& c) { return RunInfo(c); }).body);
+            // What was damaged so far: spectra read later may add to it.
+            json["warnings"] =
+                nlohmann::json::parse(run.Call([](RunContext& c) { return RunWarningList(c); }).body);
+        }
         SendJson(response, 200, json);
         return;
     }

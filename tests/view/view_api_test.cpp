@@ -370,6 +370,35 @@ TEST(ViewServing, ReportsTheProgressOfOpeningARun) {
     std::filesystem::remove(run);
 }
 
+// A damaged scan is named in the run's answer once a request has read it, with its id and the reason;
+// before that the run answers with no warnings, and the damage costs the server nothing.
+TEST(ViewServing, NamesTheDamagedScansOfARunItHasRead) {
+    std::ifstream in(SampleRun(), std::ios::binary);
+    std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = doc.find("<binary>", doc.find("scan=3\"")) + 8;
+    ASSERT_GT(at, 8u);
+    doc[at] = '-'; // outside the base64 alphabet
+    const std::string run = std::string(MSNAV_BINARY_DIR) + "/test-output/view-damaged.mzML";
+    std::filesystem::create_directories(std::filesystem::path(run).parent_path());
+    std::ofstream(run, std::ios::binary) << doc;
+
+    ViewProcess view({run});
+    view.WaitUntilOpen();
+    httplib::Client client = view.Client();
+    json before = json::parse(client.Get("/api/runs/view-damaged.mzML")->body);
+    EXPECT_EQ(before["warnings"], json::array()) << before;
+    httplib::Result spectrum = client.Get("/api/runs/view-damaged.mzML/spectrum?scan=3");
+    ASSERT_TRUE(spectrum);
+    EXPECT_EQ(spectrum->status, 200) << spectrum->body;
+    json after = json::parse(client.Get("/api/runs/view-damaged.mzML")->body);
+    EXPECT_EQ(after["state"], "ready");
+    EXPECT_EQ(after["warnings"],
+              json::parse(R"([{"scan": 3, "id": "controllerType=0 controllerNumber=1 scan=3",
+                                                  "message": "the m/z array is not valid base64"}])"))
+        << after;
+    std::filesystem::remove(run);
+}
+
 // --open starts the desktop's browser (xdg-open, found on PATH) on the address; without one the
 // server says so and serves all the same.
 TEST(ViewServing, OpensTheBrowserOnTheAddress) {

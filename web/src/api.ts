@@ -97,6 +97,19 @@ async function getJson<T>(url: string): Promise<T> {
   return body as T;
 }
 
+// A scan of the run that could not be read as the run holds it (read as empty).
+export interface RunWarning {
+  scan: number;
+  id: string;
+  message: string;
+}
+
+// The warnings of an open run so far: reading more spectra may add to them.
+export async function fetchRunWarnings(run: string): Promise<RunWarning[]> {
+  const answer = await getJson<{ warnings?: RunWarning[] }>(`/api/runs/${encodeURIComponent(run)}`);
+  return answer.warnings ?? [];
+}
+
 export async function listRuns(): Promise<RunStatus[]> {
   return (await getJson<{ runs: RunStatus[] }>("/api/runs")).runs;
 }

@@ -6,6 +6,7 @@ import {
   RunStatus,
   SpectrumDocument,
   analysisParams,
+  fetchRunWarnings,
   fetchSpectrum,
   isPrecursorLabel,
   listRuns,
@@ -198,6 +199,22 @@ async function openRun(revealSelection: boolean): Promise<void> {
   }
 }
 
+// The notice of the run's damaged scans, refreshed whenever spectra were read.
+async function showRunWarnings(): Promise<void> {
+  const notice = $("run-warnings");
+  try {
+    const warnings = await fetchRunWarnings(state.run);
+    notice.hidden = warnings.length === 0;
+    notice.textContent =
+      warnings.length === 0
+        ? ""
+        : `${warnings.length === 1 ? "A damaged scan was" : `${warnings.length} damaged scans were`} read as empty: ` +
+          warnings.map((w) => `scan ${w.scan}${w.id ? ` (${w.id})` : ""}: ${w.message}`).join("; ");
+  } catch {
+    // The notice is extra: a run that cannot be asked keeps the one it showed.
+  }
+}
+
 let spectrumRequest = 0;
 async function showSpectrum(): Promise<void> {
   const request = ++spectrumRequest;
@@ -214,6 +231,7 @@ async function showSpectrum(): Promise<void> {
     updateLinks(spectrum);
     $("plot").dataset.item = state.item;
     $("plot").dataset.shownMs = (performance.now() - started).toFixed(1);
+    void showRunWarnings();
     say(`${spectrum.peaks.length.toLocaleString()} ${spectrum.data_type === "profile" ? "profile points" : "peaks"} in ${Math.round(performance.now() - started)} ms`);
   } catch (e) {
     if (request !== spectrumRequest) return;
