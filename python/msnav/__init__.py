@@ -10,6 +10,6 @@ spectra they give are those the msnav command line shows. Spectra carry their pe
     ...         print(s.kind, text, len(s.mz))
 """
 
-from msnav._core import Error, Run, Spectrum, TreeItem, __version__
+from msnav._core import Error, Run, RunWarning, Spectrum, TreeItem, __version__
 
-__all__ = ["Error", "Run", "Spectrum", "TreeItem", "__version__"]
+__all__ = ["Error", "Run", "RunWarning", "Spectrum", "TreeItem", "__version__"]

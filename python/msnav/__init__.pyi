@@ -16,6 +16,11 @@ _Window = Union[str, Tuple[_Bound, _Bound], Sequence[_Bound]]
 class Error(RuntimeError):
     """A run that cannot be read, a label that names nothing, an output that cannot be written."""
 
+class RunWarning(UserWarning):
+    """A damaged scan of a run (its data could not be read as the run holds it, so it reads as empty):
+    warned with warnings.warn once a scan, by the call that first reads it (opening, spectrum(),
+    export(), export_all()). warnings.simplefilter("error", msnav.RunWarning) makes it an error."""
+
 class PeakLabel(TypedDict):
     mass: float
     intensity: float

@@ -1,5 +1,6 @@
 #include "python/src/RunHandle.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <shared_mutex>
@@ -141,6 +142,25 @@ RunHandle::RunHandle(const std::string& path, RunOptions options)
 
 RunHandle::~RunHandle() {
     Close();
+}
+
+std::vector<std::string> RunHandle::NewRunWarnings() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    std::vector<std::string> lines;
+    if (!m_session)
+        return lines;
+    const std::vector<RunWarning> warnings = m_session->Run().file->GetRunWarnings();
+    for (std::size_t i = m_runWarningsTaken; i < warnings.size(); ++i) {
+        const RunWarning& w = warnings[i];
+        std::string line = "run " + host::Quoted(m_path);
+        if (w.scanNumber != 0)
+            line += ", scan " + std::to_string(w.scanNumber);
+        if (!w.nativeId.empty())
+            line += " (" + w.nativeId + ")";
+        lines.push_back(line + ": " + w.message);
+    }
+    m_runWarningsTaken = std::max(m_runWarningsTaken, warnings.size());
+    return lines;
 }
 
 bool RunHandle::Closed() {

@@ -64,6 +64,9 @@ public:
     const RunOptions& Options() const { return m_options; }
     // Empty-window warnings of the discovery (one line each).
     const std::vector<std::string>& Warnings() const { return m_warnings; }
+    // The damaged-scan warnings of the run noticed since the last call ("run 'a.mzML', scan 6 (id):
+    // reason"), in the order they were noticed; empty once the run is closed.
+    std::vector<std::string> NewRunWarnings();
     bool Closed();
     // Releases the file and the engine; further calls throw RunClosed. Closing twice does nothing.
     void Close();
@@ -90,6 +93,7 @@ private:
     std::string m_path;
     RunOptions m_options;
     std::vector<std::string> m_warnings;
+    std::size_t m_runWarningsTaken = 0; // of the run's warning list, which only grows
     std::unique_ptr<host::RunSession> m_session;
     std::optional<nlohmann::ordered_json> m_info; // the walk over the scans is done once
 };

@@ -193,6 +193,24 @@ py::object& ErrorType() {
     return type;
 }
 
+// msnav.RunWarning, a UserWarning: kept for the life of the process, as the module is.
+PyObject*& RunWarningType() {
+    static PyObject* type = nullptr;
+    return type;
+}
+
+// Warns once for each damaged scan the run noticed since the last call (with the GIL held).
+void WarnDamagedScans(RunHandle& handle) {
+    std::vector<std::string> lines;
+    {
+        py::gil_scoped_release release;
+        lines = handle.NewRunWarnings();
+    }
+    for (const std::string& line : lines)
+        if (PyErr_WarnEx(RunWarningType(), line.c_str(), 1) != 0)
+            throw py::error_already_set(); // warnings turned into errors
+}
+
 void TranslateErrors(std::exception_ptr thrown) {
     try {
         std::rethrow_exception(thrown);
@@ -265,6 +283,14 @@ PYBIND11_MODULE(_core, m) {
     ErrorType().attr("__doc__") = "A run that cannot be read, a label that names nothing, an output that "
                                   "cannot be written: the message is the command line's.";
     py::register_exception_translator(&TranslateErrors);
+    RunWarningType() = PyErr_NewExceptionWithDoc(
+        "msnav.RunWarning",
+        "A scan of the run whose data could not be read as the run holds it (read as empty), or values "
+        "left out: warned once a scan, when a call first reads it.",
+        PyExc_UserWarning, nullptr);
+    if (RunWarningType() == nullptr)
+        throw py::error_already_set();
+    m.add_object("RunWarning", py::handle(RunWarningType()));
 
     py::class_<TreeItem> treeItem(m, "TreeItem", "One item of a run's tree and the items under it.");
     treeItem.attr("__module__") = "msnav";
@@ -366,6 +392,7 @@ PYBIND11_MODULE(_core, m) {
                for (const std::string& warning : handle->Warnings())
                    if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0)
                        throw py::error_already_set(); // warnings turned into errors
+               WarnDamagedScans(*handle);
                return handle;
            }),
            "path"_a, "tolerance"_a = py::none(), "time"_a = py::none(), "mass"_a = py::none(),
@@ -450,8 +477,11 @@ instrument and acquisition_date (None where the run does not say).)")
             "export",
             [](RunHandle& handle, const std::string& label, const std::filesystem::path& path) {
                 const std::string output = PathText(path);
-                py::gil_scoped_release release;
-                handle.Export(label, output);
+                {
+                    py::gil_scoped_release release;
+                    handle.Export(label, output);
+                }
+                WarnDamagedScans(handle);
             },
             "label"_a, "path"_a,
             R"(export(self, /, label, path)
@@ -465,8 +495,13 @@ label that gives no composite or a file that cannot be written.)")
             "export_all",
             [](RunHandle& handle, const std::filesystem::path& path) {
                 const std::string output = PathText(path);
-                py::gil_scoped_release release;
-                return handle.ExportAll(output);
+                std::size_t written = 0;
+                {
+                    py::gil_scoped_release release;
+                    written = handle.ExportAll(output);
+                }
+                WarnDamagedScans(handle);
+                return written;
             },
             "path"_a,
             R"(export_all(self, /, path)
@@ -488,6 +523,7 @@ library (.mgf or .msp), as msnav export --all does. Returns the number of spectr
                     result->columns =
                         label ? handle.SpectrumOfLabel(*label, normalize) : handle.SpectrumOfScan(*scan);
                 }
+                WarnDamagedScans(handle);
                 return result;
             },
             "label"_a = py::none(), "scan"_a = py::none(), "normalize"_a = false,

@@ -4,6 +4,7 @@ test runs, with every discovery option; the peak arrays; closing; many runs with
 import gc
 import os
 import subprocess
+import warnings
 
 import numpy as np
 import pytest
@@ -249,3 +250,27 @@ def test_options_of_one_run_do_not_stay_with_the_next(msnav, sample, large_run_w
             results.append((run.info()["reader"], run.filters()))
     assert [reader for reader, _ in results] == ["fast", "reference", "fast", "fast", "fast"]
     assert all(filters == results[0][1] for _, filters in results)
+
+
+def test_a_damaged_scan_warns_once_when_it_is_first_read(msnav, cli, sample, tmp_path):
+    doc = sample.read_bytes()
+    at = doc.index(b"<binary>", doc.index(b'scan=3"')) + len(b"<binary>")
+    damaged = tmp_path / "damaged.mzML"
+    damaged.write_bytes(doc[:at] + b"-" + doc[at + 1 :])  # outside the base64 alphabet
+    stderr = cli.run("spectrum", damaged, "--scan", "3").stderr.splitlines()
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        with msnav.Run(damaged) as run:
+            assert caught == []  # opening reads no peaks
+            assert len(run.spectrum(scan=3)) == 0
+            assert [(w.category, "msnav: warning: " + str(w.message)) for w in caught] == [
+                (msnav.RunWarning, line) for line in stderr
+            ]
+            run.spectrum(scan=3)
+            run.spectrum(scan=2)
+            assert len(caught) == 1  # the same scan again, or a sound one, adds nothing
+    assert issubclass(msnav.RunWarning, UserWarning)
+    with msnav.Run(damaged) as run, warnings.catch_warnings():
+        warnings.simplefilter("error", msnav.RunWarning)
+        with pytest.raises(msnav.RunWarning, match="scan 3 .*not valid base64"):
+            run.spectrum(scan=3)
