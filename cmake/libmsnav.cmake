@@ -11,7 +11,7 @@ set_target_properties(msnav_objects PROPERTIES CXX_VISIBILITY_PRESET hidden VISI
 target_compile_definitions(msnav_objects PUBLIC MSNAV_BUILDING_LIBRARY)
 
 add_library(msnav SHARED $<TARGET_OBJECTS:msnav_objects>)
-target_include_directories(msnav PUBLIC ${CMAKE_SOURCE_DIR})
+target_include_directories(msnav PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>)
 target_link_libraries(msnav PUBLIC afx rawfile plot util PRIVATE msnav_res)
 # Inline variables of the standard library would otherwise leak out as unique symbols.
 target_link_options(msnav PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/libmsnav.map)

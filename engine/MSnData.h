@@ -2,9 +2,11 @@
 #pragma once
 
 #include "afx/afx.h"
-#include "engine/MSnExperiment.h"
+#include "engine/MSnScanList.h"
 #include "engine/MSnTypes.h"
 
+// The library's own experiment index (engine/MSnExperiment.h); hosts only ever hold the pointer.
+class CMSnExperiment;
 class CRawfile;
 class CRawScan;
 class CVirtualMS;

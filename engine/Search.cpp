@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/MSnData.h"
+#include "engine/MSnExperiment.h"
 #include "rawfile/rawfile.h"
 #include "tree/MassTree.h"
 

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "afx/afx.h"
+#include "afx/treewalk.h"
 #include "engine/MSnData.h"
 #include "fuzz/FuzzSupport.h"
 #include "rawfile/rawfile.h"
-#include "tree/TreeWalk.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "afx/afx.h"
+#include "afx/treewalk.h"
 #include "engine/MSnData.h"
 #include "fuzz/FuzzSupport.h"
 #include "rawfile/rawfile.h"
 #include "tests/fixtures/RunBuilder.h"
-#include "tree/TreeWalk.h"
 
 namespace fs = std::filesystem;
 using fixtures::ChainForm;

@@ -15,6 +15,7 @@ void AddSpectrumCommand(CLI::App& app);
 void AddExportCommand(CLI::App& app);
 void AddPrintCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
+void AddViewCommand(CLI::App& app);
 
 // The optional RUN argument every command takes first.
 CLI::Option* AddRunArgument(CLI::App* command, std::string& run);

@@ -25,6 +25,28 @@ public:
         FillTree();
     }
     bool ShowsExperimentView() const { return m_nTreeMode == 1; }
+    // Fills another tree control in an arrangement from the experiments already found, and leaves the
+    // engine's own tree and arrangement as they were: a host can show one arrangement for browsing
+    // while spectra are rebuilt against the tree by mass with scan items, without refilling either.
+    void FillOtherTree(CTreeCtrl* tree, bool byExperiment, bool includeScans) {
+        struct Restore {
+            HostMSnData& engine;
+            CTreeCtrl* tree;
+            int mode;
+            bool scans;
+            bool expanded;
+            ~Restore() {
+                engine.m_pTree = tree;
+                engine.m_nTreeMode = mode;
+                engine.m_bIncludeSingleScan = scans;
+                engine.m_bExpandState = expanded;
+            }
+        } restore{*this, m_pTree, m_nTreeMode, m_bIncludeSingleScan, m_bExpandState};
+        m_pTree = tree;
+        m_nTreeMode = byExperiment ? 1 : 0;
+        m_bIncludeSingleScan = includeScans;
+        FillTree();
+    }
     // Forgets the labels of the last composite, so that a spectrum that places none reports none.
     void ForgetLabels() { m_nBioPeaks = 0; }
 };

@@ -9,9 +9,9 @@ namespace msnav::host {
 // Writes content to path, or to standard output when path is empty. Throws HostError naming the file.
 void WriteOutput(const std::string& path, const std::string& content);
 
-// Lets write(tempPath) produce the file beside path under a temporary name, then renames it into place.
-// write returns an error text, empty on success. On any failure the temporary file is removed and
-// HostError names path.
+// Lets write(file) produce the file at a path it is given (a private folder beside path, or path itself
+// for a device or pipe), then puts it in place. write returns an error text, empty on success. On any
+// failure nothing is left behind and HostError names path.
 void WriteFileAtomically(const std::string& path,
                          const std::function<std::string(const std::string&)>& write);
 

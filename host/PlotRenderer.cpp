@@ -13,6 +13,7 @@
 #include "host/HostError.h"
 #include "host/OutputFile.h"
 #include "host/PlotAxes.h"
+#include "host/PlotShapes.h"
 
 namespace msnav::host {
 namespace {
@@ -25,6 +26,7 @@ constexpr double kRight = 30.0;
 constexpr double kTop = 70.0;
 constexpr double kBottom = 60.0;
 constexpr const char* kFont = "DejaVu Sans";
+constexpr std::size_t kStrokePiece = 256; // points of a trace stroked at a time
 
 struct Frame {
     AxisRange x;
@@ -144,25 +146,43 @@ void DrawAxes(cairo_t* cr, const Frame& frame) {
     cairo_restore(cr);
 }
 
-void DrawSpectrum(cairo_t* cr, const Frame& frame, const PlotData& plot) {
+// Traces and sticks go through PlotShapes, which keeps no more points than a column shows: cairo's
+// rasteriser takes time that grows faster than the number of segments of one path. A PNG column is a
+// pixel (two columns a pixel, see kRasterColumn); vector output keeps finer columns, for viewers that zoom.
+void DrawSpectrum(cairo_t* cr, const Frame& frame, const PlotData& plot, PlotFormat format) {
     cairo_save(cr);
     cairo_rectangle(cr, frame.left, frame.top - 40, frame.right - frame.left, frame.bottom - frame.top + 40);
     cairo_clip(cr);
     cairo_set_source_rgb(cr, 0.1, 0.25, 0.6);
     cairo_set_line_width(cr, 1.0);
+    const PlotMapping map = [&](double mz, double intensity) {
+        return PlotPoint{frame.X(mz), frame.Y(intensity)};
+    };
     if (plot.profile) {
-        for (std::size_t i = 0; i < plot.peaks.size(); ++i) {
-            double x = frame.X(plot.peaks[i].mz), y = frame.Y(plot.peaks[i].intensity);
-            if (i == 0)
-                cairo_move_to(cr, x, y);
-            else
-                cairo_line_to(cr, x, y);
+        const double column = format == PlotFormat::Png ? kRasterColumn : kVectorColumn;
+        // Round joins: the sharp turns of a dense trace would otherwise grow miter points above it.
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        for (const std::vector<PlotPoint>& line : TracePolylines(plot.peaks, map, column)) {
+            if (line.size() == 1) { // a point alone between gaps: a stick, so that it is seen
+                cairo_move_to(cr, line[0].x, frame.bottom);
+                cairo_line_to(cr, line[0].x, line[0].y);
+                continue;
+            }
+            // Stroked in pieces: cairo's cost for one path grows with the crossings of its lines,
+            // which a noisy trace has in every column.
+            cairo_move_to(cr, line[0].x, line[0].y);
+            for (std::size_t i = 1; i < line.size(); ++i) {
+                cairo_line_to(cr, line[i].x, line[i].y);
+                if (i % kStrokePiece == 0) {
+                    cairo_stroke(cr);
+                    cairo_move_to(cr, line[i].x, line[i].y);
+                }
+            }
         }
     } else {
-        for (const ReportPeak& peak : plot.peaks) {
-            double x = std::round(frame.X(peak.mz)) + 0.5;
-            cairo_move_to(cr, x, frame.bottom);
-            cairo_line_to(cr, x, frame.Y(peak.intensity));
+        for (const PlotStick& stick : StickColumns(plot.peaks, map, frame.bottom)) {
+            cairo_move_to(cr, stick.x, stick.bottom);
+            cairo_line_to(cr, stick.x, stick.top);
         }
     }
     cairo_stroke(cr);
@@ -232,13 +252,13 @@ void DrawLabels(cairo_t* cr, const Frame& frame, const PlotData& plot) {
     }
 }
 
-void Draw(cairo_t* cr, const PlotData& plot) {
+void Draw(cairo_t* cr, const PlotData& plot, PlotFormat format) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     Frame frame = FrameFor(plot);
     DrawTitles(cr, plot);
     DrawAxes(cr, frame);
-    DrawSpectrum(cr, frame, plot);
+    DrawSpectrum(cr, frame, plot, format);
     DrawLabels(cr, frame, plot);
     if (plot.peaks.empty()) {
         cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
@@ -267,7 +287,7 @@ std::string RenderTo(const PlotData& plot, const std::string& path, PlotFormat f
     cairo_status_t status = cairo_surface_status(surface);
     if (status == CAIRO_STATUS_SUCCESS) {
         cairo_t* cr = cairo_create(surface);
-        Draw(cr, plot);
+        Draw(cr, plot, format);
         status = cairo_status(cr);
         cairo_destroy(cr);
     }

@@ -3,11 +3,11 @@
 #include <cwchar>
 #include <vector>
 
+#include "afx/treewalk.h"
 #include "host/Discovery.h"
 #include "host/HostError.h"
 #include "host/documents/LabelMatch.h"
 #include "tree/Labels.h"
-#include "tree/TreeWalk.h"
 
 namespace msnav::host {
 namespace {

@@ -16,18 +16,36 @@
 namespace msnav::host {
 namespace fs = std::filesystem;
 
+namespace {
+
+// The sample run installed with the program (share/msnav/ beside its bin/), empty when there is none.
+std::string InstalledSampleRun() {
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return "";
+    const fs::path sample = program.parent_path().parent_path() / "share" / "msnav" / "sample.mzML";
+    return fs::is_regular_file(sample, ec) ? sample.string() : "";
+}
+
+} // namespace
+
 std::string ResolveRunPath(const std::string& argument) {
     if (!argument.empty())
         return argument;
     const char* sample = std::getenv(kSampleRunVariable);
-    return sample && *sample ? sample : MSNAV_SAMPLE_RUN;
+    if (sample && *sample)
+        return sample;
+    // An installed program has its own copy; one run from the build tree reads the source tree's.
+    const std::string installed = InstalledSampleRun();
+    return installed.empty() ? MSNAV_SAMPLE_RUN : installed;
 }
 
 std::string FileNameOf(const std::string& path) {
     return fs::path(path).filename().string();
 }
 
-OpenRun OpenRunFile(const std::string& path) {
+OpenRun OpenRunFile(const std::string& path, std::function<void(long done, long total)> progress) {
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
     if (!fs::exists(status))
@@ -44,7 +62,9 @@ OpenRun OpenRunFile(const std::string& path) {
         // sequences. The backend and the rest come from the defaults the options set.
         ProgressDisplay display(stderr, FileNameOf(path));
         RawfileOptions options = RawfileDefaultOptions();
-        if (::isatty(STDERR_FILENO) == 1)
+        if (progress)
+            options.progress = std::move(progress);
+        else if (::isatty(STDERR_FILENO) == 1)
             options.progress = [&display](long done, long total) { display.Update(done, total); };
         run.file = std::make_unique<CRawfile>(CString(path.c_str()), 0, options);
     }

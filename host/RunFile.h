@@ -1,6 +1,7 @@
 // Finding and opening the run a command works on.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,9 +23,9 @@ struct OpenRun {
 };
 
 // Opens the run for reading. A missing, unreadable or malformed run, or one without mass-spectrometer
-// data, throws HostError naming the file. While the scan index is built on a terminal, progress is
-// shown on standard error.
-OpenRun OpenRunFile(const std::string& path);
+// data, throws HostError naming the file. While the scan index is built, progress goes to progress
+// (on the opening thread) when one is given, else to standard error when that is a terminal.
+OpenRun OpenRunFile(const std::string& path, std::function<void(long done, long total)> progress = {});
 
 // The file name part of a path, for titles.
 std::string FileNameOf(const std::string& path);

@@ -1,6 +1,6 @@
 #include "host/TreeText.h"
 
-#include "tree/TreeWalk.h"
+#include "afx/treewalk.h"
 
 namespace msnav::host {
 

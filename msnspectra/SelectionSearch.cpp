@@ -3,8 +3,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "afx/treewalk.h"
 #include "tree/Labels.h"
-#include "tree/TreeWalk.h"
 
 namespace msnav::selection {
 

@@ -3,13 +3,13 @@
 #include <memory>
 #include <vector>
 
+#include "afx/treewalk.h"
 #include "engine/MSnData.h"
 #include "msnspectra/CompositeSum.h"
 #include "msnspectra/FilterTexts.h"
 #include "msnspectra/ScanWindow.h"
 #include "rawfile/rawfile.h"
 #include "tree/Labels.h"
-#include "tree/TreeWalk.h"
 
 using namespace msnav::labels;
 

@@ -1,9 +1,10 @@
 // Entry points that fill a tree control, the view by experiment, and the sort of the view by mass.
 #include <algorithm>
 
+#include "afx/treewalk.h"
 #include "engine/MSnData.h"
+#include "engine/MSnExperiment.h"
 #include "tree/Labels.h"
-#include "tree/TreeWalk.h"
 
 namespace labels = msnav::labels;
 

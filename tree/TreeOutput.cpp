@@ -11,9 +11,9 @@
 #include <cwchar>
 #include <optional>
 
+#include "afx/treewalk.h"
 #include "engine/MSnData.h"
 #include "tree/Labels.h"
-#include "tree/TreeWalk.h"
 
 namespace msnav {
 namespace {

@@ -1,7 +1,7 @@
 // State of the host's tree across user actions: expand or collapse all, scan items in or out without
 // losing the open branches, and look-up of an item by its label.
+#include "afx/treewalk.h"
 #include "engine/MSnData.h"
-#include "tree/TreeWalk.h"
 
 void CMSnData::ExpandTree() {
     if (m_pTree == nullptr)

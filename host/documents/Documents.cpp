@@ -29,19 +29,7 @@ std::optional<int> ScanOfLabel(const CString& label, const std::string& kind) {
 Json ItemsUnder(const CTreeCtrl& tree, HTREEITEM first, TreeView view) {
     Json items = Json::array();
     for (HTREEITEM item = first; item != nullptr; item = tree.GetNextSiblingItem(item)) {
-        const CString text = tree.GetItemText(item);
-        const std::string label = text.ToUtf8();
-        const std::string kind = ItemKind(label, view);
-        int image = 0, selected = 0;
-        tree.GetItemImage(item, image, selected);
-        Json json;
-        json["label"] = label;
-        json["kind"] = kind;
-        json["image"] = image;
-        // The item data is a 32-bit signed integer mass (0 for every item but precursor items).
-        json["data"] = (std::int32_t)(std::intptr_t)tree.GetItemData(item);
-        if (std::optional<int> scan = ScanOfLabel(text, kind))
-            json["scan"] = *scan;
+        Json json = TreeItemDocument(tree, item, view);
         json["children"] = ItemsUnder(tree, tree.GetChildItem(item), view);
         items.push_back(std::move(json));
     }
@@ -59,6 +47,23 @@ Json TextOrNull(const std::string& text) {
 }
 
 } // namespace
+
+Json TreeItemDocument(const CTreeCtrl& tree, HTREEITEM item, TreeView view) {
+    const CString text = tree.GetItemText(item);
+    const std::string label = text.ToUtf8();
+    const std::string kind = ItemKind(label, view);
+    int image = 0, selected = 0;
+    tree.GetItemImage(item, image, selected);
+    Json json;
+    json["label"] = label;
+    json["kind"] = kind;
+    json["image"] = image;
+    // The item data is a 32-bit signed integer mass (0 for every item but precursor items).
+    json["data"] = (std::int32_t)(std::intptr_t)tree.GetItemData(item);
+    if (std::optional<int> scan = ScanOfLabel(text, kind))
+        json["scan"] = *scan;
+    return json;
+}
 
 std::string ItemKind(const std::string& label, TreeView view) {
     using namespace msnav::labels;

@@ -28,6 +28,10 @@ namespace msnav::host {
 // precursor".
 std::string ItemKind(const std::string& label, TreeView view);
 
+// One item of a tree document without its children: { label, kind, image, data, scan (scan and single
+// spectrum items) }. The viewer lists the children of an item a page at a time with these.
+nlohmann::ordered_json TreeItemDocument(const CTreeCtrl& tree, HTREEITEM item, TreeView view);
+
 // { run, view ("mass" or "experiment"), scan_items, items: [ { label, kind, image, data, scan (scan and
 // single spectrum items), children: [...] } ] }, the items in tree order.
 nlohmann::ordered_json TreeDocument(const CTreeCtrl& tree, const std::string& run, TreeView view,

@@ -1,9 +1,9 @@
 #include "host/documents/RunSession.h"
 
+#include "afx/treewalk.h"
 #include "host/HostError.h"
 #include "host/Rebuild.h"
 #include "host/documents/RunSummary.h"
-#include "tree/TreeWalk.h"
 
 namespace msnav::host {
 namespace {
@@ -48,6 +48,19 @@ RunSession::RunSession(const std::string& path, const DiscoveryOptions& options)
     if (path.empty())
         throw UsageError("the run's path is empty");
     m_run = OpenRunFile(path);
+    Rediscover(options);
+}
+
+RunSession::RunSession(OpenRun run, const DiscoveryOptions& options) : m_run(std::move(run)) {
+    Rediscover(options);
+}
+
+void RunSession::Rediscover(const DiscoveryOptions& options) {
+    // The old engine and its windows go before the new ones are made: the application object of a
+    // thread is the first one made on it.
+    m_session.reset();
+    m_warnings.clear();
+    m_options = options;
     m_session = std::make_unique<HostSession>();
     m_options.byExperiment = false;
     m_options.includeScans = false;
@@ -55,12 +68,18 @@ RunSession::RunSession(const std::string& path, const DiscoveryOptions& options)
     // The fill by precursor mass collects the processing filter texts; an empty tree means that no
     // MSn scan passed the windows.
     Engine().RefillTree(false, false);
+    m_view = TreeView::ByMass;
+    m_scanItems = false;
     if (m_session->Tree().GetCount() == 0)
         m_warnings = EmptyWindowWarnings(m_run, m_options);
 }
 
 CTreeCtrl& RunSession::ShowTree(TreeView view, bool scanItems) {
-    Engine().RefillTree(view == TreeView::ByExperiment, scanItems);
+    if (view != m_view || scanItems != m_scanItems) {
+        Engine().RefillTree(view == TreeView::ByExperiment, scanItems);
+        m_view = view;
+        m_scanItems = scanItems;
+    }
     return m_session->Tree();
 }
 

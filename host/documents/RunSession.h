@@ -23,6 +23,8 @@ public:
     // Opens the run at path (not the bundled sample: an empty path is an error) and finds its MSn
     // experiments with the options' tolerance and windows. Throws HostError naming the run.
     RunSession(const std::string& path, const DiscoveryOptions& options);
+    // The same for a run its host opened itself (with a progress report of its own, say).
+    RunSession(OpenRun run, const DiscoveryOptions& options);
     RunSession(const RunSession&) = delete;
     RunSession& operator=(const RunSession&) = delete;
 
@@ -36,8 +38,13 @@ public:
     // with the run's own range); one line each, without the program name.
     const std::vector<std::string>& Warnings() const { return m_warnings; }
 
+    // Finds the MSn experiments again with other options (tolerance and windows), on the run already
+    // open: a new engine, whose tree shows the view by mass without scan items.
+    void Rediscover(const DiscoveryOptions& options);
+
     // The tree in the given arrangement, with or without scan items (the view by experiment always
-    // has them). The control stays valid until the next call that fills the tree.
+    // has them). The control stays valid until the next call that fills the tree; asking for the
+    // arrangement it shows already leaves it as it is.
     CTreeCtrl& ShowTree(TreeView view, bool scanItems);
 
     // The processing filter texts: labels of the composite, average and total composite items.
@@ -62,6 +69,9 @@ private:
     std::unique_ptr<HostSession> m_session;
     DiscoveryOptions m_options;
     std::vector<std::string> m_warnings;
+    // The arrangement the tree shows.
+    TreeView m_view = TreeView::ByMass;
+    bool m_scanItems = false;
 };
 
 } // namespace msnav::host

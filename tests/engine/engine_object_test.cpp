@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/MSnData.h"
+#include "engine/MSnExperiment.h"
 
 // Reaches the engine's protected state for the tests.
 struct MSnDataTestAccess {

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "afx/afx.h"
+#include "afx/treewalk.h"
 #include "engine/MSnData.h"
+#include "engine/MSnExperiment.h"
 #include "rawfile/rawfile.h"
 #include "tests/fixtures/RunBuilder.h"
-#include "tree/TreeWalk.h"
 
 using fixtures::Ms1Scan;
 using fixtures::MsnScan;

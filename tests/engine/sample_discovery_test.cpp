@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/MSnData.h"
+#include "engine/MSnExperiment.h"
 #include "rawfile/rawfile.h"
 
 namespace {

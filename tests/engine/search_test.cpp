@@ -10,6 +10,7 @@
 
 #include "afx/afx.h"
 #include "engine/MSnData.h"
+#include "engine/MSnExperiment.h"
 #include "rawfile/rawfile.h"
 #include "tests/fixtures/RunBuilder.h"
 
@@ -232,7 +233,7 @@ TEST(Search, StagesBeyondTheTwelfthAreNotKept) {
 }
 
 // An MSn scan that reports no precursor has no first precursor mass, so it lies outside every mass
-// window; without a window it is kept with an empty chain.
+// window; without a window the reader has left it out of the run already (its chain cannot be told).
 TEST(Search, AnMSnScanWithoutPrecursorsIsOutsideEveryMassWindow) {
     ScanSpec bare = Msn(1.0, {});
     bare.msOrder = 2;
@@ -247,7 +248,7 @@ TEST(Search, AnMSnScanWithoutPrecursorsIsOutsideEveryMassWindow) {
     Engine open;
     open.Analyse(path, 0.5f);
     ASSERT_TRUE(open.Search());
-    EXPECT_EQ(open.Experiments(), (Lines{"MS2 0.00: 1", "MS2 500.00: 2"}));
+    EXPECT_EQ(open.Experiments(), (Lines{"MS2 500.00: 2"}));
     std::remove(path.c_str());
 }
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/MSnData.h"
+#include "engine/MSnExperiment.h"
 #include "plot/display.h"
 #include "rawfile/rawfile.h"
 #include "tests/export/ExportTestAccess.h"

@@ -168,7 +168,7 @@ TEST_F(FaultExport, AKilledExportLeavesThePreviousOrTheCompleteFile) {
             ADD_FAILURE() << "a partial file at the target, killed " << when;
         leftovers += (int)folder.Others().size();
         for (const std::string& name : folder.Others())
-            EXPECT_TRUE(name.rfind(".composite.mzML.", 0) == 0) << name;
+            EXPECT_TRUE(faulttest::IsWritersTemporary(name)) << name;
     };
     for (double fraction : {0.2, 0.5, 0.8, 0.9, 0.95, 0.98, 1.0}) {
         Folder folder("fault-export-killed");

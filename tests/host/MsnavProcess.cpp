@@ -13,11 +13,11 @@ extern char** environ;
 namespace hosttest {
 
 std::string MsnavPath() {
-#ifdef MSNAV_EXE
     return MSNAV_EXE;
-#else
-    return std::string(MSNAV_BINARY_DIR) + "/bin/msnav";
-#endif
+}
+
+bool MsnavIsRunnable() {
+    return ::access(MsnavPath().c_str(), X_OK) == 0;
 }
 
 namespace {

@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
-// Fails the test when the program is not part of the build: a test of the program that cannot run is
-// a failure, not a pass.
-#ifdef MSNAV_EXE
-#define REQUIRE_MSNAV() (void)0
-#else
-#define REQUIRE_MSNAV() GTEST_FAIL() << "msnav is not built"
+#ifndef MSNAV_EXE
+#error "MSNAV_EXE must name the program under test"
 #endif
+
+// Fails the test, with the path it looked at, when the program under test is missing or cannot be run:
+// a broken build must not pass as a test that had nothing to do.
+#define REQUIRE_MSNAV()                                                                                      \
+    ASSERT_TRUE(hosttest::MsnavIsRunnable())                                                                 \
+        << "the program under test is missing or not executable: " << hosttest::MsnavPath()
 
 namespace hosttest {
 
@@ -27,7 +29,8 @@ struct ProcessResult {
 ProcessResult RunMsnav(const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env = {}, bool stderrTerminal = false);
 
-// The path of the program under test.
+// The path of the program under test, and whether it is there to be run.
 std::string MsnavPath();
+bool MsnavIsRunnable();
 
 } // namespace hosttest

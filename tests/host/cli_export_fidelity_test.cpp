@@ -11,6 +11,7 @@
 #include "MsnavProcess.h"
 #include "rawfile/rawfile.h"
 #include "tests/fixtures/RunBuilder.h"
+#include "tests/fixtures/SchemaCheck.h"
 #include "tests/support/Files.h"
 
 using namespace hosttest;
@@ -84,6 +85,8 @@ TEST(HostExportFidelity, TheFileSaysWhatTheReportSays) {
     Succeeds({"export", ActivationRun(), kComposite, "-o", out});
 
     const std::string doc = msnavtest::ReadWholeFile(out);
+    std::string message;
+    EXPECT_TRUE(fixtures::ValidatesAsMzML(out, &message)) << message;
     EXPECT_NE(doc.find("<software id=\"msnav\" version=\"" MSNAV_VERSION "\">"), std::string::npos);
     ASSERT_NE(report.find("(centroid)"), std::string::npos) << report;
     EXPECT_NE(doc.find("name=\"centroid spectrum\""), std::string::npos);

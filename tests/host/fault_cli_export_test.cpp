@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "rawfile/rawfile.h"
+#include "tests/fixtures/RunBuilder.h"
 #include "tests/host/HostRuns.h"
 #include "tests/host/MsnavProcess.h"
 #include "tests/support/FaultSupport.h"
@@ -30,10 +31,31 @@ namespace {
 constexpr const char* kPrevious = "the previous export, which a failed export must leave as it is\n";
 constexpr const char* kComposite = "Composite spectrum MS3 445.12,300.10";
 
+// The program and its libraries copied where any user can run them: a checkout inside a private folder
+// (a home folder of mode 0700) cannot be reached by the user the child turns into. The libraries are
+// found beside the program's folder, as in the build tree ($ORIGIN/../lib).
+std::string ProgramForAnyUser() {
+    static const std::string program = [] {
+        const fs::path built = hosttest::MsnavPath();
+        const fs::path root = fixtures::TempPath("program for any user");
+        fs::create_directories(root / "bin");
+        fs::create_directories(root / "lib");
+        fs::copy_file(built, root / "bin" / "msnav", fs::copy_options::overwrite_existing);
+        for (const auto& entry : fs::directory_iterator(built.parent_path().parent_path() / "lib"))
+            fs::copy(entry.path(), root / "lib" / entry.path().filename(),
+                     fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
+        for (const fs::path& dir : {root, root / "bin", root / "lib"})
+            fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+        return (root / "bin" / "msnav").string();
+    }();
+    return program;
+}
+
 // Starts msnav export of the small run's composite to target; prepare runs in the child first (limits,
 // giving up root). Standard error goes to errPath.
 pid_t StartExport(const fs::path& target, const fs::path& errPath, const std::function<bool()>& prepare) {
-    const std::string program = hosttest::MsnavPath();
+    const std::string program = ProgramForAnyUser();
     const std::string run = hosttest::SmallRun();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -57,13 +79,21 @@ struct Folder {
     fs::path dir;
     fs::path target;
     fs::path err;
-    explicit Folder(const std::string& name) : dir(hosttest::OutputDir(name)) {
+    // Under the temporary directory, which every user reaches (unlike the build folder of a checkout in
+    // a private folder).
+    explicit Folder(const std::string& name) : dir(Fresh(name)) {
         fs::permissions(dir, fs::perms::all);
         target = dir / "composite.mzML";
-        err = fs::path(hosttest::OutputDir(name + " stderr")) / "stderr.txt";
+        err = Fresh(name + " stderr") / "stderr.txt";
         std::ofstream(target) << kPrevious;
     }
     ~Folder() { fs::permissions(dir, fs::perms::owner_all); }
+    static fs::path Fresh(const std::string& name) {
+        const fs::path path = fixtures::TempPath(name);
+        fs::remove_all(path);
+        fs::create_directories(path);
+        return path;
+    }
     std::vector<std::string> Others() const { return faulttest::OtherEntries(dir, target); }
     bool HoldsCompleteExport() const {
         CRawfile raw(CString(target.string().c_str()), 0);
@@ -83,8 +113,7 @@ bool ExportCommandExists() {
 
 #define REQUIRE_EXPORT()                                                                                     \
     REQUIRE_MSNAV();                                                                                         \
-    if (!ExportCommandExists())                                                                              \
-    GTEST_SKIP() << "msnav export is not built yet"
+    ASSERT_TRUE(ExportCommandExists()) << "msnav export does not run"
 
 } // namespace
 
@@ -147,6 +176,6 @@ TEST(FaultCliExport, AKilledExportLeavesThePreviousOrTheCompleteFile) {
         }
         // Hidden temporary files of the killed program (the command's own, and the library's inside it).
         for (const std::string& name : folder.Others())
-            EXPECT_TRUE(name.rfind(".", 0) == 0 && name.find(".tmp") != std::string::npos) << name;
+            EXPECT_TRUE(faulttest::IsWritersTemporary(name)) << name;
     }
 }

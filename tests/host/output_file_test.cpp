@@ -64,7 +64,7 @@ TEST(HostOutputFile, FailuresNameTheFileAndLeaveNoPartialFile) {
                  HostError);
     EXPECT_FALSE(fs::exists(target));
     for (const auto& entry : fs::directory_iterator(OutDir()))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename(), "read-only") << "left behind: " << entry.path();
 }
 
 TEST(HostProgress, DrawsOnlyForLargeRunsAndClearsItsLine) {
@@ -107,5 +107,5 @@ TEST(HostOutputFile, SymbolicLinksStayAndDevicesAreWrittenInPlace) {
     WriteOutput("/dev/null", "text\n");
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     for (const auto& entry : fs::directory_iterator("/dev"))
-        EXPECT_EQ(entry.path().filename().string().find(".null.tmp-"), std::string::npos) << entry.path();
+        EXPECT_NE(entry.path().filename().string().rfind(".msnav-", 0), 0u) << entry.path();
 }

@@ -137,8 +137,7 @@ TEST(HostPlot, UnwritableDestinationIsReportedAndLeavesNothing) {
         EXPECT_NE(std::string(e.what()).find(missing.string()), std::string::npos) << e.what();
     }
     EXPECT_FALSE(fs::exists(missing));
-    for (const auto& entry : fs::directory_iterator(dir))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    EXPECT_TRUE(fs::is_empty(dir)); // no file made on the way is left
 }
 
 TEST(HostPlotAxes, TicksAreRoundAndInside) {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "afx/afx.h"
+#include "afx/treewalk.h"
 #include "tests/msnspectra/EngineAccess.h"
 #include "tests/support/ExperimentBuilders.h"
-#include "tree/TreeWalk.h"
 
 namespace spectratest {
 

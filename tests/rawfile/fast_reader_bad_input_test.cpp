@@ -150,13 +150,14 @@ TEST(FastReaderBadIndex, AnIndexThatDisagreesWithTheDocumentIsSetAsideForAScan) 
     }
 }
 
-TEST(FastReaderBadIndex, ASoundIndexIsUsedAndTheScanStillCatchesADamagedDocument) {
+TEST(FastReaderBadIndex, ADamagedDocumentFailsWithASoundIndexAsWithout) {
     std::string doc = BuiltText(SmallRun(true));
-    // The spectra are not read through to their end when the index is sound: a damaged spectrum list
-    // after the last spectrum goes unseen...
+    EXPECT_EQ(ReadFromMemory(doc).outcome, fast::Outcome::Read);
+    // The spectra are read through to their end, and on to the end of the document, through the index
+    // too: a damaged spectrum list after the last spectrum sets the index aside, and the scan fails...
     std::string tail = ReplaceFirst(doc, "</spectrumList>", "</spectrumLisX>");
-    EXPECT_EQ(ReadFromMemory(tail).outcome, fast::Outcome::Read);
-    // ...but with the index set aside, the scan needs a well-formed document.
+    EXPECT_EQ(ReadFromMemory(tail).outcome, fast::Outcome::Failed);
+    // ...as it does with the index set aside from the start.
     std::string both = ReplaceFirst(tail, "<spectrumList", "<!-- moved -->\n<spectrumList");
     EXPECT_EQ(ReadFromMemory(both).outcome, fast::Outcome::Failed);
     // A spectrum damaged inside its header fails either way.

@@ -222,8 +222,7 @@ TEST(FastReaderDifferential, RunHeaderTextsAndEmptyRuns) {
 
 TEST(FastReaderDifferential, TheBundledSampleRun) {
     const std::string path = std::string(MSNAV_SOURCE_DIR) + "/examples/sample.mzML";
-    if (!std::filesystem::exists(path))
-        GTEST_SKIP() << "no bundled sample run";
+    ASSERT_TRUE(std::filesystem::is_regular_file(path)) << "the bundled sample run is missing: " << path;
     EXPECT_TRUE(SameRecords(path));
 }
 

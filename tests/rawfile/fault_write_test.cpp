@@ -140,9 +140,7 @@ TEST(FaultWrite, AKilledWriterLeavesThePreviousOrTheCompleteFile) {
         }
         leftovers += (int)folder.Others().size();
         for (const std::string& name : folder.Others())
-            EXPECT_TRUE(name.rfind(".composite.mzML.", 0) == 0 && name.size() > 4 &&
-                        name.substr(name.size() - 4) == ".tmp")
-                << name;
+            EXPECT_TRUE(faulttest::IsWritersTemporary(name)) << name;
     }
     // Killed the moment its temporary file shows up, that is while it writes or flushes the file.
     int duringWrite = 0;

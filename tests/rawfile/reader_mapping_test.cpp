@@ -108,7 +108,7 @@ TEST(ReaderChains, SelectedIonIsTheStageMassWhenNoIsolationTargetIsGiven) {
     std::remove(path.c_str());
 }
 
-TEST(ReaderChains, IncompleteChainsAreLeftShortNeverGuessed) {
+TEST(ReaderChains, IncompleteChainsAreNeverGuessedTheirScansAreLeftOut) {
     RunSpec spec;
     spec.scans.push_back(Ms1Scan(1.0, Peaks(300, 3)));
     // MS2 without any precursor information (chain only in a filter, which is left out).
@@ -128,16 +128,25 @@ TEST(ReaderChains, IncompleteChainsAreLeftShortNeverGuessed) {
     OpenedRun run(spec, "chain-short.mzML");
     CVirtualMS* ms = run.Stream();
     ASSERT_NE(ms, nullptr);
-    EXPECT_THAT(Chain(*ms, 2), ElementsAre());
-    EXPECT_THAT(Chain(*ms, 3), ElementsAre());
-    EXPECT_THAT(Chain(*ms, 4), ElementsAre());
-    EXPECT_THAT(Chain(*ms, 5), ElementsAre());
-    EXPECT_EQ(ms->GetScanEvent(ms->GetScanIndex(3)).MSOrder(), 3);
-    // The written filter names only the known stages.
-    EXPECT_EQ(FilterOf(*ms, 3), "+ c NSI Full ms3 [80.00-2000.00]");
+    // Only the MS1 scan is left; each of the others has a warning that names it.
+    EXPECT_EQ(ms->GetRunHeader().RunHeader().nFirstScan, 1);
+    EXPECT_EQ(ms->GetRunHeader().RunHeader().nLastScan, 1);
+    EXPECT_EQ(ms->GetNextScanIndex(1, nullptr), -1);
+    const std::vector<RunWarning> warnings = run.file->GetRunWarnings();
+    ASSERT_EQ(warnings.size(), 4u);
+    for (int scan = 2; scan <= 5; ++scan) {
+        EXPECT_EQ(ms->GetScanIndex(scan).nScanNumber, 0);
+        EXPECT_EQ(warnings[(std::size_t)scan - 2].scanNumber, scan);
+        EXPECT_EQ(warnings[(std::size_t)scan - 2].nativeId,
+                  "controllerType=0 controllerNumber=1 scan=" + std::to_string(scan));
+    }
+    EXPECT_EQ(warnings[0].message,
+              "left out: its precursor chain cannot be told (0 precursors for 1 stages, none naming its "
+              "parent scan)");
+    EXPECT_EQ(warnings[1].message, "left out: it names scan 2, whose chain cannot be told");
 }
 
-TEST(ReaderChains, TaggedListWithAMissingLevelKeepsTheLevelsBeforeIt) {
+TEST(ReaderChains, TaggedListWithAMissingLevelLeavesItsScanOut) {
     RunSpec spec;
     spec.scans.push_back(Ms1Scan(1.0, Peaks(300, 3)));
     ScanSpec ms4 = MsnScan(1.1, {445.12, 300.1, 200.0}, Peaks(100, 3), ChainForm::PrecursorPerStageReversed);
@@ -158,7 +167,9 @@ TEST(ReaderChains, TaggedListWithAMissingLevelKeepsTheLevelsBeforeIt) {
     std::fclose(f);
     CRawfile file(CString(path.c_str()), 0);
     ASSERT_NE(file.GetVirtualMS(), nullptr);
-    EXPECT_THAT(Chain(*file.GetVirtualMS(), 2), ElementsAre(445.12));
+    EXPECT_EQ(file.GetVirtualMS()->GetScanIndex(2).nScanNumber, 0);
+    ASSERT_EQ(file.GetRunWarnings().size(), 1u);
+    EXPECT_EQ(file.GetRunWarnings()[0].message, "left out: no precursor is tagged ms level 2");
     std::remove(path.c_str());
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/fixtures/RunBuilder.h"
+#include "tests/fixtures/SchemaCheck.h"
 #include "write_test_support.h"
 
 namespace {
@@ -96,6 +97,9 @@ TEST(WriterActivation, EveryMethodReadsBackWithItsEnergy) {
         scan.activations = {L"etd", c.written};
         scan.energies = {12.5, 27.25};
         ASSERT_TRUE(rawtest::Export(path, scan).finished) << CString(c.written).ToUtf8();
+        std::string message;
+        EXPECT_TRUE(fixtures::ValidatesAsMzML(path, &message))
+            << CString(c.written).ToUtf8() << ": " << message;
         for (RawfileBackend backend : kBackends) {
             WithBackend use(backend);
             ReadBack read = Open(path, scan.scanNumber);

@@ -33,6 +33,13 @@ inline std::vector<std::string> OtherEntries(const std::filesystem::path& dir,
     return names;
 }
 
+// Whether a name left in the target's folder is one the atomic-file writer makes on the way (a hidden
+// file or private folder under a short random name, whatever the target is called).
+inline bool IsWritersTemporary(const std::string& name) {
+    const std::string prefix = ".msnav-";
+    return name.rfind(prefix, 0) == 0 && name.size() == prefix.size() + 10;
+}
+
 // A fresh folder with a previous file at its target, removed with what it holds when the test ends.
 struct FolderWithPrevious {
     std::filesystem::path dir;

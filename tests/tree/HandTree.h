@@ -7,6 +7,7 @@
 
 #include "afx/afx.h"
 #include "engine/MSnData.h"
+#include "engine/MSnExperiment.h"
 #include "tree/Labels.h"
 #include "tree/TreeOutput.h"
 

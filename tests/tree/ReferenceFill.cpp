@@ -7,9 +7,9 @@
 #include <cwchar>
 #include <vector>
 
+#include "afx/treewalk.h"
 #include "tree/Labels.h"
 #include "tree/MSnLevel.h"
-#include "tree/TreeWalk.h"
 
 namespace labels = msnav::labels;
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "afx/afx.h"
+#include "afx/treewalk.h"
 #include "engine/MSnData.h"
 #include "tests/support/ExperimentBuilders.h"
-#include "tree/TreeWalk.h"
 
 struct MSnDataTestAccess {
     static CMSnExperiment* Experiments(CMSnData& d) { return d.m_pExperiments; }

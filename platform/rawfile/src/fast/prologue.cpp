@@ -147,6 +147,12 @@ void Finish(Prologue& prologue, const std::vector<Instrument>& instruments, std:
 
 } // namespace
 
+// Malformed, with where the cursor stopped (the end of the file for a run cut short).
+static PrologueResult Malformed(Prologue& prologue, const Cursor& c, const char* data) {
+    prologue.failedAt = (std::uint64_t)(c.Position() - data);
+    return PrologueResult::Malformed;
+}
+
 PrologueResult ReadPrologue(const MappedFile& file, Prologue& prologue) {
     const char* data = file.Data();
     std::string_view head(data, std::min<std::size_t>(file.Size(), 512));
@@ -159,7 +165,7 @@ PrologueResult ReadPrologue(const MappedFile& file, Prologue& prologue) {
     if (tag.Is("indexedmzML")) {
         prologue.indexed = true;
         if (!c.Next(tag) || tag.kind != Tag::Start || !tag.Is("mzML"))
-            return PrologueResult::Malformed;
+            return Malformed(prologue, c, data);
     } else if (!tag.Is("mzML")) {
         return PrologueResult::NotMzml;
     }
@@ -181,7 +187,7 @@ PrologueResult ReadPrologue(const MappedFile& file, Prologue& prologue) {
                 Finish(prologue, instruments, defaultInstrument, runParams);
                 return PrologueResult::Ok; // a run without spectra
             }
-            return PrologueResult::Malformed;
+            return Malformed(prologue, c, data);
         }
         bool ok = true;
         if (inRun) {
@@ -214,9 +220,9 @@ PrologueResult ReadPrologue(const MappedFile& file, Prologue& prologue) {
             ok = c.SkipElement(tag);
         }
         if (!ok)
-            return PrologueResult::Malformed;
+            return Malformed(prologue, c, data);
     }
-    return PrologueResult::Malformed;
+    return Malformed(prologue, c, data);
 }
 
 } // namespace rawfile::fast

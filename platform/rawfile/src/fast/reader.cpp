@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "fast/doctype.h"
 #include "fast/peaks.h"
 #include "fast/run.h"
 #include "fast/spectra.h"
@@ -17,12 +18,23 @@ namespace {
 Outcome Read(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CString& error) {
     if (!file)
         return Outcome::Declined; // missing, empty or unreadable: the reference backend says which
+    std::string entity;
+    if (DeclaresEntities(*file, entity)) {
+        error = CString(("the run declares XML entities of its own (&" + entity +
+                         ";), which are not expanded: it cannot be read")
+                            .c_str());
+        return Outcome::Failed;
+    }
     Prologue prologue;
     switch (ReadPrologue(*file, prologue)) {
     case PrologueResult::NotMzml:
         return Outcome::Declined;
     case PrologueResult::Malformed:
-        error = L"the file is not well-formed XML (before its spectra)";
+        error = CString((std::string(prologue.failedAt >= file->Size()
+                                         ? "the run is cut short: it ends at byte offset "
+                                         : "the run is not well-formed XML at byte offset ") +
+                         std::to_string(prologue.failedAt) + ", before its spectra")
+                            .c_str());
         return Outcome::Failed;
     case PrologueResult::Ok:
         break;
@@ -38,7 +50,7 @@ Outcome Read(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CS
         if (!read) {
             spectra.Clear();
             if (!ReadByScanning(*file, prologue, progress, spectra)) {
-                error = L"the run is cut short or not well-formed XML";
+                error = CString(DescribeFailure(spectra.failure).c_str());
                 return Outcome::Failed;
             }
         }
@@ -54,6 +66,8 @@ Outcome Read(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CS
 Outcome ReadRun(const std::string& path, std::shared_ptr<RunData>& run, CString& error) {
     try {
         return ReadMapped(MappedFile::Open(path), run, error);
+    } catch (const std::exception& e) {
+        error = CString((std::string("the run cannot be read: ") + e.what()).c_str());
     } catch (...) {
         error = L"the run cannot be read";
     }
@@ -66,6 +80,8 @@ Outcome ReadMapped(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& r
         return Read(std::move(file), run, error);
     } catch (const std::bad_alloc&) {
         error = L"out of memory";
+    } catch (const std::exception& e) {
+        error = CString((std::string("the run cannot be read: ") + e.what()).c_str());
     } catch (...) {
         error = L"the run cannot be read";
     }

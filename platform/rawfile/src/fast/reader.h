@@ -32,8 +32,8 @@ Outcome ReadRun(const std::string& path, std::shared_ptr<RunData>& run, CString&
 Outcome ReadMapped(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CString& error);
 
 // How the headers of a run are parsed: on `workers` threads besides the calling one (negative: as the
-// open's options say, see RawfileOptions::readerThreads), in blocks of blockSize spectra of the index list, or, for
-// a run without one, in chunks of chunkBytes of its spectrum list. A run of one block or chunk is
+// open's options say, see RawfileOptions::readerThreads), in blocks of blockSize spectra of the index list,
+// or, for a run without one, in chunks of chunkBytes of its spectrum list. A run of one block or chunk is
 // parsed on the calling thread. The records do not depend on it; tests set small blocks and chunks to
 // run small runs through the threads.
 struct HeaderParallelism {

@@ -30,6 +30,7 @@ struct Prologue {
     std::size_t spectraBegin = 0;         // offset just after the spectrumList start tag
     unsigned long long declaredCount = 0; // the spectrumList's count
     bool countDeclared = false;
+    std::uint64_t failedAt = 0; // Malformed: the byte offset at which the markup could not be read on
 };
 
 enum class PrologueResult { Ok, NotMzml, Malformed };

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "fast/index.h"
@@ -60,9 +62,11 @@ std::size_t HeaderWorkers(std::size_t blocks) {
 
 // The spectra at the offsets of the index list. False, with nothing kept, when the list disagrees with
 // the document in any way that can be seen: a count other than the spectrum list's, offsets out of
-// order or outside the spectrum list, an offset that is not the start of a spectrum, or a spectrum
-// whose id or position is not the one listed. The headers are parsed in blocks on worker threads and
-// handed to the run builder in file order on this one.
+// order or outside the spectrum list, an offset that is not the start of a spectrum, a spectrum whose id
+// or position is not the one listed, or markup between one listed spectrum's end and the next one's
+// start (a spectrum the list leaves out, an entry that points at a copy inside a comment). Each spectrum
+// is read to its end for that, its arrays too (text without markup, passed in a few memchr calls). The
+// headers are parsed in blocks on worker threads and handed to the run builder in file order on this one.
 bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, Progress& progress, Spectra& out) {
     std::vector<IndexEntry> entries;
     std::uint64_t listOffset = 0;
@@ -76,6 +80,13 @@ bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, Progress
             return false;
     }
     const char* data = file.Data();
+    {
+        // Nothing but text and comments before the first entry's spectrum.
+        Cursor before(data + prologue.spectraBegin, data + entries[0].offset);
+        Tag tag;
+        if (before.Next(tag) || before.Failed())
+            return false;
+    }
     const std::size_t blockSize = std::max<std::size_t>(g_parallelism.blockSize, 1);
     const std::size_t blocks = (entries.size() + blockSize - 1) / blockSize;
     const std::size_t workers = HeaderWorkers(blocks);
@@ -110,9 +121,17 @@ bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, Progress
             unsigned long long n = 0;
             if (hasIndex && (!ParseCount(position, n) || n != i))
                 return false;
-            if (!parser.Parse(c, tag, i == 0, false, headers[i - first], out.places[i]))
+            if (!parser.Parse(c, tag, i == 0, true, headers[i - first], out.places[i]))
                 return false;
             out.places[i].end = limit;
+            // No markup between this spectrum and the next entry's (comments aside): the index leaves
+            // out no spectrum, and no entry points into a comment. The last one is followed by the end
+            // of the spectrum list and of the document.
+            Tag next;
+            if (i + 1 < entries.size() ? c.Next(next) || c.Failed()
+                                       : !(c.Next(next) && next.kind == Tag::End && next.Is("spectrumList") &&
+                                           ReadsOnToTheEnd(c)))
+                return false;
         }
         // The block's pages go back to the page cache, with those before it that the kernel maps along
         // with a page touched (it maps up to 64 KiB around one; the block before may have given them
@@ -133,38 +152,71 @@ bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, Progress
     return RunPipeline(blocks, workers, window, steps);
 }
 
+std::string DescribeFailure(const ScanFailure& failure) {
+    std::string where = std::to_string(failure.at);
+    if (failure.inSpectrum)
+        where += ", in spectrum index " + std::to_string(failure.spectrum) + " (id \"" + failure.id + "\")";
+    return failure.cutShort ? "the run is cut short: it ends at byte offset " + where
+                            : "the run is not well-formed XML at byte offset " + where;
+}
+
 bool ReadByScanning(const MappedFile& file, const Prologue& prologue, Progress& progress, Spectra& out) {
     SpectrumParser parser(file, prologue);
     const char* data = file.Data();
-    Cursor c(data + prologue.spectraBegin, data + file.Size());
+    const char* end = data + file.Size();
+    Cursor c(data + prologue.spectraBegin, end);
     std::size_t total = prologue.countDeclared
                             ? (std::size_t)std::min<unsigned long long>(prologue.declaredCount, SIZE_MAX)
                             : 0;
+    // Where the markup could not be read on: where the cursor stopped, or the tag it could not place.
+    // A run is cut short when no tag ends after the place: the markup there runs into the end.
+    auto fail = [&](const Tag* spectrum, const char* at) {
+        ScanFailure& f = out.failure;
+        const char* from = std::min(at, end);
+        f.cutShort = c.Position() >= end || std::memchr(from, '>', (std::size_t)(end - from)) == nullptr;
+        f.at = (std::uint64_t)((f.cutShort ? end : from) - data);
+        if (spectrum) {
+            f.inSpectrum = true;
+            f.spectrum = out.places.size();
+            f.id = Text(spectrum->Get("id"));
+        } else if (std::string_view(from, (std::size_t)(end - from)).starts_with("<spectrum ")) {
+            // The start tag of the next spectrum could not be read: its id, if it got so far.
+            std::string_view tag(from, (std::size_t)(end - from));
+            tag = tag.substr(0, std::min(tag.find('>'), tag.size()));
+            f.inSpectrum = true;
+            f.spectrum = out.places.size();
+            std::size_t id = tag.find(" id=\"");
+            std::size_t close = id == std::string_view::npos ? id : tag.find('"', id + 5);
+            if (close != std::string_view::npos)
+                f.id = Text(tag.substr(id + 5, close - id - 5));
+        }
+        return false;
+    };
     Tag tag;
     for (;;) {
         if (!c.Next(tag))
-            return false;
+            return fail(nullptr, c.Position());
         if (tag.kind == Tag::End) {
             if (!tag.Is("spectrumList"))
-                return false;
+                return fail(nullptr, tag.begin);
             break;
         }
         if (!tag.Is("spectrum")) {
             if (!c.SkipElement(tag))
-                return false;
+                return fail(nullptr, c.Position());
             continue;
         }
         SpectrumHeader header;
         SpectrumPlace place;
         if (!parser.Parse(c, tag, out.places.empty(), true, header, place))
-            return false;
+            return fail(&tag, c.Position()); // the parse leaves the start tag as it was
         file.NoteRead((std::size_t)(c.Position() - tag.begin));
         out.builder.Add(std::move(header));
         out.places.push_back(place);
         progress.Report(out.places.size(), total, false);
     }
     progress.Report(out.places.size(), out.places.size(), true);
-    return ReadsOnToTheEnd(c);
+    return ReadsOnToTheEnd(c) || fail(nullptr, c.Position());
 }
 
 bool ReadsOnToTheEnd(Cursor& c) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fast/mapped_file.h"
@@ -16,14 +18,28 @@ namespace rawfile::fast {
 
 // What the reading of the spectra gives: the run as far as it is built, and where each spectrum's arrays
 // are.
+// Where the one pass over the spectrum list stopped when it failed (ReadByScanning).
+struct ScanFailure {
+    std::uint64_t at = 0;     // the byte offset at which the markup could not be read on
+    bool cutShort = false;    // the run ends there
+    bool inSpectrum = false;  // inside the spectrum below
+    std::size_t spectrum = 0; // its position in the spectrum list, the first 0
+    std::string id;           // its id
+};
+
 struct Spectra {
     RunBuilder builder;
     std::vector<SpectrumPlace> places;
+    ScanFailure failure;
     void Clear() {
         builder = RunBuilder();
         places.clear();
+        failure = ScanFailure();
     }
 };
+// The open error for a failed scan: "the run is cut short: it ends at byte offset 5120, in spectrum
+// index 3 (id "scan=4")" or "the run is not well-formed XML at byte offset ...".
+std::string DescribeFailure(const ScanFailure& failure);
 
 // The open-progress callback, every thousand spectra and at the end. What it is told never goes back:
 // when the index list is set aside halfway, the scan that follows reports again only once it has
@@ -51,7 +67,7 @@ std::size_t HeaderWorkers(std::size_t blocks);
 // with the document.
 bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, Progress& progress, Spectra& out);
 // One pass over the spectrum list, then on to the end of the mzML element: a run cut short anywhere
-// fails. On the calling thread.
+// fails, with out.failure saying where. On the calling thread.
 bool ReadByScanning(const MappedFile& file, const Prologue& prologue, Progress& progress, Spectra& out);
 // After the spectrum list's end tag: the rest of the run element and the end of the mzML element, the
 // elements between them read over.

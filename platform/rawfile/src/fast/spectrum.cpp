@@ -233,7 +233,14 @@ bool SpectrumParser::Parse(Cursor& c, const Tag& start, bool first, bool toEnd, 
         return false;
     place.end = (std::uint64_t)(c.Position() - data);
 
-    h.msLevel = MsLevel(CvNumber(s.spectrum, kMsLevel, g));
+    // Every ms level the spectrum gives of its own: a damaged run may give two that disagree.
+    std::vector<double> levels;
+    for (const CvView& p : s.spectrum.cv)
+        if (p.key == kMsLevel.key)
+            levels.push_back(ParseNumber(p.value));
+    if (levels.empty())
+        levels.push_back(CvNumber(s.spectrum, kMsLevel, g)); // from a parameter group
+    h.msLevel = MsLevelOf(levels, h.problem);
     bool negative = HasCv(s.spectrum, kNegativeScan, g);
     if (negative || HasCv(s.spectrum, kPositiveScan, g)) {
         h.polarityKnown = true;

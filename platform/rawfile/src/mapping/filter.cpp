@@ -1,6 +1,7 @@
 // Filter strings (read and written) and scan numbers of native ids.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -81,6 +82,21 @@ int FilterOrder(const std::string& filter) {
         return true;
     });
     return order;
+}
+
+int MsLevelOf(const std::vector<double>& values, std::string& problem) {
+    int level = 0;
+    for (double v : values) {
+        int here = Known(v) && v >= 1.0 && v == std::floor(v) ? (int)std::min(v, 1e6) : 0;
+        if (here != 0 && level != 0 && here != level) {
+            problem =
+                "it gives two ms levels (" + std::to_string(level) + " and " + std::to_string(here) + ")";
+            return 0;
+        }
+        if (here != 0)
+            level = here;
+    }
+    return level;
 }
 
 int MsOrderOf(const SpectrumHeader& spectrum) {

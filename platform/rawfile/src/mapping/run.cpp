@@ -66,11 +66,18 @@ struct RunBuilder::State : ChainRun {
     std::vector<std::string> activationText; // UTF-8 of run->activations
     std::unordered_map<std::string, std::uint32_t> activationIndex;
     StatusLogSource statusLog;
+    // Spectra left out before their chains were asked for, with the reason, ascending file position.
+    std::vector<std::pair<std::size_t, std::string>> leftOut;
 
     std::size_t Count() const override { return ids.size(); }
     int Order(std::size_t i) const override { return orders[i]; }
     std::string_view Id(std::size_t i) const override { return ids[i]; }
     long ScanNumber(std::size_t i) const override { return run->scans[i].entry.nScanNumber; }
+    bool LeftOut(std::size_t i) const override {
+        auto it = std::lower_bound(leftOut.begin(), leftOut.end(), i,
+                                   [](const auto& entry, std::size_t index) { return entry.first < index; });
+        return it != leftOut.end() && it->first == i;
+    }
     std::vector<Stage> Settled(std::size_t i) const override {
         const ScanRecord& r = run->scans[i];
         std::vector<Stage> chain(r.stageCount);
@@ -99,6 +106,53 @@ struct RunBuilder::State : ChainRun {
         record.stageCount = (std::uint32_t)chain.size();
         for (const Stage& stage : chain)
             run->stages.push_back({stage.mass, stage.energy, Activation(stage.activation)});
+    }
+
+    // A warning about the spectrum at file position i, whose scan number is given.
+    void Warn(int scanNumber, std::size_t i, std::string message) {
+        run->warnings.Add(scanNumber, std::string(ids[i]), std::move(message));
+    }
+
+    // Takes the left-out spectra out of the records (still in file order), each with its warning.
+    void LeaveOut() {
+        if (leftOut.empty())
+            return;
+        for (const auto& [i, why] : leftOut)
+            Warn(run->scans[i].entry.nScanNumber, i, "left out: " + why);
+        std::size_t next = 0, kept = 0;
+        std::vector<ScanRecord>& scans = run->scans;
+        for (std::size_t i = 0; i < scans.size(); ++i) {
+            if (next < leftOut.size() && leftOut[next].first == i) {
+                ++next;
+                continue;
+            }
+            scans[kept++] = scans[i];
+        }
+        scans.resize(kept);
+    }
+
+    // A warning for each spectrum whose scan number an earlier one holds: only the first is kept.
+    void NoteRepeatedNumbers() {
+        const std::vector<ScanRecord>& scans = run->scans;
+        bool increasing = true;
+        for (std::size_t k = 1; k < scans.size() && increasing; ++k)
+            increasing = scans[k - 1].entry.nScanNumber < scans[k].entry.nScanNumber;
+        if (increasing)
+            return;
+        std::vector<std::pair<int, std::size_t>> numbers(scans.size()); // number, file position
+        for (std::size_t k = 0; k < scans.size(); ++k)
+            numbers[k] = {scans[k].entry.nScanNumber, scans[k].fileIndex};
+        std::sort(numbers.begin(), numbers.end());
+        for (std::size_t k = 1; k < numbers.size(); ++k)
+            if (numbers[k].first == numbers[k - 1].first) {
+                std::size_t first = k - 1;
+                while (first > 0 && numbers[first - 1].first == numbers[k].first)
+                    --first;
+                Warn(numbers[k].first, numbers[k].second,
+                     "left out: spectrum " + std::to_string(numbers[k].second) +
+                         " of the file has scan number " + std::to_string(numbers[k].first) +
+                         ", as the earlier spectrum \"" + std::string(ids[numbers[first].second]) + "\" has");
+            }
     }
 
     void Filter(ScanRecord& record, const std::vector<Stage>& chain, double low, double high) {
@@ -138,7 +192,13 @@ void RunBuilder::Add(SpectrumHeader&& s) {
     std::vector<Stage> fromFilter = FilterStages(s.filter);
     if (!s.filter.empty())
         record.filter = st.run->texts.Add(s.filter);
-    if (SettledByFilter(order, fromFilter)) {
+    std::string problem = std::move(s.problem);
+    if (problem.empty() && order > kMaxMsOrder)
+        problem = "its MS order " + std::to_string(order) + " is higher than any instrument makes (" +
+                  std::to_string(kMaxMsOrder) + ")";
+    if (!problem.empty()) {
+        st.leftOut.emplace_back(i, std::move(problem));
+    } else if (SettledByFilter(order, fromFilter)) {
         if (order <= 1)
             fromFilter.clear();
         st.Store(record, fromFilter);
@@ -192,20 +252,33 @@ std::shared_ptr<RunData> RunBuilder::Finish(const RunInfo& info, std::unique_ptr
         chains.reserve(st.pending.size());
         for (Pending& p : st.pending)
             chains.push_back(std::move(p.chain));
-        std::vector<std::vector<Stage>> resolved = ResolvePending(chains, st);
+        std::vector<ResolvedChain> resolved = ResolvePending(chains, st);
+        std::vector<std::pair<std::size_t, std::string>> unresolved;
         for (std::size_t k = 0; k < chains.size(); ++k) {
             ScanRecord& record = run->scans[chains[k].index];
-            st.Store(record, resolved[k]);
+            if (!resolved[k].problem.empty()) {
+                unresolved.emplace_back(chains[k].index, std::move(resolved[k].problem));
+                continue;
+            }
+            st.Store(record, resolved[k].stages);
             if (st.pending[k].writeFilter)
-                st.Filter(record, resolved[k], st.pending[k].low, st.pending[k].high);
+                st.Filter(record, resolved[k].stages, st.pending[k].low, st.pending[k].high);
         }
+        std::vector<std::pair<std::size_t, std::string>> all(st.leftOut.size() + unresolved.size());
+        std::merge(std::make_move_iterator(st.leftOut.begin()), std::make_move_iterator(st.leftOut.end()),
+                   std::make_move_iterator(unresolved.begin()), std::make_move_iterator(unresolved.end()),
+                   all.begin(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        st.leftOut = std::move(all);
     }
+    st.LeaveOut();
+    st.NoteRepeatedNumbers();
     StatusLogSource statusLog = std::move(st.statusLog);
     m_state = std::make_unique<State>(); // what only the build needed goes before the sort
     run->stages.shrink_to_fit();
 
-    // Ascending scan numbers, one scan per number: the first spectrum in the file keeps it. Runs are
-    // nearly always in order already, and then the sort's buffer (half the records) is not needed.
+    // Ascending scan numbers, one scan per number: the first spectrum in the file keeps it (the others
+    // have their warnings). Runs are nearly always in order already, and then the sort's buffer (half the
+    // records) is not needed.
     const auto byNumber = [](const ScanRecord& a, const ScanRecord& b) {
         return a.entry.nScanNumber < b.entry.nScanNumber;
     };

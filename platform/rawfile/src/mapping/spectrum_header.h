@@ -55,7 +55,16 @@ struct SpectrumHeader {
     bool hasStatusLogEntry = false;
     std::vector<Param> statusLogItems;
     double statusLogTime = kUnknown;
+    // Why the reader could not take the spectrum's header at its word (two ms levels, say), empty when
+    // it could: the spectrum is left out of the run with a warning.
+    std::string problem;
 };
+
+// The highest MS order a spectrum may claim; one claiming more (a damaged or made-up run: ms level 50,
+// a hundred precursor stages) is left out of the run. Ion traps stop at MS10; the few orders above it
+// still reach the engine, whose records hold twelve stages and which decides what to do with deeper
+// events itself.
+constexpr int kMaxMsOrder = 15;
 
 // One stage of a chain, first stage first.
 struct Stage {
@@ -68,6 +77,10 @@ struct Stage {
 std::vector<Stage> FilterStages(const std::string& filter);
 // The MS order a filter string names ("ms3"; "ms" alone is 1), 0 when it names none.
 int FilterOrder(const std::string& filter);
+// The ms level of a spectrum from the values of its ms level parameters (one as a rule; a damaged run
+// may give none or several): 0 when none is a whole number of at least 1. Several different values set
+// problem (the spectrum is then left out).
+int MsLevelOf(const std::vector<double>& values, std::string& problem);
 // The MS order of a spectrum: its ms level, else the order its filter names, else 1.
 int MsOrderOf(const SpectrumHeader& spectrum);
 // A filter text in the instrument's shape: "+ c NSI Full ms3 445.12@cid35.00 300.10@cid35.00
@@ -97,11 +110,17 @@ public:
     virtual std::string_view Id(std::size_t index) const = 0;
     virtual long ScanNumber(std::size_t index) const = 0;            // from its id, else its position + 1
     virtual std::vector<Stage> Settled(std::size_t index) const = 0; // the chain of one not pending
+    virtual bool LeftOut(std::size_t index) const = 0; // left out before its chain was asked for
 };
 
-// The chain of each pending spectrum (pending in ascending file order), first stage first. Incomplete
-// chains are left short: they hold only the stages known from the first on.
-std::vector<std::vector<Stage>> ResolvePending(const std::vector<PendingChain>& pending, const ChainRun& run);
+// A pending spectrum's chain, first stage first, or why it cannot be told (then stages is empty).
+struct ResolvedChain {
+    std::vector<Stage> stages;
+    std::string problem;
+};
+// The chain of each pending spectrum (pending in ascending file order). A chain that cannot be told in
+// full is never guessed or left short: its problem says why.
+std::vector<ResolvedChain> ResolvePending(const std::vector<PendingChain>& pending, const ChainRun& run);
 
 // Run-level values: instrument model, start time stamp, mass resolution (unknown for 0.5).
 struct RunInfo {
@@ -146,7 +165,8 @@ struct StatusLogSource {
 };
 void BuildStatusLog(const StatusLogSource& source, RunData& run);
 
-// True when the file is well-formed XML; otherwise false with the first problem and its line.
+// True when the file is well-formed XML; otherwise false with the open error: where (byte offset, line,
+// the spectrum it is in or after) and the parser's own words.
 bool IsWellFormedXml(const std::string& path, std::string& problem);
 
 } // namespace rawfile

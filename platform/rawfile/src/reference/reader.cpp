@@ -1,6 +1,7 @@
 // The backend: ProteoWizard's mzML and mzXML readers. The walk at open reads every spectrum's header
 // (no binary data) into SpectrumHeader; peaks are decoded one spectrum at a time when a scan is read.
 // Nothing of the backend leaves this file, and no exception leaves it either.
+#include <boost/make_shared.hpp>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -8,10 +9,15 @@
 
 #include "pwiz/data/msdata/DefaultReaderList.hpp"
 #include "pwiz/data/msdata/MSDataFile.hpp"
+#include "pwiz/data/msdata/Serializer_mzML.hpp"
+#include "pwiz/data/msdata/Serializer_mzXML.hpp"
+#include "pwiz/data/msdata/SpectrumList_mzXML.hpp"
 
 #include "activation/activation_table.h"
 #include "mapping/spectrum_header.h"
+#include "reference/entities.h"
 #include "reference/mzxml_extras.h"
+#include "reference/plain_view.h"
 #include "settings.h"
 
 namespace rawfile {
@@ -92,13 +98,12 @@ void ReadStatusLogEntry(const pm::Spectrum& s, SpectrumHeader& h) {
 
 // One pass over the spectrum's own parameters (the backend's look-ups copy each parameter they find).
 void ReadSpectrumParams(const pm::Spectrum& s, SpectrumHeader& h) {
+    std::vector<double> levels; // a damaged run may give two that disagree
     for (const pm::CVParam& p : s.cvParams) {
         switch (p.cvid) {
-        case cv::MS_ms_level: {
-            double level = Number(p.value);
-            h.msLevel = Known(level) && level >= 1 && level <= 100 ? (int)level : 0;
+        case cv::MS_ms_level:
+            levels.push_back(Number(p.value));
             break;
-        }
         case cv::MS_negative_scan:
         case cv::MS_positive_scan:
             h.polarityKnown = true;
@@ -131,6 +136,7 @@ void ReadSpectrumParams(const pm::Spectrum& s, SpectrumHeader& h) {
             break;
         }
     }
+    h.msLevel = MsLevelOf(levels, h.problem);
     for (double* v : {&h.tic, &h.basePeakMz, &h.basePeakIntensity})
         if (!Known(*v))
             *v = 0.0;
@@ -210,6 +216,10 @@ void AddMzXmlExtras(const std::unordered_map<long, MzXmlScanExtra>& extras, Spec
     for (std::size_t k = 0; k < h.precursors.size(); ++k) {
         PrecursorHeader& p = h.precursors[k];
         bool aligned = extra && extra->precursorScanNums.size() == h.precursors.size();
+        if (aligned && extra->precursorMzs.size() == h.precursors.size()) {
+            p.isolationTarget = kUnknown; // the text itself, its references resolved
+            p.selectedIon = extra->precursorMzs[k];
+        }
         if (aligned && extra->precursorScanNums[k] >= 0) {
             p.spectrumRef = "scan=" + std::to_string(extra->precursorScanNums[k]);
         } else {
@@ -221,7 +231,7 @@ void AddMzXmlExtras(const std::unordered_map<long, MzXmlScanExtra>& extras, Spec
 
 class PwizPeakSource : public PeakSource {
 public:
-    explicit PwizPeakSource(std::shared_ptr<pm::MSDataFile> file) : m_file(std::move(file)) {}
+    explicit PwizPeakSource(std::shared_ptr<pm::MSData> file) : m_file(std::move(file)) {}
 
     bool ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks) const override {
         peaks.clear();
@@ -247,7 +257,7 @@ public:
     }
 
 private:
-    std::shared_ptr<pm::MSDataFile> m_file;
+    std::shared_ptr<pm::MSData> m_file;
 };
 
 // Only formats that are runs of this layer: mzML and mzXML (the backend knows others).
@@ -259,6 +269,37 @@ const pm::ReaderList& Readers() {
         return list;
     }();
     return readers;
+}
+
+// The backend reads a run's spectra where its index list says they are, without checking the list
+// against the document: an entry pointing at a copy inside a comment gives the copy, one left out drops
+// its spectrum. It is given a view of the run without comments and index (reference/plain_view.h),
+// which it scans.
+std::shared_ptr<pm::MSData> ReadPlain(const std::string& path, bool mzxml) {
+    std::shared_ptr<std::istream> view = OpenPlainView(path, !mzxml);
+    if (!view)
+        throw std::runtime_error("the file cannot be read");
+    // The backend keeps the stream for reading spectra later; it shares the view's ownership.
+    boost::shared_ptr<std::istream> in(view.get(), [view](std::istream*) mutable { view.reset(); });
+    auto run = std::make_shared<pm::MSData>();
+    if (mzxml) {
+        pm::Serializer_mzXML::Config config;
+        config.indexed = false;
+        pm::Serializer_mzXML(config).read(in, *run);
+        // The spectrum list made again once the run says its ids are scan numbers ("scan=N"), as the
+        // backend's file reader says for mzXML.
+        pm::SourceFilePtr source(new pm::SourceFile("mzXML", path, ""));
+        source->set(cv::MS_scan_number_only_nativeID_format);
+        source->set(cv::MS_ISB_mzXML_format);
+        run->fileDescription.sourceFilePtrs.push_back(source);
+        run->run.defaultSourceFilePtr = source;
+        run->run.spectrumListPtr = pm::SpectrumList_mzXML::create(in, *run, false);
+    } else {
+        pm::Serializer_mzML::Config config;
+        config.indexed = false;
+        pm::Serializer_mzML(config).read(in, *run);
+    }
+    return run;
 }
 
 std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
@@ -279,20 +320,38 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
     // The reference reader's parser is not safe on broken markup (reference/wellformed.cpp).
     std::string problem;
     if (!IsWellFormedXml(path, problem)) {
-        error = CString(("the file is not well-formed XML (" + problem + ")").c_str());
+        error = CString(problem.c_str());
+        return nullptr;
+    }
+    std::string entity;
+    if (DeclaresEntities(path, entity)) {
+        error = CString(("the run declares XML entities of its own (&" + entity +
+                         ";), which are not expanded: it cannot be read")
+                            .c_str());
         return nullptr;
     }
     std::unordered_map<long, MzXmlScanExtra> mzxml;
     if (format == pm::Reader_mzXML().getType())
         mzxml = ReadMzXmlExtras(path);
-    auto file = std::make_shared<pm::MSDataFile>(path, &Readers());
+    std::shared_ptr<pm::MSData> file = ReadPlain(path, format == pm::Reader_mzXML().getType());
     RunBuilder builder;
     pm::SpectrumListPtr list = file->run.spectrumListPtr;
     const std::size_t total = list ? list->size() : 0;
     builder.Reserve(total);
     OpenProgress progress = CurrentOpenProgress();
     for (std::size_t i = 0; i < total; ++i) {
-        pm::SpectrumPtr s = list->spectrum(i, false);
+        pm::SpectrumPtr s;
+        try {
+            s = list->spectrum(i, false);
+        } catch (const std::exception& e) {
+            std::string id;
+            try {
+                id = list->spectrumIdentity(i).id;
+            } catch (...) {
+            }
+            throw std::runtime_error("in spectrum index " + std::to_string(i) + " (id \"" + id +
+                                     "\"): " + e.what());
+        }
         SpectrumHeader header = HeaderOf(*s, i == 0);
         if (format == pm::Reader_mzXML().getType())
             AddMzXmlExtras(mzxml, header);
@@ -306,11 +365,33 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
 
 } // namespace
 
+// The backend's exception texts run over several lines (quoting the markup they stopped at): one line
+// here, as every open error is shown, and no longer than a line of a terminal or two.
+static std::string OneLine(const std::string& text) {
+    constexpr std::size_t kMost = 240;
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == '\n' || c == '\r' || c == '\t' || c == ' ';
+        if (blank && (out.empty() || out.back() == ' '))
+            continue;
+        out += blank ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    if (out.size() > kMost) {
+        std::size_t cut = kMost;
+        while (cut > 0 && ((unsigned char)out[cut] & 0xc0) == 0x80) // not inside a UTF-8 sequence
+            --cut;
+        out = out.substr(0, cut) + "...";
+    }
+    return out;
+}
+
 std::shared_ptr<RunData> ReadRun(const CString& path, CString& error) {
     try {
         return Read(path.ToUtf8(), error);
     } catch (const std::exception& e) {
-        error = CString((std::string("the run cannot be read: ") + e.what()).c_str());
+        error = CString(("the run cannot be read: " + OneLine(e.what())).c_str());
     } catch (...) {
         error = L"the run cannot be read";
     }

@@ -1,122 +1,11 @@
-// Finishing a file opened for writing: the mzML goes to a temporary file beside the target, is flushed
-// to disk and renamed into place, so that a failed export leaves no partial file and an existing file
-// at the target as it was.
-#include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// Finishing a file opened for writing: the mzML goes through the atomic-file writer (a new file beside
+// the target, flushed and renamed into place), so that a failed export leaves no partial file and an
+// existing file at the target as it was.
 #include "rawfile/rawfile.h"
+#include "util/atomic_file.h"
 #include "writing/write_data.h"
 
 namespace rawfile {
-namespace {
-
-std::string ErrnoText(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
-
-// A file-size limit raises SIGXFSZ, whose default action ends the process; while the file is written
-// the signal is ignored so that the write reports EFBIG like a full disk, and the caller's disposition is
-// put back afterwards.
-class IgnoreFileSizeSignal {
-public:
-    IgnoreFileSizeSignal() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        m_restore = sigaction(SIGXFSZ, &ignore, &m_previous) == 0;
-    }
-    ~IgnoreFileSizeSignal() {
-        if (m_restore)
-            sigaction(SIGXFSZ, &m_previous, nullptr);
-    }
-    IgnoreFileSizeSignal(const IgnoreFileSizeSignal&) = delete;
-    IgnoreFileSizeSignal& operator=(const IgnoreFileSizeSignal&) = delete;
-
-private:
-    struct sigaction m_previous {};
-    bool m_restore = false;
-};
-
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += (std::size_t)n;
-    }
-    return true;
-}
-
-// Creates a fresh file beside the target (permissions from the umask, as for any new file).
-int CreateTemporary(const std::filesystem::path& target, std::string& tempPath) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = "." + target.filename().string() + "." + std::to_string(getpid()) + "." +
-                                 std::to_string(counter++) + ".tmp";
-        tempPath = (target.parent_path() / name).string();
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// Makes the rename itself durable; a folder that cannot be synced does not undo the file.
-void SyncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-} // namespace
-
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
-    const std::filesystem::path target(path);
-    IgnoreFileSizeSignal guard;
-    std::string temp;
-    const int fd = CreateTemporary(target, temp);
-    if (fd < 0) {
-        error = ErrnoText("cannot create a file beside the target");
-        return false;
-    }
-    bool ok = WriteAll(fd, bytes);
-    if (!ok)
-        error = ErrnoText("cannot write the file");
-    if (ok && ::fsync(fd) != 0) {
-        error = ErrnoText("cannot flush the file to disk");
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        error = ErrnoText("cannot close the file");
-        ok = false;
-    }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = ErrnoText("cannot put the file in place");
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    SyncFolder(target.parent_path());
-    return true;
-}
 
 namespace {
 // Per thread: a file written on one thread does not overwrite the reason another thread's failed.
@@ -153,7 +42,7 @@ BOOL CRawfile::OnFinish(int mode) {
         return FALSE;
     }
     std::string error;
-    if (!rawfile::WriteFileAtomically(m_write->path.ToUtf8(), rawfile::MzmlDocument(*m_write), error)) {
+    if (!atomicfile::WriteFile(m_write->path.ToUtf8(), rawfile::MzmlDocument(*m_write), error)) {
         m_strOpenError = CString(error.c_str());
         m_strWriteError = m_strOpenError;
         rawfile::NoteWriteResult(m_strWriteError);

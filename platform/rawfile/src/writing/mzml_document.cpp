@@ -45,17 +45,17 @@ std::string NativeId(const WriteData& data) {
 // that the readers take back, and a stage whose method is not known (an empty name) names none. An energy
 // that is not known is left out.
 std::string Activation(const CMSReaction& reaction) {
-    std::string out = "<activation>\n";
+    std::string out = "<activation>\n", other;
     const std::string name = reaction.m_strActivation.ToUtf8();
     if (const ActivationMethod* method = FindActivation(name))
         out += CvParam(std::string(method->term.accession).c_str(), std::string(method->term.name).c_str());
-    else if (!name.empty())
-        out += UserParam(std::wstring(kOtherActivationParam.begin(), kOtherActivationParam.end()),
-                         XmlAttribute(reaction.m_strActivation.str()), "xsd:string");
+    else if (!name.empty()) // after the cvParams, as the schema orders them
+        other = UserParam(std::wstring(kOtherActivationParam.begin(), kOtherActivationParam.end()),
+                          XmlAttribute(reaction.m_strActivation.str()), "xsd:string");
     if (std::isfinite(reaction.GetEnergy()))
         out += CvParamUnit("MS:1000045", "collision energy", XmlNumber(reaction.GetEnergy()), "UO",
                            "UO:0000266", "electronvolt");
-    return out + "</activation>\n";
+    return out + other + "</activation>\n";
 }
 
 // One precursor per stage, first stage first, each tagged with its ms level.

@@ -63,7 +63,7 @@ struct WriteData {
 };
 
 // Prepares a new file at path; null with an error text when the target cannot be written (an empty
-// path, a directory that does not exist, a target that is a directory).
+// path, a directory that does not exist, a target that is a directory or that may not be written).
 std::shared_ptr<WriteData> OpenForWrite(const CString& path, CString& error);
 
 // The collected data of the file open for writing at path, or null.
@@ -71,11 +71,6 @@ std::shared_ptr<WriteData> FindWriteData(const CString& path);
 
 // The mzML document of the collected data (the file's exact bytes).
 std::string MzmlDocument(const WriteData& data);
-
-// Writes the document to a temporary file beside the target, flushes it to disk and renames it into
-// place; on failure removes the temporary file, leaves any existing target alone and gives false with
-// an error text.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
 
 // The values of one packed record as texts, decoded by the header's item sizes (reads exactly
 // header.RecordSize() bytes).

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "rawfile/rawfile.h"
+#include "util/atomic_file.h"
 #include "writing/write_data.h"
 
 namespace {
@@ -28,22 +29,13 @@ void DropLapsed() {
 namespace rawfile {
 
 std::shared_ptr<WriteData> OpenForWrite(const CString& path, CString& error) {
-    namespace fs = std::filesystem;
     if (path.IsEmpty()) {
         error = L"no file name given";
         return nullptr;
     }
-    const fs::path target(path.ToUtf8());
-    fs::path directory = target.parent_path();
-    if (directory.empty())
-        directory = ".";
-    std::error_code ec;
-    if (!fs::is_directory(directory, ec) || access(directory.c_str(), W_OK | X_OK) != 0) {
-        error = L"the folder of the file cannot be written";
-        return nullptr;
-    }
-    if (fs::is_directory(target, ec)) {
-        error = L"the file name names a folder";
+    const std::string why = atomicfile::WhyNotWritable(path.ToUtf8());
+    if (!why.empty()) {
+        error = CString(("cannot write the file: " + why).c_str());
         return nullptr;
     }
     auto data = std::make_shared<WriteData>();

@@ -1,4 +1,4 @@
-#include "tree/TreeWalk.h"
+#include "afx/treewalk.h"
 
 namespace msnav {
 

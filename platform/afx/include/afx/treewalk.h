@@ -1,4 +1,5 @@
-// The pre-order walk that every operation visiting or searching a tree uses.
+// The pre-order walk over a tree control that every operation visiting or searching a tree uses: the
+// engine's tree code and the hosts alike (it lives with the control so that hosts need no engine source).
 #pragma once
 
 #include "afx/treectrl.h"

@@ -1,0 +1,145 @@
+#include "host/PlotShapes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace msnav::host {
+namespace {
+
+bool Finite(const ReportPeak& peak) {
+    return std::isfinite(peak.mz) && std::isfinite(peak.intensity);
+}
+
+// Whether the step from point i to i + 1 (both in one finite run from first to last) is a gap: wider
+// than kTraceGapFactor times the local sampling, the median of the (up to four) steps beside it, two on
+// each side. The median is not moved by one coarse step: a point alone between two gaps still breaks
+// off on both sides, while a trace whose sampling grows keeps its line. A step with no neighbour has
+// nothing to be compared with and is drawn.
+bool IsGap(const std::vector<ReportPeak>& peaks, std::size_t first, std::size_t last, std::size_t i) {
+    const double step = peaks[i + 1].mz - peaks[i].mz;
+    double beside[4];
+    int n = 0;
+    for (std::size_t back = 1; back <= 2 && i >= first + back; ++back)
+        beside[n++] = peaks[i - back + 1].mz - peaks[i - back].mz;
+    for (std::size_t ahead = 1; ahead <= 2 && i + 1 + ahead < last; ++ahead)
+        beside[n++] = peaks[i + 1 + ahead].mz - peaks[i + ahead].mz;
+    if (n == 0)
+        return false;
+    std::sort(beside, beside + n);
+    const double spacing = n % 2 == 1 ? beside[n / 2] : (beside[n / 2 - 1] + beside[n / 2]) / 2.0;
+    return spacing > 0.0 && step > kTraceGapFactor * spacing;
+}
+
+} // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> TraceStretches(const std::vector<ReportPeak>& peaks) {
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    std::size_t i = 0;
+    while (i < peaks.size()) {
+        if (!Finite(peaks[i])) {
+            ++i;
+            continue;
+        }
+        // The finite run from i, then its stretches between gaps.
+        std::size_t end = i;
+        while (end < peaks.size() && Finite(peaks[end]))
+            ++end;
+        std::size_t start = i;
+        for (std::size_t k = i; k + 1 < end; ++k)
+            if (IsGap(peaks, i, end, k)) {
+                stretches.push_back({start, k + 1});
+                start = k + 1;
+            }
+        stretches.push_back({start, end});
+        i = end;
+    }
+    return stretches;
+}
+
+std::vector<std::vector<PlotPoint>> TracePolylines(const std::vector<ReportPeak>& peaks,
+                                                   const PlotMapping& map, double column) {
+    std::vector<std::vector<PlotPoint>> lines;
+    bool lastNarrow = false;
+    double lastCell = 0.0;
+    for (const auto& [first, last] : TraceStretches(peaks)) {
+        std::vector<PlotPoint> line;
+        std::size_t i = first;
+        while (i < last) {
+            const PlotPoint start = map(peaks[i].mz, peaks[i].intensity);
+            const double cell = std::floor(start.x / column);
+            PlotPoint low = start, high = start, end = start;
+            std::size_t lowAt = i, highAt = i, endAt = i;
+            std::size_t k = i + 1;
+            for (; k < last; ++k) {
+                const PlotPoint p = map(peaks[k].mz, peaks[k].intensity);
+                if (std::floor(p.x / column) != cell)
+                    break;
+                if (p.y < low.y) {
+                    low = p;
+                    lowAt = k;
+                }
+                if (p.y > high.y) {
+                    high = p;
+                    highAt = k;
+                }
+                end = p;
+                endAt = k;
+            }
+            // The kept points in the order of the trace, each once.
+            std::pair<std::size_t, PlotPoint> kept[] = {
+                {i, start}, {lowAt, low}, {highAt, high}, {endAt, end}};
+            std::sort(std::begin(kept), std::end(kept),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (std::size_t n = 0; n < 4; ++n)
+                if (n == 0 || kept[n].first != kept[n - 1].first)
+                    line.push_back(kept[n].second);
+            i = k;
+        }
+        // Stretches narrower than a column (the peaks of a profile stored without its zeros, seen from
+        // afar) that share a column become one vertical line over all of them: that is what the
+        // column shows, and a run of a million points stays a few thousand lines.
+        const double cell = std::floor(line.front().x / column);
+        const bool narrow = std::floor(line.back().x / column) == cell;
+        if (narrow && lastNarrow && cell == lastCell) {
+            std::vector<PlotPoint>& merged = lines.back();
+            double top = merged.front().y, bottom = merged.front().y;
+            for (const PlotPoint& p : merged) {
+                top = std::min(top, p.y);
+                bottom = std::max(bottom, p.y);
+            }
+            for (const PlotPoint& p : line) {
+                top = std::min(top, p.y);
+                bottom = std::max(bottom, p.y);
+            }
+            const double x = merged.front().x;
+            merged = {{x, bottom}, {x, top}};
+            continue;
+        }
+        lastNarrow = narrow;
+        lastCell = cell;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::vector<PlotStick> StickColumns(const std::vector<ReportPeak>& peaks, const PlotMapping& map,
+                                    double baseline) {
+    std::vector<PlotStick> sticks;
+    for (const ReportPeak& peak : peaks) {
+        if (!Finite(peak))
+            continue;
+        const PlotPoint p = map(peak.mz, peak.intensity);
+        const double x = std::round(p.x) + 0.5;
+        const double top = std::min(p.y, baseline), bottom = std::max(p.y, baseline);
+        // Peaks ascend in m/z, so a column's sticks follow one another.
+        if (!sticks.empty() && sticks.back().x == x) {
+            sticks.back().top = std::min(sticks.back().top, top);
+            sticks.back().bottom = std::max(sticks.back().bottom, bottom);
+        } else {
+            sticks.push_back({x, top, bottom});
+        }
+    }
+    return sticks;
+}
+
+} // namespace msnav::host

@@ -1,0 +1,57 @@
+// What the spectrum plot draws, in device units, with no more detail than the device shows: a profile
+// trace broken where its data have a gap, and thinned to the few points per column that give the same
+// line; sticks merged to one per column. Drawing then takes time in proportion to the plot's width,
+// not to the number of peaks.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "host/MsnSpectrumReport.h"
+
+namespace msnav::host {
+
+struct PlotPoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// A vertical line at x from y0 down to y1 (y1 >= y0: device y grows downwards).
+struct PlotStick {
+    double x = 0.0;
+    double top = 0.0;
+    double bottom = 0.0;
+};
+
+// The column width for raster output, in pixels: half a pixel. Thinned to whole pixels a dense trace
+// loses the antialiased edges that lines of one column cast on the next; in halves it draws the picture
+// of every point.
+inline constexpr double kRasterColumn = 0.5;
+// For vector output, which viewers zoom: a tenth of a unit.
+inline constexpr double kVectorColumn = 0.1;
+
+using PlotMapping = std::function<PlotPoint(double mz, double intensity)>;
+
+// A gap between two neighbouring points of a trace wider than this many times the local sampling (the
+// steps beside it) holds no signal (profiles are often stored without their zero stretches), so the
+// trace draws no line across it. The same factor as the summing of profiles uses.
+inline constexpr double kTraceGapFactor = 10.0;
+
+// The index ranges [first, last) of the trace's stretches: the points between gaps, and never a point
+// whose m/z or intensity is not finite. peaks ascend in m/z.
+std::vector<std::pair<std::size_t, std::size_t>> TraceStretches(const std::vector<ReportPeak>& peaks);
+
+// The polylines of a profile trace, one a stretch: of the points that fall into one column (column
+// device units wide) only the first, the lowest, the highest and the last are kept, in their order, so
+// that each column shows the same vertical extent and the lines into the next column start where they
+// did. Stretches that lie inside one column, several to a column, become one vertical line over all of
+// them.
+std::vector<std::vector<PlotPoint>> TracePolylines(const std::vector<ReportPeak>& peaks,
+                                                   const PlotMapping& map, double column);
+
+// The sticks of centroid peaks from the baseline, one a pixel column (x rounded to the pixel centre)
+// covering every stick of that column: the tallest upward and, for negative intensities, downward.
+std::vector<PlotStick> StickColumns(const std::vector<ReportPeak>& peaks, const PlotMapping& map,
+                                    double baseline);
+
+} // namespace msnav::host

@@ -1,0 +1,37 @@
+// The requests about one run, done on the run's thread: each takes the request's parameters and gives
+// back what the response carries. The JSON answers are the documents every host shares
+// (host/documents): info, tree items, filters and spectrum.
+#pragma once
+
+#include <httplib.h>
+#include <string>
+
+#include "host/view/ViewRun.h"
+
+namespace msnav::host::view {
+
+struct Reply {
+    std::string body;
+    std::string contentType = "application/json";
+    std::string fileName; // set for a download
+};
+
+// The run's info document.
+Reply RunInfo(RunContext& context);
+// Children of an item (path=, or the top-level items), a page of them (offset=, limit=), or every
+// descendant (all=1) up to limit; the analysis as AnalysisParams reads it.
+Reply RunTree(RunContext& context, const httplib::Request& request);
+// The processing filter texts of the analysis.
+Reply RunFilters(RunContext& context, const httplib::Request& request);
+// The spectrum document of path= (an item of the tree the analysis shows), item= (a label), filter= (a
+// processing filter text) or scan= (a scan number); normalize=1 for normalised composites.
+Reply RunSpectrum(RunContext& context, const httplib::Request& request);
+// The composite that path=, item= or filter= names as a one-scan mzML run (format "mzML") or an MGF
+// entry ("mgf"); the mzML is written through the file at temp.
+Reply RunExport(RunContext& context, const httplib::Request& request, const std::string& format,
+                const std::string& temp, const std::string& runName);
+// The tree the analysis shows, printed as PDF pages through the file at temp.
+Reply RunPrint(RunContext& context, const httplib::Request& request, const std::string& temp,
+               const std::string& runName);
+
+} // namespace msnav::host::view

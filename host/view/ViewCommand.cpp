@@ -1,0 +1,107 @@
+// msnav view [RUN...]: the runs' MSn trees and spectra in the browser, served on this machine.
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "host/Commands.h"
+#include "host/HostError.h"
+#include "host/RunFile.h"
+#include "host/view/ViewServer.h"
+
+extern char** environ;
+
+namespace msnav::host {
+namespace {
+
+struct ViewArgs {
+    std::vector<std::string> runs;
+    std::string address = "127.0.0.1";
+    int port = 0;
+    bool open = false;
+};
+
+// Starts the desktop's browser on the address without a shell between; a browser that cannot be
+// started is reported and the server goes on.
+void OpenBrowser(const std::string& url) {
+    pid_t pid = 0;
+    char program[] = "xdg-open";
+    std::string argument = url;
+    char* argv[] = {program, argument.data(), nullptr};
+    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) {
+        std::fprintf(stderr, "msnav: cannot start xdg-open; open %s yourself\n", url.c_str());
+        return;
+    }
+    // xdg-open returns once the browser is started; its status is collected so no zombie stays.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+}
+
+void RunView(const ViewArgs& args) {
+    std::vector<std::string> runs = args.runs;
+    if (runs.empty())
+        runs.push_back(ResolveRunPath(""));
+
+    // SIGINT and SIGTERM end the server: they are taken by a thread of their own, which every other
+    // thread leaves them to.
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, SIGINT);
+    sigaddset(&stopping, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+
+    view::ViewServer server(runs);
+    int port = server.Bind(args.address, args.port);
+    std::string host = args.address.find(':') != std::string::npos ? "[" + args.address + "]" : args.address;
+    std::string url = "http://" + host + ":" + std::to_string(port) + "/";
+    std::printf("msnav view: %zu run%s at %s (Ctrl-C stops)\n", runs.size(), runs.size() == 1 ? "" : "s",
+                url.c_str());
+    std::fflush(stdout);
+    if (args.open)
+        OpenBrowser(url);
+
+    std::thread stopper([&] {
+        int signal = 0;
+        sigwait(&stopping, &signal);
+        server.Stop();
+    });
+    server.Serve();
+    // Serve also returns when the server fails; the stopper is woken then with a signal of our own.
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+}
+
+} // namespace
+
+void AddViewCommand(CLI::App& app) {
+    auto args = std::make_shared<ViewArgs>();
+    CLI::App* command =
+        app.add_subcommand("view", "Serve the runs' MSn trees and spectra to a web browser on this machine");
+    command
+        ->add_option_function<std::string>(
+            "--backend",
+            [](const std::string& name) {
+                RawfileSetBackend(name == "reference" ? RawfileBackend::Reference : RawfileBackend::Fast);
+            },
+            "The runs' reader: fast (default; mzXML goes to the reference reader) or reference")
+        ->check(CLI::IsMember({"fast", "reference"}));
+    command->add_option("RUN", args->runs, "The runs, mzML files (default: the bundled sample run)")
+        ->type_name("");
+    command
+        ->add_option("--address", args->address,
+                     "The address to listen on (default 127.0.0.1: this machine only). Another address "
+                     "lets other machines read the runs")
+        ->type_name("ADDR");
+    command->add_option("--port", args->port, "The port to listen on (default: a free one)")
+        ->type_name("PORT")
+        ->check(CLI::Range(0, 65535));
+    command->add_flag("--open", args->open, "Start the desktop's web browser on the address");
+    command->callback([args] { RunView(*args); });
+}
+
+} // namespace msnav::host

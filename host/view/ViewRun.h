@@ -1,0 +1,99 @@
+// One run of the view: its file, its engine and the thread they live on.
+//
+// The engine is single-threaded and its windows belong to the thread that made them (the application
+// object is the current thread's), so each run gets a thread of its own that opens the file, creates
+// the engine and then does the run's requests one after another. Requests to one run are thereby
+// serialised; different runs work in parallel. The open happens on that thread too, so a request
+// never waits for it: until the run is open, Call refuses with the run's progress.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "host/documents/RunSession.h"
+#include "host/view/ApiError.h"
+
+namespace msnav::host::view {
+
+// What the run's thread keeps between requests: the open run with its experiments, found again when
+// a request asks for another tolerance or other windows.
+struct RunContext {
+    std::unique_ptr<RunSession> session;
+    std::string analysisKey; // of the options the experiments were found with
+    // The tree the page browses, in the arrangement it asks for; the session's own tree stays the one
+    // spectra are rebuilt against, so that neither is refilled as the page goes from one to the other.
+    // A child of the session's window: it goes before the session does.
+    std::unique_ptr<CTreeCtrl> browse;
+    std::string browseKey; // its arrangement; empty while it is not filled
+    ~RunContext() { browse.reset(); }
+};
+
+enum class RunState { Opening, Ready, Failed };
+
+struct RunStatus {
+    RunState state = RunState::Opening;
+    long done = 0;  // spectra read so far while opening
+    long total = 0; // spectra of the run, when known
+    std::string error;
+};
+
+class ViewRun {
+public:
+    // Requests waiting for one run beyond this many are refused: a flood cannot pile up work.
+    static constexpr std::size_t kMaxQueued = 32;
+
+    ViewRun(std::string id, std::string path);
+    ~ViewRun();
+    ViewRun(const ViewRun&) = delete;
+    ViewRun& operator=(const ViewRun&) = delete;
+
+    // Starts the thread, which opens the run.
+    void Start();
+
+    const std::string& Id() const { return m_id; }
+    const std::string& Path() const { return m_path; }
+    std::string Name() const { return FileNameOf(m_path); }
+    RunStatus Status() const;
+
+    // Does work on the run's thread once the run is open and gives back its result or its exception.
+    // A run still opening or that failed to open throws ApiError (409, 422).
+    template <class Work> auto Call(Work work) -> decltype(work(std::declval<RunContext&>())) {
+        using Result = decltype(work(std::declval<RunContext&>()));
+        auto task = std::make_shared<std::packaged_task<Result()>>(
+            [this, work = std::move(work)]() mutable { return work(m_context); });
+        std::future<Result> result = task->get_future();
+        Post([task] { (*task)(); });
+        return result.get();
+    }
+
+    // Called by the reader while it opens the run (on the run's thread).
+    void ReportProgress(long done, long total);
+
+private:
+    void Post(std::function<void()> task);
+    void Loop();
+    void Open();
+
+    std::string m_id;
+    std::string m_path;
+    RunContext m_context; // touched only on m_thread
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_stop = false;
+    RunState m_state = RunState::Opening;
+    std::string m_error;
+    std::atomic<long> m_done{0};
+    std::atomic<long> m_total{0};
+    std::thread m_thread;
+};
+
+} // namespace msnav::host::view

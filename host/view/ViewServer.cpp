@@ -1,0 +1,303 @@
+#include "host/view/ViewServer.h"
+
+#include <arpa/inet.h>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <unistd.h>
+
+#include "afx/exception.h"
+#include "host/view/PageFiles.h"
+#include "host/view/RunRequests.h"
+#include "host/view/TreeIcons.h"
+
+namespace msnav::host::view {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRunsPrefix = "/api/runs/";
+constexpr const char* kIconsPrefix = "/api/icons/";
+
+void SendJson(httplib::Response& response, int status, const nlohmann::json& json) {
+    response.status = status;
+    response.set_content(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                         "application/json");
+}
+
+void SendError(httplib::Response& response, int status, const std::string& message) {
+    SendJson(response, status, {{"error", message}, {"status", status}});
+}
+
+void SendReply(httplib::Response& response, Reply reply) {
+    response.status = 200;
+    if (!reply.fileName.empty())
+        response.set_header("Content-Disposition", "attachment; filename=\"" + reply.fileName + "\"");
+    response.set_content(std::move(reply.body), reply.contentType.c_str());
+}
+
+const char* StateName(RunState state) {
+    switch (state) {
+    case RunState::Opening:
+        return "opening";
+    case RunState::Ready:
+        return "ready";
+    case RunState::Failed:
+        break;
+    }
+    return "failed";
+}
+
+nlohmann::json StatusJson(const ViewRun& run) {
+    RunStatus status = run.Status();
+    nlohmann::json json = {{"id", run.Id()},
+                           {"name", run.Name()},
+                           {"state", StateName(status.state)},
+                           {"done", status.done},
+                           {"total", status.total}};
+    if (!status.error.empty())
+        json["error"] = status.error;
+    return json;
+}
+
+// Whether a request's Host header names this machine by an address, "localhost" or its own name. A
+// page of another site that has its domain name resolve to this machine (DNS rebinding) sends that name
+// and is refused, so it cannot read the runs through the visitor's browser.
+bool HostHeaderIsLocal(const std::string& host) {
+    if (host.empty())
+        return true; // not sent by browsers, which are what the check is about
+    std::string name = host;
+    if (name.front() == '[') // an IPv6 literal, "[::1]:port"
+        return name.find(']') != std::string::npos;
+    if (std::size_t colon = name.rfind(':'); colon != std::string::npos)
+        name.erase(colon);
+    if (name == "localhost")
+        return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, name.c_str(), &v4) == 1)
+        return true;
+    char own[256] = "";
+    return gethostname(own, sizeof own - 1) == 0 && own[0] != '\0' && name == own;
+}
+
+// The errors the HTTP library answers by itself, before a request reaches Route.
+std::string LibraryErrorText(int status) {
+    switch (status) {
+    case 400:
+        return "malformed request";
+    case 413:
+        return "request too large";
+    case 414:
+        return "request path too long";
+    case 404:
+        return "nothing is served here";
+    default:
+        return "the request cannot be answered (HTTP " + std::to_string(status) + ")";
+    }
+}
+
+// The folder for the files the engine writes (exports, printed pages) before they are sent: the
+// process's own, removed when the server goes.
+std::string MakeTemporaryFolder() {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec)
+        base = "/tmp";
+    std::string pattern = (base / "msnav-view-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw HostError("cannot make a folder for temporary files in " + Quoted(base.string()));
+    return pattern;
+}
+
+} // namespace
+
+std::vector<std::string> RunIdentifiers(const std::vector<std::string>& runPaths) {
+    std::vector<std::string> ids;
+    std::set<std::string> taken;
+    for (const std::string& path : runPaths) {
+        std::string name = FileNameOf(path);
+        for (char& c : name)
+            if (!std::isalnum((unsigned char)c) && c != '.' && c != '-' && c != '_')
+                c = '_';
+        if (name.empty() || name == "." || name == "..")
+            name = "run";
+        std::string id = name;
+        for (int n = 2; taken.count(id) != 0; ++n)
+            id = name + "-" + std::to_string(n);
+        taken.insert(id);
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+ViewServer::ViewServer(const std::vector<std::string>& runPaths) {
+    m_tempFolder = MakeTemporaryFolder();
+    // The icons come from an engine made here, before any run's thread has its own.
+    m_icons = RenderTreeIcons();
+    std::vector<std::string> ids = RunIdentifiers(runPaths);
+    for (std::size_t i = 0; i < runPaths.size(); ++i)
+        m_runs.push_back(std::make_unique<ViewRun>(ids[i], runPaths[i]));
+    for (auto& run : m_runs)
+        run->Start();
+
+    // Every answer is JSON or one of the page's own files; nothing the page does needs more.
+    m_server.set_default_headers(
+        {{"Cache-Control", "no-store"},
+         {"X-Content-Type-Options", "nosniff"},
+         {"Content-Security-Policy",
+          "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'"}});
+    m_server.set_payload_max_length(64 * 1024);
+    // The library's default lets a second socket bind the same port (SO_REUSEPORT), so that another
+    // process could take over part of the connections; only a quick restart is allowed here.
+    m_server.set_socket_options([](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        Route(request, response);
+    });
+    auto refuse = [](const httplib::Request&, httplib::Response& response) {
+        SendError(response, 405, "only GET requests are answered");
+    };
+    m_server.Post(".*", refuse);
+    m_server.Put(".*", refuse);
+    m_server.Delete(".*", refuse);
+    m_server.Patch(".*", refuse);
+    // What the library answers by itself (a request it cannot parse, a path too long) gets a JSON
+    // body too.
+    m_server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+        if (response.body.empty())
+            SendError(response, response.status, LibraryErrorText(response.status));
+    });
+}
+
+ViewServer::~ViewServer() {
+    Stop();
+    m_runs.clear();
+    std::error_code ec;
+    fs::remove_all(m_tempFolder, ec);
+}
+
+int ViewServer::Bind(const std::string& address, int port) {
+    int bound =
+        port == 0 ? m_server.bind_to_any_port(address) : (m_server.bind_to_port(address, port) ? port : -1);
+    if (bound <= 0)
+        throw HostError("cannot listen on " + address + " port " + std::to_string(port) +
+                        (port == 0 ? std::string() : " (in use, or not an address of this machine?)"));
+    m_bound = true;
+    return bound;
+}
+
+void ViewServer::Serve() {
+    if (m_bound)
+        m_server.listen_after_bind();
+}
+
+void ViewServer::Stop() {
+    m_server.stop();
+}
+
+ViewRun& ViewServer::FindRun(const std::string& id) {
+    for (auto& run : m_runs)
+        if (run->Id() == id)
+            return *run;
+    throw ApiError(404, "no run is named " + Quoted(id) + " (see /api/runs)");
+}
+
+std::string ViewServer::TemporaryPath(const std::string& suffix) {
+    return (fs::path(m_tempFolder) / ("out-" + std::to_string(++m_tempCounter) + suffix)).string();
+}
+
+void ViewServer::Route(const httplib::Request& request, httplib::Response& response) {
+    try {
+        if (!HostHeaderIsLocal(request.get_header_value("Host")))
+            throw ApiError(421, "requests must name this machine by its address, not " +
+                                    Quoted(request.get_header_value("Host")));
+        const std::string& path = request.path;
+        if (const PageFile* file = FindPageFile(path)) {
+            response.set_content(reinterpret_cast<const char*>(file->data), file->size,
+                                 (std::string(file->contentType) + "; charset=utf-8").c_str());
+            return;
+        }
+        if (path == "/api/runs") {
+            nlohmann::json runs = nlohmann::json::array();
+            for (auto& run : m_runs)
+                runs.push_back(StatusJson(*run));
+            SendJson(response, 200, {{"runs", std::move(runs)}});
+            return;
+        }
+        if (path.rfind(kIconsPrefix, 0) == 0) {
+            std::string name = path.substr(std::string(kIconsPrefix).size());
+            std::size_t image = 0;
+            auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), image);
+            if (error != std::errc() || std::string(end) != ".png" || image >= m_icons.size())
+                throw ApiError(404, "no icon " + Quoted(name) + " (0.png to " +
+                                        std::to_string(m_icons.size() - 1) + ".png)");
+            response.set_header("Cache-Control", "max-age=3600");
+            response.set_content(m_icons[image], "image/png");
+            return;
+        }
+        if (path.rfind(kRunsPrefix, 0) == 0) {
+            std::string rest = path.substr(std::string(kRunsPrefix).size());
+            std::size_t slash = rest.find('/');
+            std::string id = rest.substr(0, slash);
+            std::string what = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+            RouteRun(FindRun(id), what, request, response);
+            return;
+        }
+        throw ApiError(404, "nothing is served at " + Quoted(path));
+    } catch (const ApiError& e) {
+        SendError(response, e.Status(), e.what());
+    } catch (const UsageError& e) {
+        SendError(response, 400, e.what());
+    } catch (const HostError& e) {
+        SendError(response, 422, e.what());
+    } catch (CException* e) {
+        wchar_t text[256] = L"";
+        e->GetErrorMessage(text, 256);
+        e->Delete();
+        SendError(response, 422, "the computation failed: " + CString(text).ToUtf8());
+    } catch (const std::bad_alloc&) {
+        SendError(response, 507, "out of memory");
+    } catch (const std::exception& e) {
+        SendError(response, 500, std::string("unexpected failure: ") + e.what());
+    } catch (...) {
+        SendError(response, 500, "unexpected failure");
+    }
+}
+
+void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::Request& request,
+                          httplib::Response& response) {
+    if (what.empty()) {
+        nlohmann::json json = StatusJson(run);
+        if (run.Status().state == RunState::Ready)
+            json["info"] = nlohmann::json::parse(run.Call([](RunContext& c) { return RunInfo(c); }).body);
+        SendJson(response, 200, json);
+        return;
+    }
+    if (what == "tree")
+        return SendReply(response, run.Call([&](RunContext& c) { return RunTree(c, request); }));
+    if (what == "filters")
+        return SendReply(response, run.Call([&](RunContext& c) { return RunFilters(c, request); }));
+    if (what == "spectrum")
+        return SendReply(response, run.Call([&](RunContext& c) { return RunSpectrum(c, request); }));
+    if (what == "export.mzML" || what == "export.mgf") {
+        const std::string format = what.substr(7);
+        const std::string temp = TemporaryPath(".mzML");
+        return SendReply(response, run.Call([&](RunContext& c) {
+            return RunExport(c, request, format, temp, run.Name());
+        }));
+    }
+    if (what == "tree.pdf") {
+        const std::string temp = TemporaryPath(".pdf");
+        return SendReply(response,
+                         run.Call([&](RunContext& c) { return RunPrint(c, request, temp, run.Name()); }));
+    }
+    throw ApiError(404, "run " + Quoted(run.Id()) + " has no " + Quoted(what) +
+                            " (tree, filters, spectrum, export.mzML, export.mgf, tree.pdf)");
+}
+
+} // namespace msnav::host::view

@@ -1,0 +1,50 @@
+// The web server of msnav view: the page and a JSON API over the runs it was started with.
+#pragma once
+
+#include <httplib.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/view/ViewRun.h"
+
+namespace msnav::host::view {
+
+class ViewServer {
+public:
+    // Starts opening every run in the background; run names become their identifiers in the URLs
+    // (made unique and safe). Throws HostError when a folder for temporary files cannot be made.
+    explicit ViewServer(const std::vector<std::string>& runPaths);
+    ~ViewServer();
+    ViewServer(const ViewServer&) = delete;
+    ViewServer& operator=(const ViewServer&) = delete;
+
+    // Binds to address and port (0: a free port the system picks); returns the port. Throws
+    // HostError when it cannot.
+    int Bind(const std::string& address, int port);
+    // Answers requests until Stop; returns at once when not bound.
+    void Serve();
+    void Stop();
+
+    const std::vector<std::unique_ptr<ViewRun>>& Runs() const { return m_runs; }
+
+private:
+    void Route(const httplib::Request& request, httplib::Response& response);
+    void RouteRun(ViewRun& run, const std::string& what, const httplib::Request& request,
+                  httplib::Response& response);
+    ViewRun& FindRun(const std::string& id);
+    std::string TemporaryPath(const std::string& suffix);
+
+    std::vector<std::unique_ptr<ViewRun>> m_runs;
+    std::vector<std::string> m_icons; // PNG images by image index
+    std::string m_tempFolder;
+    std::atomic<unsigned> m_tempCounter{0};
+    httplib::Server m_server;
+    bool m_bound = false;
+};
+
+// Identifiers for runs: the file name, with every character outside letters, digits, '.', '-' and
+// '_' replaced by '_', and "-2", "-3", ... added where names repeat.
+std::vector<std::string> RunIdentifiers(const std::vector<std::string>& runPaths);
+
+} // namespace msnav::host::view
