@@ -54,8 +54,12 @@ void RunSpectrum(SpectrumArgs args) {
     if (!textToStdout)
         CheckWritableDestination(args.output);
 
-    RunSession session(path, options);
-    PrintWarnings(session.Warnings());
+    RunSession session(path, options, RunSession::Discovery::WhenNeeded);
+    // A scan by number needs no discovery; a label does, and its windows may hold nothing.
+    if (!args.scan) {
+        session.Discover();
+        PrintWarnings(session.Warnings());
+    }
     SpectrumReport report =
         args.scan ? session.SpectrumOfScan(*args.scan) : session.SpectrumOfLabel(args.text, args.normalize);
 

@@ -111,6 +111,10 @@ std::string ChooseOutputFormat(const std::string& formatOption, const std::strin
     }
     if (path.empty() || IsStandardOutput(path))
         return fallback;
+    // Devices and pipes (/dev/null, a named pipe) have names without formats in them.
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode))
+        return fallback;
     const std::string extension = Lower(fs::path(path).extension().string());
     for (const OutputFormat& format : formats)
         for (const std::string& known : format.extensions)

@@ -22,9 +22,9 @@ struct OutputFormat {
 };
 
 // The format to write: the one --format names (formatArg, checked against formats), else the one the
-// path's extension selects (case-insensitive), else fallback when the output is standard output or
-// no file. A file whose extension selects none of the formats is refused unless --format is given, so
-// that "-o spectrum.cvs" is not silently written as text. Throws UsageError naming the option.
+// path's extension selects (case-insensitive), else fallback when the output is standard output, a
+// device or a pipe. A file whose extension selects none of the formats is refused unless --format is given,
+// so that "-o spectrum.cvs" is not silently written as text. Throws UsageError naming the option.
 std::string ChooseOutputFormat(const std::string& formatOption, const std::string& formatArg,
                                const std::string& path, const std::vector<OutputFormat>& formats,
                                const std::string& fallback);

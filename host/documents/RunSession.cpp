@@ -44,27 +44,42 @@ std::vector<std::string> EmptyWindowWarnings(const OpenRun& run, const Discovery
 
 } // namespace
 
-RunSession::RunSession(const std::string& path, const DiscoveryOptions& options) : m_options(options) {
+RunSession::RunSession(const std::string& path, const DiscoveryOptions& options, Discovery when)
+    : m_options(options) {
     if (path.empty())
         throw UsageError("the run's path is empty");
     m_run = OpenRunFile(path);
-    Rediscover(options);
+    Start(when);
 }
 
-RunSession::RunSession(OpenRun run, const DiscoveryOptions& options) : m_run(std::move(run)) {
-    Rediscover(options);
+RunSession::RunSession(OpenRun run, const DiscoveryOptions& options, Discovery when)
+    : m_run(std::move(run)), m_options(options) {
+    Start(when);
 }
 
 void RunSession::Rediscover(const DiscoveryOptions& options) {
+    m_options = options;
+    Start(Discovery::Now);
+}
+
+void RunSession::Start(Discovery when) {
     // The old engine and its windows go before the new ones are made: the application object of a
     // thread is the first one made on it.
     m_session.reset();
     m_warnings.clear();
-    m_options = options;
+    m_discovered = false;
     m_session = std::make_unique<HostSession>();
     m_options.byExperiment = false;
     m_options.includeScans = false;
-    Discover(*m_session, m_run, m_options);
+    if (when == Discovery::Now)
+        Discover();
+}
+
+void RunSession::Discover() {
+    if (m_discovered)
+        return;
+    host::Discover(*m_session, m_run, m_options);
+    m_discovered = true;
     // The fill by precursor mass collects the processing filter texts; an empty tree means that no
     // MSn scan passed the windows.
     Engine().RefillTree(false, false);
@@ -75,6 +90,7 @@ void RunSession::Rediscover(const DiscoveryOptions& options) {
 }
 
 CTreeCtrl& RunSession::ShowTree(TreeView view, bool scanItems) {
+    Discover();
     if (view != m_view || scanItems != m_scanItems) {
         Engine().RefillTree(view == TreeView::ByExperiment, scanItems);
         m_view = view;

@@ -20,11 +20,16 @@ enum class TreeView { ByMass, ByExperiment };
 
 class RunSession {
 public:
+    // When the MSn experiments are found: at once, or when a call first needs them (a scan asked for by
+    // number needs none).
+    enum class Discovery { Now, WhenNeeded };
+
     // Opens the run at path (not the bundled sample: an empty path is an error) and finds its MSn
-    // experiments with the options' tolerance and windows. Throws HostError naming the run.
-    RunSession(const std::string& path, const DiscoveryOptions& options);
+    // experiments with the options' tolerance and windows, at once unless asked otherwise. Throws
+    // HostError naming the run.
+    RunSession(const std::string& path, const DiscoveryOptions& options, Discovery when = Discovery::Now);
     // The same for a run its host opened itself (with a progress report of its own, say).
-    RunSession(OpenRun run, const DiscoveryOptions& options);
+    RunSession(OpenRun run, const DiscoveryOptions& options, Discovery when = Discovery::Now);
     RunSession(const RunSession&) = delete;
     RunSession& operator=(const RunSession&) = delete;
 
@@ -34,8 +39,12 @@ public:
     HostMSnData& Engine() { return m_session->Engine(); }
     const DiscoveryOptions& Options() const { return m_options; }
 
+    // Finds the MSn experiments now, if no call has yet; throws HostError when the search fails.
+    void Discover();
+
     // What the user should hear about the discovery (a time or mass window that holds no MSn scan,
-    // with the run's own range); one line each, without the program name.
+    // with the run's own range); one line each, without the program name. Empty before a discovery
+    // that was left for later.
     const std::vector<std::string>& Warnings() const { return m_warnings; }
 
     // Finds the MSn experiments again with other options (tolerance and windows), on the run already
@@ -69,9 +78,13 @@ private:
     std::unique_ptr<HostSession> m_session;
     DiscoveryOptions m_options;
     std::vector<std::string> m_warnings;
+    // Makes the engine for m_options, and finds the experiments when asked to.
+    void Start(Discovery when);
+
     // The arrangement the tree shows.
     TreeView m_view = TreeView::ByMass;
     bool m_scanItems = false;
+    bool m_discovered = false;
 };
 
 } // namespace msnav::host

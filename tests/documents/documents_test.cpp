@@ -236,14 +236,40 @@ TEST(RunDocuments, WindowsThatHoldNoMsnScanAreNamedWithTheRunsRange) {
     DiscoveryOptions inside;
     inside.time = Window{0.0, 0.25};
     const std::string run = "'" + TestRun() + "'";
-    EXPECT_EQ(RunSession(TestRun(), late).Warnings(),
-              std::vector<std::string>{"--time 5:6 holds no MSn scan of run " + run +
-                                       " (its MSn scans run from 0.20 to 0.50 min)"});
-    EXPECT_EQ(RunSession(TestRun(), light).Warnings(),
+    auto WarningsOf = [](const DiscoveryOptions& options) {
+        RunSession later(TestRun(), options, RunSession::Discovery::WhenNeeded);
+        EXPECT_TRUE(later.Warnings().empty()) << "before discovery";
+        later.Discover();
+        RunSession now(TestRun(), options);
+        EXPECT_EQ(now.Warnings(), later.Warnings());
+        return now.Warnings();
+    };
+    EXPECT_EQ(WarningsOf(late), std::vector<std::string>{"--time 5:6 holds no MSn scan of run " + run +
+                                                         " (its MSn scans run from 0.20 to 0.50 min)"});
+    EXPECT_EQ(WarningsOf(light),
               std::vector<std::string>{"--mass 100:200 holds no MSn scan of run " + run +
                                        " (its first precursors run from 445.12 to 520.30 m/z)"});
-    EXPECT_TRUE(RunSession(TestRun(), inside).Warnings().empty());
-    EXPECT_TRUE(RunSession(TestRun(), {}).Warnings().empty());
+    EXPECT_TRUE(WarningsOf(inside).empty());
+    EXPECT_TRUE(WarningsOf({}).empty());
+}
+
+TEST(RunDocuments, SessionsOfTwoRunsAnswerSideBySide) {
+    // A viewer keeps several runs open: each session has its own engine and tree.
+    fixtures::RunSpec other;
+    other.scans = {
+        fixtures::Ms1Scan(0.4, {{600.25, 100.0}}), fixtures::MsnScan(0.5, {600.25}, {{100.5, 10.0}}),
+        fixtures::Ms1Scan(0.55, {{600.25, 100.0}}), fixtures::MsnScan(0.6, {600.25}, {{100.5, 30.0}})};
+    std::string path = fixtures::TempPath("other run.mzML");
+    ASSERT_TRUE(fixtures::WriteRun(other, path));
+    RunSession first(TestRun(), {});
+    RunSession second(path, {});
+    EXPECT_EQ(second.Filters(), std::vector<std::string>{"Average spectrum MS2 600.25 (2-4)"});
+    EXPECT_EQ(first.SpectrumOfLabel("Average spectrum MS2 445.12 (2-4)").peaks.size(), 2u);
+    SpectrumReport average = second.SpectrumOfLabel("Average spectrum MS2 600.25 (2-4)");
+    ASSERT_EQ(average.peaks.size(), 1u);
+    EXPECT_EQ(average.peaks[0].intensity, 20.0);
+    EXPECT_EQ(TreeDocument(first, TreeView::ByMass, false)["items"].size(), 2u);
+    EXPECT_EQ(TreeDocument(second, TreeView::ByMass, false)["items"].size(), 1u);
 }
 
 TEST(LabelMatching, BlanksCollapseAndNearestLabelsComeFirst) {

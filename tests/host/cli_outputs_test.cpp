@@ -115,6 +115,9 @@ TEST(HostOutputs, TheFormatFollowsTheExtensionUnlessNamed) {
                              "' what to write: " + c.formats + "\n");
     }
     EXPECT_TRUE(fs::is_empty(other));
+    // A device has a name without a format in it: the command's own default is written.
+    Succeeds({"spectrum", run, kComposite, "-o", "/dev/null"});
+    Succeeds({"print", run, "-o", "/dev/null"});
     ProcessResult wrong = RunMsnav({"tree", run, "--format", "csv"});
     EXPECT_EQ(wrong.status, 2);
     EXPECT_EQ(wrong.err, "msnav: --format: expected text or json, got 'csv'\n");

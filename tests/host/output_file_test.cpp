@@ -109,3 +109,37 @@ TEST(HostOutputFile, SymbolicLinksStayAndDevicesAreWrittenInPlace) {
     for (const auto& entry : fs::directory_iterator("/dev"))
         EXPECT_NE(entry.path().filename().string().rfind(".msnav-", 0), 0u) << entry.path();
 }
+
+// Names as long as a folder takes, and the mode of a file replaced, for both ways a command writes: the
+// text outputs and the writers that make their file by path (plots, pages, exports).
+TEST(HostOutputFile, LongNamesWorkAndReplacedFilesKeepTheirMode) {
+    const std::string longName = std::string(245, 'o') + ".csv";
+    struct Case {
+        fs::path path;
+        fs::perms before; // none: no file there yet
+    } cases[] = {
+        {OutDir() / longName, fs::perms::none},
+        {OutDir() / "private.csv", fs::perms::owner_read | fs::perms::owner_write},
+        {OutDir() / (std::string(240, 'p') + ".mzML"),
+         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read},
+    };
+    for (const Case& c : cases) {
+        for (int producer = 0; producer < 2; ++producer) {
+            if (c.before != fs::perms::none) {
+                std::ofstream(c.path) << "old";
+                fs::permissions(c.path, c.before);
+            }
+            if (producer)
+                WriteFileAtomically(c.path.string(), [](const std::string& file) {
+                    std::ofstream(file) << "new";
+                    return std::string();
+                });
+            else
+                WriteOutput(c.path.string(), "new");
+            EXPECT_EQ(ReadWholeFile(c.path), "new") << c.path.filename().string().size();
+            if (c.before != fs::perms::none) {
+                EXPECT_EQ(fs::status(c.path).permissions(), c.before) << c.path;
+            }
+        }
+    }
+}

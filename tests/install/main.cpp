@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "outside: %s\n", run.GetOpenErrorText().ToUtf8().c_str());
         return 1;
     }
+    for (const RunWarning& warning : run.GetRunWarnings())
+        std::fprintf(stderr, "outside: scan %d: %s\n", warning.scanNumber, warning.message.c_str());
     CMSnData engine(&tree);
     engine.RetrieveMSnInfo(&run);
     engine.FillTree();

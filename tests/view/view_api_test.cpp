@@ -344,8 +344,9 @@ TEST(ViewServing, ReportsTheProgressOfOpeningARun) {
         ASSERT_TRUE(tree);
         // Either still opening (409) or open by now.
         EXPECT_TRUE(tree->status == 409 || tree->status == 200) << tree->body;
-        if (tree->status == 409)
+        if (tree->status == 409) {
             EXPECT_NE(tree->body.find("is still being opened"), std::string::npos) << tree->body;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(status["state"], "ready") << status;

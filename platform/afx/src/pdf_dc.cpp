@@ -8,6 +8,8 @@
 #include <fontconfig/fontconfig.h>
 #include <string>
 
+#include "util/atomic_file.h"
+
 namespace {
 
 // cairo and fontconfig keep font caches for the life of the process. They are released at exit
@@ -113,14 +115,17 @@ public:
     int StartDoc(const DOCINFO& info) override {
         if (m_surface != nullptr)
             return SP_ERROR;
-        m_partial = m_path + ".partial";
+        // The pages are collected in memory and written through the atomic-file writer when the
+        // document ends: no partial file ever sits at (or beside) the target under a name of its own.
+        m_bytes.clear();
+        if (!atomicfile::WhyNotWritable(m_path).empty())
+            return SP_ERROR; // a document that cannot be written fails at its start, before any page
         const double width = m_page.horzRes * 72.0 / m_page.dpiX,
                      height = m_page.vertRes * 72.0 / m_page.dpiY;
-        m_surface = cairo_pdf_surface_create(m_partial.c_str(), width, height);
+        m_surface = cairo_pdf_surface_create_for_stream(&Collect, &m_bytes, width, height);
         if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(m_surface);
             m_surface = nullptr;
-            std::remove(m_partial.c_str());
             return SP_ERROR;
         }
         if (info.lpszDocName != nullptr)
@@ -160,10 +165,11 @@ public:
         const bool ok = cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS;
         cairo_surface_destroy(m_surface);
         m_surface = nullptr;
-        if (!ok || std::rename(m_partial.c_str(), m_path.c_str()) != 0) {
-            std::remove(m_partial.c_str());
+        std::string error;
+        const bool written = ok && atomicfile::WriteFile(m_path, m_bytes, error);
+        m_bytes.clear();
+        if (!written)
             return SP_ERROR;
-        }
         return 1;
     }
 
@@ -177,7 +183,7 @@ public:
         cairo_surface_destroy(m_surface);
         m_surface = nullptr;
         m_inPage = false;
-        std::remove(m_partial.c_str());
+        m_bytes.clear();
         return 1;
     }
 
@@ -214,8 +220,13 @@ public:
     }
 
 private:
+    static cairo_status_t Collect(void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    }
+
     std::string m_path;
-    std::string m_partial;
+    std::string m_bytes; // the document so far
     AFX_PDF_PAGE m_page;
     cairo_surface_t* m_measureSurface = nullptr;
     cairo_t* m_measure = nullptr;

@@ -8,7 +8,7 @@
 // link is followed (the link stays, the file it names is replaced), except one of another user in a
 // shared folder with the sticky bit (/tmp), which could point anywhere: such a link is refused.
 //
-// This is a static library of its own, linked into the raw-file library and into the hosts; neither
+// This is a static library of its own, linked into afx, the raw-file library and the hosts; none
 // exports it.
 #pragma once
 
