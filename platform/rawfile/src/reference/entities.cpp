@@ -15,10 +15,12 @@ bool DeclaresEntities(const std::string& path, std::string& name) {
     if (reader == nullptr)
         return false;
     bool declares = false;
+    // Asking the reader for its document hands the document over: the reader no longer frees it.
+    xmlDocPtr doc = nullptr;
     while (xmlTextReaderRead(reader) == 1) {
         if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT)
             continue;
-        xmlDocPtr doc = xmlTextReaderCurrentDoc(reader);
+        doc = xmlTextReaderCurrentDoc(reader);
         xmlDtdPtr subset = doc ? doc->intSubset : nullptr;
         auto* entities = subset ? static_cast<xmlHashTablePtr>(subset->entities) : nullptr;
         if (entities && xmlHashSize(entities) > 0) {
@@ -36,6 +38,8 @@ bool DeclaresEntities(const std::string& path, std::string& name) {
         break; // the internal subset is complete once the root element starts
     }
     xmlFreeTextReader(reader);
+    if (doc != nullptr)
+        xmlFreeDoc(doc);
     return declares;
 }
 
