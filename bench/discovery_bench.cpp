@@ -15,6 +15,7 @@
 #include "afx/afx.h"
 #include "bench/large_run.h"
 #include "engine/MSnData.h"
+#include "engine/MSnExperiment.h"
 #include "rawfile/rawfile.h"
 
 namespace {

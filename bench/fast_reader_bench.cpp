@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -98,17 +99,16 @@ Result InChild(const std::function<bool(Counts&)>& work) {
     return result;
 }
 
+// A plain read of the file as a user would time one: cat into /dev/null (a read loop of our own would
+// be a slower yardstick than the system's tool).
 bool PlainRead(Counts& counts) {
-    int fd = open(g_run.c_str(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    std::vector<char> buffer(4u << 20);
-    unsigned long sum = 0;
-    for (ssize_t n; (n = read(fd, buffer.data(), buffer.size())) > 0;)
-        sum += (unsigned char)buffer[(std::size_t)n - 1];
-    close(fd);
-    counts.peaks = (long)(sum & 1); // keeps the read from being optimised away
-    return true;
+    std::string quoted = "'";
+    for (char c : g_run)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    const int status = std::system(("exec cat -- " + quoted + " >/dev/null").c_str());
+    counts.peaks = 0;
+    return status == 0;
 }
 
 // The layer's own walk over a run: every scan's index entry and event; with peaks, every scan read.
@@ -130,17 +130,19 @@ bool LayerPass(RawfileBackend backend, bool peaks, Counts& counts) {
     return true;
 }
 
-// ProteoWizard on its own (the bare pass): every spectrum's header; with peaks, every spectrum's arrays.
+// ProteoWizard on its own (the bare pass), each the fastest way it offers: every spectrum's header; with
+// peaks, every spectrum with its arrays in one pass (no header pass first).
 bool BarePass(bool peaks, Counts& counts) {
     bench::BareRun run(g_run);
-    benchmark::DoNotOptimize(run.ReadHeaders());
     counts.scans = (long)run.Size();
-    if (peaks) {
-        double sum = 0.0;
-        for (std::size_t i = 0; i < run.Size(); ++i)
-            sum += run.ReadPeaks(i);
-        benchmark::DoNotOptimize(sum);
+    if (!peaks) {
+        benchmark::DoNotOptimize(run.ReadHeaders());
+        return true;
     }
+    double sum = 0.0;
+    for (std::size_t i = 0; i < run.Size(); ++i)
+        sum += run.ReadPeaks(i);
+    benchmark::DoNotOptimize(sum);
     return true;
 }
 

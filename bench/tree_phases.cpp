@@ -10,6 +10,7 @@
 
 #include "afx/afx.h"
 #include "engine/MSnData.h"
+#include "engine/MSnExperiment.h"
 #include "rawfile/rawfile.h"
 
 namespace {

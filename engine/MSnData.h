@@ -1,6 +1,9 @@
 // CMSnData: the engine object of the MSn library, and the only class it exports.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "afx/afx.h"
 #include "engine/MSnScanList.h"
 #include "engine/MSnTypes.h"
@@ -12,6 +15,9 @@ class CRawScan;
 class CVirtualMS;
 class CrawDisplaySet;
 class CImageList;
+namespace msnav {
+class MassTree;
+}
 
 #define MSNAV_EXPORT __attribute__((visibility("default")))
 
@@ -131,4 +137,12 @@ protected:
     bool m_bExpandState;
     bool m_bNormalize;
     MSnSpectrumType m_eSpectrumType;
+
+private:
+    // The tree by mass of the experiments as they are now: worked out once for every fill and
+    // hidden tree that needs it, and again whenever the experiments, their scans or the tolerance
+    // changed (they are compared by a digest of everything the tree is made from).
+    const msnav::MassTree& CurrentMassTree();
+    std::unique_ptr<const msnav::MassTree> m_pMassTree;
+    std::uint64_t m_nMassTreeDigest = 0;
 };

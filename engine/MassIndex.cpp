@@ -7,9 +7,10 @@ namespace msnav {
 void ChainIndex::Reset(double tolerance) {
     m_built = true;
     m_tolerance = tolerance;
-    // Buckets one tolerance wide: a look-up visits at most three of them per mass. A zero, negative or
-    // non-finite tolerance still needs a width; the rule itself then decides.
-    m_width = std::isfinite(tolerance) && tolerance > 0.0 ? tolerance : 1.0;
+    // Buckets two tolerances wide: the window of a look-up, one tolerance either side, spans at most
+    // two of them per mass. A zero, negative or non-finite tolerance still needs a width; the rule
+    // itself then decides.
+    m_width = std::isfinite(tolerance) && tolerance > 0.0 ? 2.0 * tolerance : 1.0;
     m_size = 0;
     m_byFirst.clear();
     m_byBoth.clear();

@@ -51,9 +51,10 @@ bool HoldsLast(const CMSnSpectra& spectra, const MSnSpectraInfo* scan) {
 // of memory on the way.
 void GroupScan(CMSnExperiment& experiments, std::unique_ptr<MSnExperimentInfo> experiment,
                std::unique_ptr<MSnSpectraInfo> scan) {
-    if (experiments.FindExperiment(experiment.get())) {
-        const int index = experiments.AddToExperiment(experiment.get(), scan.get());
-        if (index >= 0 && HoldsLast(experiments.GetAt(index)->Spectra, scan.get()))
+    // One look-up: AddToExperiment takes the scan to the first matching experiment, or tells that
+    // there is none.
+    if (const int index = experiments.AddToExperiment(experiment.get(), scan.get()); index >= 0) {
+        if (HoldsLast(experiments.GetAt(index)->Spectra, scan.get()))
             scan.release();
         return;
     }
@@ -141,7 +142,6 @@ void CMSnData::RetrieveMSnInfo(CRawfile* pRawfile) {
     CWnd* main = thread != nullptr ? thread->m_pMainWnd : nullptr;
     if (main == nullptr || main->GetSafeHwnd() == nullptr || m_pExperiments->GetSize() == 0)
         return;
-    const msnav::MassTree model(*m_pExperiments);
-    for (const CString& filter : model.Filters())
-        m_ProcessingFilters.Add(filter);
+    const msnav::MassTree& model = CurrentMassTree();
+    model.AppendFilters(m_ProcessingFilters);
 }

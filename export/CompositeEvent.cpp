@@ -24,6 +24,16 @@ void SetEventFromFilter(const CString& strFilter, CScanEvent& event) {
         event.Reaction(i).SetPrecursorMass(info.dPrecursorMass[i]);
 }
 
+bool CompositeIsProfile(const CRawScan& composite, const CVirtualMS* stream) {
+    const ScanIndexEntry* entry = composite.GetScanIndexEntry();
+    const std::vector<int> sources = composite.GetSourceScans();
+    if (entry == nullptr || entry->nDataType != kDataTypeComposite || stream == nullptr || sources.empty())
+        return composite.IsProfile();
+    return std::all_of(sources.begin(), sources.end(), [&](int number) {
+        return IsProfileScan(stream->GetScanIndex(number).nDataType) != 0;
+    });
+}
+
 void WidenToFilterRange(const CString& strFilter, double& low, double& high) {
     const int open = (int)strFilter.str().rfind(L'[');
     if (open < 0)

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class CRawScan;
 class CScanEvent;
 class CVirtualMS;
 
@@ -15,6 +16,10 @@ namespace msnav::exporting {
 // an MS order n from 2 to 10, that order with its n - 1 precursor masses as reactions, first stage
 // first. Otherwise the event keeps its default order and gets no reactions.
 void SetEventFromFilter(const CString& strFilter, CScanEvent& event);
+
+// Whether the composite holds profile data. Its index entry says so, except after an export, which
+// leaves the export's code there: then its source scans of the run say, profile when all of them are.
+bool CompositeIsProfile(const CRawScan& composite, const CVirtualMS* stream);
 
 // Widens low and high to the mass range "[low-high]" at the end of the filter text, which covers every
 // member of the composite (its index entry holds only its first member's).

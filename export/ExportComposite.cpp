@@ -69,10 +69,10 @@ bool CMSnData::ExportCompositeSpectrum(CString strPath, CrawDisplaySet* pDisplay
     // The file says what the composite is: profile or centroid as its peaks are (the filter text's
     // mark is the source instrument's, which a converter may have centroided since), how each stage was
     // activated in the scans it was made from, and its own filter text.
-    event.m_cDataType = m_pCompositeScan->IsProfile() ? 1 : 0;
-    if (m_pRawfile != nullptr && m_pRawfile->GetVirtualMS() != nullptr)
-        msnav::exporting::SetActivationsFromSources(*m_pRawfile->GetVirtualMS(),
-                                                    m_pCompositeScan->GetSourceScans(), event);
+    CVirtualMS* pSource = m_pRawfile != nullptr ? m_pRawfile->GetVirtualMS() : nullptr;
+    event.m_cDataType = msnav::exporting::CompositeIsProfile(*m_pCompositeScan, pSource) ? 1 : 0;
+    if (pSource != nullptr)
+        msnav::exporting::SetActivationsFromSources(*pSource, m_pCompositeScan->GetSourceScans(), event);
     event.NumMassRanges(1);
     double dLow = entry.dLowMass, dHigh = entry.dHighMass;
     msnav::exporting::WidenToFilterRange(m_strCompositeFilter, dLow, dHigh);

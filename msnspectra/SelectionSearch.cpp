@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "afx/treewalk.h"
+#include "tree/LabelIndex.h"
 #include "tree/Labels.h"
 
 namespace msnav::selection {
@@ -30,7 +31,7 @@ double LastStageMass(const double* pdMasses, int nOrder) {
 }
 
 HTREEITEM FindItemByLabel(const CTreeCtrl& tree, const CString& label) {
-    return WalkPreOrder(tree, [&](HTREEITEM item) { return tree.GetItemText(item) != label; });
+    return FirstItemWithLabel(tree, std::wstring_view(label.GetString(), (std::size_t)label.GetLength()));
 }
 
 bool IsProvisionalAverage(const CString& label) {

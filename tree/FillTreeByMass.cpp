@@ -10,8 +10,7 @@ void CMSnData::FillTreeByMass(CTreeCtrl* pTree, bool bIncludeSingleScan) {
     // A control without a window takes no item, so its fill finds no group to label either.
     if (pTree->GetSafeHwnd() == nullptr)
         return;
-    const msnav::MassTree model(*m_pExperiments);
+    const msnav::MassTree& model = CurrentMassTree();
     model.Insert(*pTree, bIncludeSingleScan);
-    for (const CString& filter : model.Filters())
-        m_ProcessingFilters.Add(filter);
+    model.AppendFilters(m_ProcessingFilters);
 }

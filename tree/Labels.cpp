@@ -83,6 +83,17 @@ CString ScanLabel(int scan, double time) {
 double ReadBackMass(double mass) {
     char digits[kMassChars];
     const int length = std::isfinite(mass) ? MassText(mass, digits) : 0;
+    // Up to 15 digits the text is an integer n of hundredths, held exactly by a double, and n / 100
+    // divided in double precision is the double nearest to the text, as reading it gives.
+    const bool negative = length > 0 && digits[0] == '-';
+    if (length > 3 && length - 1 - (negative ? 1 : 0) <= 15) {
+        long long hundredths = 0;
+        for (int i = negative ? 1 : 0; i < length; ++i)
+            if (digits[i] != '.')
+                hundredths = hundredths * 10 + (digits[i] - '0');
+        const double value = (double)hundredths / 100.0;
+        return negative ? -value : value;
+    }
     double value = 0.0;
     if (length > 0 && std::from_chars(digits, digits + length, value).ec == std::errc())
         return value;

@@ -1,6 +1,11 @@
 #include "tree/MassTree.h"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 #include "tree/Labels.h"
@@ -25,11 +30,11 @@ bool HoldsOrder(int order) {
 }
 
 // A level record of order n for the experiment's chain: slots 0 to n - 2 from the experiment.
-MSnLevelInfo* NewLevel(const MSnExperimentInfo* experiment, int order) {
-    auto* level = new MSnLevelInfo;
-    level->nMSOrder = order;
+MSnLevelInfo LevelOf(const MSnExperimentInfo* experiment, int order) {
+    MSnLevelInfo level;
+    level.nMSOrder = order;
     for (int j = 0; j <= order - 2; ++j)
-        level->dPrecursorMass[j] = experiment->dPrecursorMass[j];
+        level.dPrecursorMass[j] = experiment->dPrecursorMass[j];
     return level;
 }
 
@@ -44,14 +49,6 @@ bool MatchesItself(const MSnExperimentInfo* experiment, int order, double tolera
     return true;
 }
 
-// kCompositeHeadFormat: "Composite spectrum MS%d ".
-CString CompositeHead(int order) {
-    CString head(L"Composite spectrum MS");
-    labels::AppendNumber(head, order);
-    head += L' ';
-    return head;
-}
-
 // Level records carry the node index, one up, in place of an item handle.
 HTREEITEM NodeHandle(std::uint32_t node) {
     return reinterpret_cast<HTREEITEM>(static_cast<std::uintptr_t>(node) + 1);
@@ -61,6 +58,57 @@ std::uint32_t NodeOf(HTREEITEM handle) {
 }
 
 } // namespace
+
+// Writes one label into the text pool, field by field as the label formats print them ("%d" and
+// "%.2f"); labels are ASCII.
+class MassTree::Writer {
+public:
+    explicit Writer(std::vector<char>& text) : m_text(text), m_start(text.size()) {}
+    Writer& Put(const char* text) {
+        m_text.insert(m_text.end(), text, text + std::strlen(text));
+        return *this;
+    }
+    Writer& Number(int value) {
+        char digits[16];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value);
+        m_text.insert(m_text.end(), digits, result.ptr);
+        return *this;
+    }
+    Writer& Mass(double value) {
+        char digits[kMassChars];
+        int length = 0;
+        if (std::isfinite(value)) {
+            const auto result =
+                std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
+            length = result.ec == std::errc() ? (int)(result.ptr - digits) : 0;
+        } else {
+            length = std::snprintf(digits, sizeof digits, "%.2f", value); // "nan", "-inf", ...
+        }
+        m_text.insert(m_text.end(), digits, digits + std::max(length, 0));
+        return *this;
+    }
+    // "m1,m2,...": the first count masses joined by commas.
+    Writer& Masses(const double* masses, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                Put(",");
+            Mass(masses[i]);
+        }
+        return *this;
+    }
+    // A text written before, from position from on.
+    Writer& Copy(Run run, std::uint32_t from) {
+        for (std::uint32_t i = from; i < run.length; ++i)
+            m_text.push_back(m_text[run.offset + i]);
+        return *this;
+    }
+    Run Done() const { return {(std::uint32_t)m_start, (std::uint32_t)(m_text.size() - m_start)}; }
+
+private:
+    static constexpr int kMassChars = 320; // "%.2f" of any double
+    std::vector<char>& m_text;
+    std::size_t m_start;
+};
 
 MassTree::MassTree(const CMSnExperiment& experiments) {
     Build(experiments);
@@ -84,20 +132,21 @@ void MassTree::Build(const CMSnExperiment& experiments) {
                 continue;
             for (int i = 0; i <= experiment->nMSOrder - 2; ++i) {
                 const int order = i + 2;
-                MSnLevelInfo* level = NewLevel(experiment, order);
-                if (HTREEITEM found = levels.GetLevelItem(level, tolerance)) {
-                    delete level;
+                const MSnLevelInfo probe = LevelOf(experiment, order);
+                if (HTREEITEM found = levels.GetLevelItem(&probe, tolerance)) {
                     own[(std::size_t)e] = NodeOf(found);
                     continue;
                 }
                 const double mass = experiment->dPrecursorMass[i];
                 const auto index = static_cast<std::uint32_t>(m_nodes.size());
                 Node& node = m_nodes.emplace_back();
-                node.label = labels::PrecursorLabel(order, mass);
+                Writer label(m_text); // kPrecursorFormat
+                label.Put("MS").Number(order).Put(" precursor ").Mass(mass);
+                node.label = label.Done();
                 node.readBack = labels::ReadBackMass(mass);
                 node.order = order;
                 node.itemData = labels::PrecursorItemData(mass);
-                HTREEITEM parent = i == 0 ? nullptr : levels.GetParentItem(level, order - 2, tolerance);
+                HTREEITEM parent = i == 0 ? nullptr : levels.GetParentItem(&probe, order - 2, tolerance);
                 if (parent == nullptr) {
                     m_tops.push_back(index);
                 } else {
@@ -108,6 +157,7 @@ void MassTree::Build(const CMSnExperiment& experiments) {
                         m_nodes[above.lastChild].next = index;
                     above.lastChild = index;
                 }
+                auto* level = new MSnLevelInfo(probe);
                 level->hItem = NodeHandle(index);
                 levels.Add(level);
                 own[(std::size_t)e] = index;
@@ -119,10 +169,9 @@ void MassTree::Build(const CMSnExperiment& experiments) {
         }
     }
     for (int e : lookUp) {
-        MSnLevelInfo* level = NewLevel(experiments.GetAt(e), experiments.GetAt(e)->nMSOrder);
-        if (HTREEITEM found = levels.GetLevelItem(level, tolerance))
+        const MSnLevelInfo probe = LevelOf(experiments.GetAt(e), experiments.GetAt(e)->nMSOrder);
+        if (HTREEITEM found = levels.GetLevelItem(&probe, tolerance))
             own[(std::size_t)e] = NodeOf(found);
-        delete level;
     }
     // The scans of every node, in the order of the experiments and of their scan lists.
     for (int e = 0; e < count; ++e)
@@ -178,36 +227,29 @@ void MassTree::FixLabels() {
     Fixer f;
 
     auto close = [&]() {
-        const CString masses = labels::MassList(f.masses, f.order - 1);
-        CString compositeLabel;
+        Run composite; // this group's composite label, when it gets one
         if (f.composite != kNone && f.scanCount > 0) {
-            compositeLabel = CompositeHead(f.order);
-            compositeLabel += masses;
-            m_filters.push_back(compositeLabel);
-            m_nodes[f.composite].summary = compositeLabel;
+            Writer label(m_text); // kCompositeHeadFormat, then the mass list
+            label.Put("Composite spectrum MS").Number(f.order).Put(" ").Masses(f.masses, f.order - 1);
+            composite = m_nodes[f.composite].summary = label.Done();
+            m_filters.push_back(composite);
             items[f.composite].summary = State::Labelled;
         }
         if (f.average != kNone && f.scanCount > 1 && (long long)f.highestScan - f.lowestScan > 1 &&
             f.lowestScan != 0) {
-            CString label(L"Average spectrum MS"); // kAverageHeadFormat, then kScanRangeFormat
-            labels::AppendNumber(label, f.order);
-            label += L' ';
-            label += masses;
-            label += L" (";
-            labels::AppendNumber(label, f.lowestScan);
-            label += L'-';
-            labels::AppendNumber(label, f.highestScan);
-            label += L')';
-            m_filters.push_back(label);
-            m_nodes[f.average].average = label;
+            Writer label(m_text); // kAverageHeadFormat, the mass list, then kScanRangeFormat
+            label.Put("Average spectrum MS").Number(f.order).Put(" ").Masses(f.masses, f.order - 1);
+            label.Put(" (").Number(f.lowestScan).Put("-").Number(f.highestScan).Put(")");
+            m_nodes[f.average].average = label.Done();
+            m_filters.push_back(m_nodes[f.average].average);
             items[f.average].average = State::Labelled;
         }
         if (f.total != kNone) {
             if (f.ms3Count > 1) {
-                CString label(L"Total composite spectrum for "); // kTotalCompositeFormat
-                labels::AppendMass(label, f.masses[0]);
-                m_filters.push_back(label);
-                m_nodes[f.total].summary = label;
+                Writer label(m_text); // kTotalCompositeFormat
+                label.Put("Total composite spectrum for ").Mass(f.masses[0]);
+                m_nodes[f.total].summary = label.Done();
+                m_filters.push_back(m_nodes[f.total].summary);
                 items[f.total].summary = State::Labelled;
             } else {
                 items[f.total].summary = State::Deleted;
@@ -223,21 +265,17 @@ void MassTree::FixLabels() {
             if (f.average != kNone)
                 items[f.average].average = State::Deleted;
             if (f.firstScanNode != kNone) {
-                CString label;
+                Writer label(m_text);
                 if (f.composite != kNone) {
-                    label = labels::kSingleWord;
-                    label += compositeLabel.Mid(labels::kCompositeWordLength);
-                    label += L" ("; // kSingleScanFormat
-                    labels::AppendNumber(label, f.firstScanNumber);
-                    label += L')';
+                    // "Single" and the composite label from the blank after "Composite", then
+                    // kSingleScanFormat.
+                    label.Put("Single").Copy(composite, labels::kCompositeWordLength);
+                    label.Put(" (").Number(f.firstScanNumber).Put(")");
                 } else {
-                    label = L"Single spectrum MS2 "; // kSingleMS2Format
-                    labels::AppendMass(label, f.masses[0]);
-                    label += L" (";
-                    labels::AppendNumber(label, f.firstScanNumber);
-                    label += L')';
+                    label.Put("Single spectrum MS2 ").Mass(f.masses[0]); // kSingleMS2Format
+                    label.Put(" (").Number(f.firstScanNumber).Put(")");
                 }
-                m_nodes[f.firstScanNode].single = label;
+                m_nodes[f.firstScanNode].single = label.Done();
             }
         }
         f.composite = f.average = kNone;
@@ -319,20 +357,42 @@ void MassTree::FixLabels() {
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         Node& node = m_nodes[i];
         if (items[i].summary == State::Provisional) {
+            Writer label(m_text);
             if (node.order == 2)
-                node.summary = labels::kTotalComposite;
+                label.Put("Total composite spectrum for "); // kTotalComposite
             else
-                node.summary = CompositeHead(node.order);
+                label.Put("Composite spectrum MS").Number(node.order).Put(" "); // kCompositeHeadFormat
+            node.summary = label.Done();
         } else if (items[i].summary == State::Deleted) {
-            node.summary.Empty();
+            node.summary = Run{};
         }
         if (items[i].average == State::Provisional) {
-            node.average = L"Average spectrum MS"; // kAverageProvisionalFormat
-            labels::AppendNumber(node.average, node.order);
-            node.average += L" (x-x)";
-        } else if (items[i].average == State::Deleted)
-            node.average.Empty();
+            Writer label(m_text); // kAverageProvisionalFormat
+            label.Put("Average spectrum MS").Number(node.order).Put(" (x-x)");
+            node.average = label.Done();
+        } else if (items[i].average == State::Deleted) {
+            node.average = Run{};
+        }
     }
+}
+
+const wchar_t* MassTree::Widen(Run run, std::wstring& buffer) const {
+    buffer.assign(m_text.begin() + run.offset, m_text.begin() + run.offset + run.length);
+    return buffer.c_str();
+}
+
+const wchar_t* MassTree::ScanText(const Scan& scan, std::vector<char>& narrow, std::wstring& buffer) const {
+    // kScanFormat, "%d at %.2f mins", written without a CString of its own for each of the many scans.
+    narrow.clear();
+    Writer(narrow).Number(scan.number).Put(" at ").Mass(scan.time).Put(" mins");
+    buffer.assign(narrow.begin(), narrow.end());
+    return buffer.c_str();
+}
+
+void MassTree::AppendFilters(CStringArray& filters) const {
+    std::wstring text;
+    for (Run run : m_filters)
+        filters.Add(CString(Widen(run, text)));
 }
 
 void MassTree::Insert(CTreeCtrl& tree, bool bIncludeScans) const {
@@ -342,6 +402,8 @@ void MassTree::Insert(CTreeCtrl& tree, bool bIncludeScans) const {
         std::uint32_t child;
     };
     std::vector<Frame> stack;
+    std::wstring text;
+    std::vector<char> scratch;
     for (std::uint32_t top : m_tops) {
         stack.push_back({top, nullptr, kNone});
         HTREEITEM parent = TVI_ROOT;
@@ -351,7 +413,7 @@ void MassTree::Insert(CTreeCtrl& tree, bool bIncludeScans) const {
             if (frame.item == nullptr) {
                 parent = stack.size() > 1 ? stack[stack.size() - 2].item : TVI_ROOT;
                 const int image = labels::PrecursorImage(node.order);
-                frame.item = tree.InsertItem(node.label, image, image, parent, TVI_LAST);
+                frame.item = tree.InsertItem(Widen(node.label, text), image, image, parent, TVI_LAST);
                 if (frame.item == nullptr)
                     return; // the control takes nothing more (no window)
                 tree.SetItemData(frame.item, (DWORD_PTR)(LPARAM)node.itemData);
@@ -365,19 +427,19 @@ void MassTree::Insert(CTreeCtrl& tree, bool bIncludeScans) const {
             }
             HTREEITEM item = frame.item;
             const int image = labels::kSpectrumImage;
-            if (!node.summary.IsEmpty())
-                tree.InsertItem(node.summary, image, image, item, TVI_LAST);
-            if (!node.average.IsEmpty())
-                tree.InsertItem(node.average, image, image, item, TVI_LAST);
+            if (!node.summary.Empty())
+                tree.InsertItem(Widen(node.summary, text), image, image, item, TVI_LAST);
+            if (!node.average.Empty())
+                tree.InsertItem(Widen(node.average, text), image, image, item, TVI_LAST);
             for (std::uint32_t k = 0; k < node.scanCount; ++k) {
-                if (k == 0 && !node.single.IsEmpty()) {
-                    tree.InsertItem(node.single, image, image, item, TVI_LAST);
+                if (k == 0 && !node.single.Empty()) {
+                    tree.InsertItem(Widen(node.single, text), image, image, item, TVI_LAST);
                     continue;
                 }
                 if (!bIncludeScans)
                     continue;
                 const Scan& scan = m_scans[node.firstScan + k];
-                tree.InsertItem(labels::ScanLabel(scan.number, scan.time), image, image, item, TVI_LAST);
+                tree.InsertItem(ScanText(scan, scratch, text), image, image, item, TVI_LAST);
             }
             stack.pop_back();
         }

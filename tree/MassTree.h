@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "afx/array.h"
@@ -19,8 +20,8 @@ public:
     // Builds the tree of the experiments, and the processing filters in the order their groups close.
     explicit MassTree(const CMSnExperiment& experiments);
 
-    // The final labels of every composite, average and total composite item.
-    const std::vector<CString>& Filters() const { return m_filters; }
+    // Appends the final labels of every composite, average and total composite item.
+    void AppendFilters(CStringArray& filters) const;
 
     // Inserts the tree under the top level of an empty tree control, unsorted, with or without the
     // scan items (the single spectrum items stay in both).
@@ -29,17 +30,23 @@ public:
 private:
     static constexpr std::uint32_t kNone = UINT32_MAX;
 
+    // A text of m_text; labels are plain ASCII, so they are kept one byte a character.
+    struct Run {
+        std::uint32_t offset = 0, length = 0;
+        bool Empty() const { return length == 0; }
+    };
+
     // One precursor item and what its group came to.
     struct Node {
-        CString label;         // "MS%d precursor %.2f"
+        Run label;             // "MS%d precursor %.2f"
         int order = 0;         // MS order
         double readBack = 0.0; // the mass that "%lf" reads back from the label
         int itemData = 0;      // the integer mass
         std::uint32_t firstChild = kNone, lastChild = kNone, next = kNone;
         std::uint32_t firstScan = 0, scanCount = 0; // a range of m_scans
-        CString summary;                            // the total composite or composite label; empty: none
-        CString average;                            // the average label (final or provisional); empty: none
-        CString single;                             // the first scan's new label; empty: not relabelled
+        Run summary;                                // the total composite or composite label; empty: none
+        Run average;                                // the average label (final or provisional); empty: none
+        Run single;                                 // the first scan's new label; empty: not relabelled
     };
     struct Scan {
         int number = 0;
@@ -48,11 +55,15 @@ private:
 
     void Build(const CMSnExperiment& experiments);
     void FixLabels();
+    class Writer;
+    const wchar_t* Widen(Run run, std::wstring& buffer) const;
+    const wchar_t* ScanText(const Scan& scan, std::vector<char>& narrow, std::wstring& buffer) const;
 
     std::vector<Node> m_nodes;         // in the order pass 1 made them
     std::vector<std::uint32_t> m_tops; // the top-level nodes in order
     std::vector<Scan> m_scans;         // every node's scans, node by node
-    std::vector<CString> m_filters;
+    std::vector<Run> m_filters;        // in the order the groups closed
+    std::vector<char> m_text;
 };
 
 } // namespace msnav

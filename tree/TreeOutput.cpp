@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "afx/treewalk.h"
 #include "engine/MSnData.h"
@@ -57,14 +60,11 @@ CString DateLine() {
     return CString(date);
 }
 
-int Depth(const CTreeCtrl& tree, HTREEITEM item) {
-    int depth = 0;
-    for (HTREEITEM parent = tree.GetParentItem(item); parent != nullptr; parent = tree.GetParentItem(parent))
-        ++depth;
-    return depth;
+bool StartsWith(std::wstring_view label, std::wstring_view prefix) {
+    return label.substr(0, prefix.size()) == prefix;
 }
 
-bool IsSummary(const CString& label) {
+bool IsSummary(std::wstring_view label) {
     using namespace labels;
     return StartsWith(label, kTotalCompositeShort) || StartsWith(label, kComposite) ||
            StartsWith(label, kAverage) || StartsWith(label, kSingle);
@@ -75,14 +75,102 @@ bool IsSummary(const CString& label) {
 // billions of characters.
 constexpr int kMaxConnectorOrder = 127;
 
-// "|  " repeated, then "|__"; repeats below 0 count as none.
-CString Connector(int repeats) {
-    CString connector;
-    for (int i = 0; i < repeats; ++i)
-        connector += L"|  ";
-    connector += L"|__";
-    return connector;
+// The order of a precursor label as "MS%d precursor %lf" reads it; false when no order converts.
+bool ReadOrder(std::wstring_view label, int& order) {
+    std::size_t at = 2; // after "MS"
+    while (at < label.size() && std::iswspace(label[at]))
+        ++at;
+    const std::size_t sign = at;
+    if (at < label.size() && (label[at] == L'+' || label[at] == L'-'))
+        ++at;
+    std::size_t digits = 0;
+    long long value = 0;
+    while (at + digits < label.size() && label[at + digits] >= L'0' && label[at + digits] <= L'9' &&
+           digits < 10)
+        value = value * 10 + (label[at + digits++] - L'0');
+    if (digits == 0)
+        return false;
+    if (digits >= 10 || value > INT_MAX) {
+        // Numbers that a plain int cannot hold: read as the run-time library reads them.
+        const std::wstring text(label);
+        double mass = 0.0;
+        return std::swscanf(text.c_str(), labels::kPrecursorScan, &order, &mass) >= 1;
+    }
+    order = label[sign] == L'-' ? (int)-value : (int)value;
+    return true;
 }
+
+// The summary: one line for every precursor and summary item, written in two passes over the tree,
+// one to measure it and one to write it into the output's buffer.
+class Summary {
+public:
+    explicit Summary(const CTreeCtrl& tree) : m_tree(tree) {}
+
+    std::size_t Length() {
+        std::size_t length = 0;
+        Walk([&](int repeats, std::wstring_view label) {
+            length += (repeats < 0 ? 0 : 3 * (std::size_t)repeats + 3) + label.size() + 2;
+        });
+        return length;
+    }
+    void Write(wchar_t* out) {
+        Walk([&](int repeats, std::wstring_view label) {
+            for (int i = 0; i < repeats; ++i) {
+                *out++ = L'|';
+                *out++ = L' ';
+                *out++ = L' ';
+            }
+            if (repeats >= 0) {
+                *out++ = L'|';
+                *out++ = L'_';
+                *out++ = L'_';
+            }
+            out = std::copy(label.begin(), label.end(), out);
+            *out++ = L'\r';
+            *out++ = L'\n';
+        });
+    }
+
+private:
+    // Calls line(repeats of "|  " before "|__", label) for every line (repeats -1: no connector), in
+    // pre-order. The connector follows the MS order that the labels give, not the items' depth: the order is
+    // set by every precursor item, and lowered by one for each level the walk climbs back up. In a tree
+    // filled by mass the two agree. A precursor item of order 2 or below has no connector (repeats -1).
+    template <class Line> void Walk(Line&& line) {
+        int order = 2; // before any precursor item: the top level
+        int depth = 0, previousDepth = 0;
+        for (HTREEITEM item = m_tree.GetRootItem(); item != nullptr;) {
+            // Saturating, so that an order read as the smallest int cannot overflow on the way back up.
+            if (depth < previousDepth)
+                order = order > INT_MIN + (previousDepth - depth) ? order - (previousDepth - depth) : INT_MIN;
+            previousDepth = depth;
+            const std::wstring_view label = m_tree.GetItemTextView(item);
+            if (StartsWith(label, labels::kPrecursor)) {
+                int parsed = 0;
+                if (ReadOrder(label, parsed))
+                    order = std::min(parsed, kMaxConnectorOrder);
+                line(order > 2 ? order - 3 : -1, label);
+            } else if (IsSummary(label)) {
+                line(order > 2 ? order - 2 : 0, label);
+            } // scan items and the view by experiment's precursor items give no line
+            if (HTREEITEM child = m_tree.GetChildItem(item)) {
+                item = child;
+                ++depth;
+                continue;
+            }
+            while (item != nullptr) {
+                if (HTREEITEM next = m_tree.GetNextSiblingItem(item)) {
+                    item = next;
+                    break;
+                }
+                item = m_tree.GetParentItem(item);
+                --depth;
+            }
+        }
+    }
+
+    const CTreeCtrl& m_tree;
+};
 
 } // namespace
 
@@ -99,33 +187,12 @@ void CMSnData::CreateTreeOutput(CString& strOutput) {
     if (m_pTree == nullptr)
         return;
 
-    // The connector follows the MS order that the labels give, not the items' depth: the order is
-    // set by every precursor item, and lowered by one for each level the walk climbs back up. In a
-    // tree filled by mass the two agree.
-    int order = 2; // before any precursor item: the top level
-    int previousDepth = 0;
-    WalkPreOrder(*m_pTree, [&](HTREEITEM item) {
-        const int depth = Depth(*m_pTree, item);
-        // Saturating, so that an order read as the smallest int cannot overflow on the way back up.
-        if (depth < previousDepth)
-            order = order > INT_MIN + (previousDepth - depth) ? order - (previousDepth - depth) : INT_MIN;
-        previousDepth = depth;
-
-        const CString label = m_pTree->GetItemText(item);
-        if (labels::StartsWith(label, labels::kPrecursor)) {
-            int parsedOrder = 0;
-            double mass = 0.0;
-            if (std::swscanf(label, labels::kPrecursorScan, &parsedOrder, &mass) >= 1)
-                order = std::min(parsedOrder, kMaxConnectorOrder);
-            if (order > 2)
-                strOutput += Connector(order - 3);
-        } else if (IsSummary(label)) {
-            strOutput += Connector(order > 2 ? order - 2 : 0);
-        } else {
-            return true; // scan items and the view by experiment's precursor items give no line
-        }
-        strOutput += label;
-        strOutput += L"\r\n";
-        return true;
-    });
+    Summary summary(*m_pTree);
+    const int start = strOutput.GetLength();
+    const std::size_t length = summary.Length();
+    if (length > (std::size_t)(INT_MAX - start))
+        AfxThrowMemoryException();
+    wchar_t* buffer = strOutput.GetBuffer(start + (int)length);
+    summary.Write(buffer + start);
+    strOutput.ReleaseBuffer(start + (int)length);
 }

@@ -2,6 +2,7 @@
 // losing the open branches, and look-up of an item by its label.
 #include "afx/treewalk.h"
 #include "engine/MSnData.h"
+#include "tree/LabelIndex.h"
 
 void CMSnData::ExpandTree() {
     if (m_pTree == nullptr)
@@ -54,6 +55,6 @@ void CMSnData::SetExpandedBranches(CString& strBranches) {
 HTREEITEM CMSnData::MatchStringToTreeItem(CString* pstrText) {
     if (m_pTree == nullptr || pstrText == nullptr)
         return nullptr;
-    CTreeCtrl& tree = *m_pTree;
-    return msnav::WalkPreOrder(tree, [&](HTREEITEM item) { return tree.GetItemText(item) != *pstrText; });
+    return msnav::FirstItemWithLabel(
+        *m_pTree, std::wstring_view(pstrText->GetString(), (std::size_t)pstrText->GetLength()));
 }

@@ -47,6 +47,8 @@ void RunView(const ViewArgs& args) {
     if (runs.empty())
         runs.push_back(ResolveRunPath(""));
 
+    // A browser that closes a connection while an answer is sent must not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
     // SIGINT and SIGTERM end the server: they are taken by a thread of their own, which every other
     // thread leaves them to.
     sigset_t stopping;
@@ -62,6 +64,10 @@ void RunView(const ViewArgs& args) {
     std::printf("msnav view: %zu run%s at %s (Ctrl-C stops)\n", runs.size(), runs.size() == 1 ? "" : "s",
                 url.c_str());
     std::fflush(stdout);
+    // Anything but loopback makes the runs readable from other machines: said, as the user chose it.
+    if (args.address.rfind("127.", 0) != 0 && args.address != "::1" && args.address != "localhost")
+        std::fprintf(stderr, "msnav view: listening on %s: other machines that reach it can read the runs\n",
+                     args.address.c_str());
     if (args.open)
         OpenBrowser(url);
 

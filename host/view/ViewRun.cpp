@@ -1,5 +1,7 @@
 #include "host/view/ViewRun.h"
 
+#include <cstdio>
+
 #include "host/view/RunAnalysis.h"
 
 namespace msnav::host::view {
@@ -65,6 +67,9 @@ void ViewRun::Open() {
         state = RunState::Failed;
         error = "cannot open run '" + m_path + "'";
     }
+    // The page shows it too; the terminal that started the server hears it at once.
+    if (state == RunState::Failed)
+        std::fprintf(stderr, "msnav view: %s\n", error.c_str());
     std::lock_guard<std::mutex> lock(m_lock);
     m_state = state;
     m_error = error;

@@ -185,8 +185,9 @@ int ViewServer::Bind(const std::string& address, int port) {
     int bound =
         port == 0 ? m_server.bind_to_any_port(address) : (m_server.bind_to_port(address, port) ? port : -1);
     if (bound <= 0)
-        throw HostError("cannot listen on " + address + " port " + std::to_string(port) +
-                        (port == 0 ? std::string() : " (in use, or not an address of this machine?)"));
+        throw HostError(port == 0 ? "cannot listen on " + address + " (not an address of this machine?)"
+                                  : "cannot listen on " + address + " port " + std::to_string(port) +
+                                        " (in use, or not an address of this machine?)");
     m_bound = true;
     return bound;
 }

@@ -13,6 +13,7 @@
 #include "tests/export/ExportTestAccess.h"
 #include "tests/fixtures/RunBuilder.h"
 #include "tests/fixtures/SchemaCheck.h"
+#include "tests/support/Files.h"
 
 namespace fs = std::filesystem;
 using A = MSnDataTestAccess;
@@ -196,3 +197,35 @@ TEST_F(EngineExport, AfterASingleOrAverageSpectrumThereIsNothingToExport) {
 }
 
 } // namespace
+
+// The export leaves its code in the composite's entry; a second export of the same composite still
+// writes what the first did, centroid data too whose filters carry the instrument's profile mark.
+TEST_F(EngineExport, ExportingTheSameCompositeTwiceWritesTheSameFile) {
+    const std::string path = fixtures::TempPath("engine-export-twice-source.mzML");
+    fixtures::RunSpec run;
+    run.massResolution = 0.35;
+    run.scans.push_back(fixtures::Ms1Scan(12.0, {{750.40, 1000.0}}));
+    run.scans.push_back(fixtures::MsnScan(12.5, {750.40}, {{520.25, 800.0}, {600.0, 90.0}}));
+    run.scans.push_back(fixtures::MsnScan(13.0, {750.40, 520.25}, {{140.5, 10.0}, {300.0, 55.0}}));
+    run.scans[1].filter = "ITMS + p ESI Full ms2 750.40@cid35.00 [80.00-2000.00]";
+    run.scans[2].filter = "ITMS + p ESI Full ms3 750.40@cid35.00 520.25@cid35.00 [80.00-2000.00]";
+    ASSERT_TRUE(fixtures::WriteRun(run, path));
+    CRawfile source(CString(path.c_str()), 0);
+    ASSERT_EQ(source.GetOpenError(), 0);
+    CMSnData data;
+    data.RetrieveMSnInfo(&source);
+    int nScans = 0, nFirst = 0, nLast = 0;
+    double dFirst = 0.0, dLast = 0.0;
+    std::unique_ptr<CRawScan> composite =
+        Rebuild(data, &source, FilterStartingWith(data, L"Composite spectrum MS3"), nScans, nFirst, nLast,
+                dFirst, dLast);
+    ASSERT_NE(composite, nullptr);
+    ASSERT_FALSE(composite->IsProfile());
+    ExportedFile first("engine-export-twice-1.mzML"), second("engine-export-twice-2.mzML");
+    ASSERT_TRUE(data.ExportCompositeSpectrum(CString(first.path.c_str())));
+    ASSERT_TRUE(data.ExportCompositeSpectrum(CString(second.path.c_str())));
+    const std::string text = msnavtest::ReadWholeFile(first.path);
+    EXPECT_NE(text.find("name=\"centroid spectrum\""), std::string::npos);
+    EXPECT_EQ(msnavtest::ReadWholeFile(second.path), text);
+    fs::remove(path);
+}

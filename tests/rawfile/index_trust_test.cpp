@@ -181,3 +181,47 @@ TEST(IndexTrust, TheFastReaderUsesOnlyAnIndexThatAgrees) {
         EXPECT_FALSE(ReadThroughItsIndex(doc));
     }
 }
+
+// The reference reader's view finds comments in pieces of a megabyte: a comment whose start or end
+// falls across the border between two pieces is still blank, and nothing around it is.
+TEST(IndexTrust, CommentsAcrossThePiecesOfTheView) {
+    RunSpec spec;
+    spec.indexed = false;
+    for (int i = 0; i < 200; ++i)
+        spec.scans.push_back(Ms1Scan(1.0 + 0.01 * i, Peaks(300, 200)));
+    const std::string path = TempPath("comment-pieces.mzML");
+    ASSERT_TRUE(WriteRun(spec, path));
+    const std::string sound = runfiles::ReadText(path);
+    std::remove(path.c_str());
+    const std::size_t border = 1 << 20;
+    ASSERT_GT(sound.size(), border + (1 << 16));
+    std::vector<std::size_t> starts = Starts(sound, Format::MzML);
+    std::size_t before = 0; // a spectrum whose copy fits between its end and the border
+    while (before + 3 < starts.size() && starts[before + 3] + 64 < border)
+        ++before;
+    const std::size_t end = sound.find("</spectrum>\n", starts[before]) + 12;
+    const std::string copy = "<!--\n" +
+                             std::regex_replace(sound.substr(starts[before], end - starts[before]),
+                                                std::regex("name=\"scan start time\" value=\"[0-9.]+\""),
+                                                "name=\"scan start time\" value=\"9.5\"") +
+                             "-->\n";
+    for (bool startAtBorder : {true, false})
+        for (std::size_t back = 0; back < 10; ++back) {
+            SCOPED_TRACE(std::string(startAtBorder ? "start" : "end") + " " + std::to_string(back) +
+                         " bytes before the border");
+            // Blanks before the spectrum after `before` put the comment's start or end where wanted.
+            const std::size_t wanted = border - back - (startAtBorder ? 0 : copy.size() - 4);
+            ASSERT_GE(wanted, end);
+            std::string doc = sound;
+            doc.insert(end, std::string(wanted - end, ' ') + copy);
+            runfiles::Run run(spec, Format::MzML, RawfileBackend::Reference, "comment-pieces",
+                              [&](std::string& text) { text = doc; });
+            ASSERT_NE(run.Stream(), nullptr) << run.Error();
+            int scans = 0;
+            for (int n = 1; n != -1; n = run.Stream()->GetNextScanIndex(n, nullptr)) {
+                ++scans;
+                EXPECT_NE(run.Stream()->GetScanIndex(n).dStartTime, 9.5) << "scan " << n;
+            }
+            EXPECT_EQ(scans, 200);
+        }
+}

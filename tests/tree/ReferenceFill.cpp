@@ -3,6 +3,7 @@
 // must match item for item and filter for filter.
 #include "tests/tree/ReferenceFill.h"
 
+#include <algorithm>
 #include <climits>
 #include <cwchar>
 #include <vector>
@@ -297,4 +298,58 @@ void ReferenceFillByMass(CTreeCtrl& tree, const CMSnExperiment& experiments, CSt
     LabelFixer(tree, filters).Run();
     if (!includeScans)
         RemoveScanItems(tree);
+}
+
+namespace {
+
+int Depth(const CTreeCtrl& tree, HTREEITEM item) {
+    int depth = 0;
+    for (HTREEITEM parent = tree.GetParentItem(item); parent != nullptr; parent = tree.GetParentItem(parent))
+        ++depth;
+    return depth;
+}
+
+bool IsSummary(const CString& label) {
+    using namespace labels;
+    return StartsWith(label, kTotalCompositeShort) || StartsWith(label, kComposite) ||
+           StartsWith(label, kAverage) || StartsWith(label, kSingle);
+}
+
+CString Connector(int repeats) {
+    CString connector;
+    for (int i = 0; i < repeats; ++i)
+        connector += L"|  ";
+    connector += L"|__";
+    return connector;
+}
+
+} // namespace
+
+CString ReferenceSummaryLines(const CTreeCtrl& tree) {
+    CString strOutput;
+    int order = 2;
+    int previousDepth = 0;
+    msnav::WalkPreOrder(tree, [&](HTREEITEM item) {
+        const int depth = Depth(tree, item);
+        if (depth < previousDepth)
+            order = order > INT_MIN + (previousDepth - depth) ? order - (previousDepth - depth) : INT_MIN;
+        previousDepth = depth;
+        const CString label = tree.GetItemText(item);
+        if (labels::StartsWith(label, labels::kPrecursor)) {
+            int parsedOrder = 0;
+            double mass = 0.0;
+            if (std::swscanf(label, labels::kPrecursorScan, &parsedOrder, &mass) >= 1)
+                order = std::min(parsedOrder, 127);
+            if (order > 2)
+                strOutput += Connector(order - 3);
+        } else if (IsSummary(label)) {
+            strOutput += Connector(order > 2 ? order - 2 : 0);
+        } else {
+            return true;
+        }
+        strOutput += label;
+        strOutput += L"\r\n";
+        return true;
+    });
+    return strOutput;
 }

@@ -7,3 +7,7 @@
 
 void ReferenceFillByMass(CTreeCtrl& tree, const CMSnExperiment& experiments, CStringArray& filters,
                          bool includeScans);
+
+// The summary lines of a tree (what follows the date line), written item by item with the label
+// readers, as the engine once wrote them.
+CString ReferenceSummaryLines(const CTreeCtrl& tree);

@@ -62,7 +62,11 @@ MSnExperimentInfo* RandomExperiment(std::mt19937& rng, int& nextScan) {
         default:
             break;
         }
-        experiment->Spectra.Append(new MSnSpectraInfo{0.001 * (double)(rng() % 100000), number});
+        double time = 0.001 * (double)(rng() % 100000);
+        if (rare(rng) == 0)
+            time = rng() % 2 ? std::numeric_limits<double>::quiet_NaN()
+                             : -std::numeric_limits<double>::infinity();
+        experiment->Spectra.Append(new MSnSpectraInfo{time, number});
     }
     return experiment;
 }
@@ -97,17 +101,28 @@ TEST_F(Equivalence, TheFillFromDataMatchesTheFillThatFixesLabelsInTheTree) {
             const int count = 20 + (int)(rng() % 300);
             for (int e = 0; e < count; ++e)
                 experiments.Add(RandomExperiment(rng, nextScan));
-            for (bool scans : {true, false}) {
-                const Lines filled = Fill(scans);
-                const Lines filters = Filters();
-                reference.DeleteAllItems();
-                CStringArray referenceFilters;
-                ReferenceFillByMass(reference, experiments, referenceFilters, scans);
-                const Lines expected = Dump(reference);
-                ASSERT_EQ(filled, expected) << "tolerance " << tolerance << " seed " << seed << ", "
-                                            << FirstDifference(filled, expected);
-                ASSERT_EQ(filters, msnavtest::Texts(referenceFilters))
-                    << "tolerance " << tolerance << " seed " << seed;
+            // The engine keeps the tree it worked out while the experiments stay the same; every change
+            // below must give the tree of the changed list. Round 0 fills the list as made.
+            for (int round = 0; round < 4; ++round) {
+                MSnExperimentInfo* changed = experiments.GetAt((int)(rng() % (unsigned)count));
+                if (round == 1)
+                    changed->Spectra.Append(new MSnSpectraInfo{1.5, nextScan++});
+                else if (round == 2)
+                    changed->dPrecursorMass[0] += 3.0 * tolerance + 0.75;
+                else if (round == 3)
+                    experiments.SetTolerance(tolerance + 0.25f);
+                for (bool scans : {true, false}) {
+                    const Lines filled = Fill(scans);
+                    const Lines filters = Filters();
+                    reference.DeleteAllItems();
+                    CStringArray referenceFilters;
+                    ReferenceFillByMass(reference, experiments, referenceFilters, scans);
+                    const Lines expected = Dump(reference);
+                    ASSERT_EQ(filled, expected) << "tolerance " << tolerance << " seed " << seed << ", "
+                                                << FirstDifference(filled, expected);
+                    ASSERT_EQ(filters, msnavtest::Texts(referenceFilters))
+                        << "tolerance " << tolerance << " seed " << seed;
+                }
             }
         }
     }
@@ -135,6 +150,9 @@ TEST(LabelFields, AreWrittenAsThePrintfFormatsWriteThem) {
                                std::numeric_limits<double>::max(),
                                std::numeric_limits<double>::denorm_min()};
     std::uniform_real_distribution<double> any(-2000.0, 2000.0);
+    for (double large = 1.0e12; large < 1.0e17; large *= 3.7) // where a label's hundredths no longer fit
+        for (double offset : {0.0, 0.125, 0.005, 0.37})
+            masses.insert(masses.end(), {large + offset, -large - offset});
     for (int i = 0; i < 20000; ++i)
         masses.push_back(i % 2 ? any(rng) : std::round(any(rng) * 1000.0) / 1000.0 + 0.005);
     const int numbers[] = {
@@ -155,5 +173,70 @@ TEST(LabelFields, AreWrittenAsThePrintfFormatsWriteThem) {
         ASSERT_TRUE(std::isnan(read) ? std::isnan(back) && std::signbit(back) == std::signbit(read)
                                      : back == read && std::signbit(back) == std::signbit(read))
             << mass;
+    }
+}
+
+namespace {
+
+struct SummaryAccess : CMSnData {
+    using CMSnData::CMSnData;
+    using CMSnData::CreateTreeOutput;
+};
+
+// The summary without its date line.
+CString SummaryLines(CTreeCtrl& tree) {
+    SummaryAccess engine(&tree);
+    CString text;
+    engine.CreateTreeOutput(text);
+    const int body = text.Find(L"\r\n\r\n");
+    return body < 0 ? CString() : text.Mid(body + 4);
+}
+
+} // namespace
+
+// The summary reads orders from the labels; on filled trees and on hand-made ones with odd labels
+// (orders that do not convert, signs, blanks, numbers past an int, deep nesting) its lines must be
+// those that reading each label back with the label readers gives.
+TEST_F(Equivalence, TheSummaryMatchesTheLinesThatTheLabelReadersGive) {
+    const wchar_t* const labels[] = {L"MS2 precursor 445.12",
+                                     L"MS3 precursor 300.10",
+                                     L"MS4 precursor 1.00",
+                                     L"MS precursor 1",
+                                     L"MSx",
+                                     L"MS-5 precursor 3",
+                                     L"MS +7 precursor 2",
+                                     L"MS99999999999 precursor 1",
+                                     L"MS2147483647",
+                                     L"MS0012 precursor 5",
+                                     L"Composite spectrum MS3 445.12,300.10",
+                                     L"Average spectrum MS3 (x-x)",
+                                     L"Total composite spectrum for 445.12",
+                                     L"Total composite spectrum ",
+                                     L"Single spectrum MS2 1.00 (3)",
+                                     L"12 at 3.45 mins",
+                                     L"Precursor 445.12",
+                                     L"",
+                                     L"M",
+                                     L"MS130 precursor 2"};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(seed);
+        tree.DeleteAllItems();
+        std::vector<HTREEITEM> items;
+        for (int i = 0; i < 400; ++i) {
+            HTREEITEM parent = items.empty() || rng() % 5 == 0 ? TVI_ROOT : items[rng() % items.size()];
+            items.push_back(tree.InsertItem(labels[rng() % std::size(labels)], parent));
+        }
+        ASSERT_EQ(SummaryLines(tree), ReferenceSummaryLines(tree)) << "seed " << seed;
+    }
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 rng(seed);
+        Analyse(0.5f);
+        int nextScan = 1;
+        for (int e = 0; e < 200; ++e)
+            MSnDataTestAccess::Experiments(data)->Add(RandomExperiment(rng, nextScan));
+        for (bool scans : {true, false}) {
+            Fill(scans);
+            ASSERT_EQ(SummaryLines(tree), ReferenceSummaryLines(tree)) << "seed " << seed;
+        }
     }
 }

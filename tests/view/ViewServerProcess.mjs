@@ -26,7 +26,7 @@ export async function startView(msnav, runs, extraArgs = []) {
     child,
     stderr: () => err,
     async stop() {
-      if (child.exitCode !== null) return child.exitCode;
+      if (child.exitCode !== null || child.signalCode !== null) return child.exitCode ?? child.signalCode;
       const ended = new Promise((resolve) => child.on("exit", (code, signal) => resolve(code ?? signal)));
       child.kill("SIGTERM");
       return ended;

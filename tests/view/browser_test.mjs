@@ -26,6 +26,8 @@ function findChromium() {
   throw new Error("no chromium on PATH (Debian package chromium; scripts/setup.sh installs it)");
 }
 
+// The folder holds this run's screenshots and downloads only.
+rmSync(outFolder, { recursive: true, force: true });
 mkdirSync(outFolder, { recursive: true });
 const profile = mkdtempSync(join(tmpdir(), "msnav-view-profile-"));
 const args = [
@@ -243,6 +245,23 @@ try {
   await waitForSpectrum(keyboardItem);
   await shot("scan-item");
 
+  // By experiment: the experiments' precursors; Enter on one opens it rather than asking for a
+  // spectrum it does not have.
+  const experimentLoads = await page.locator("#tree").getAttribute("data-loads");
+  await page.check("#analysis [value=experiment]");
+  await page.waitForFunction((n) => document.getElementById("tree").dataset.loads !== n, experimentLoads);
+  const firstExperiment = page.locator("#tree .node[aria-level='1']").first();
+  assert.equal(await firstExperiment.locator(".label").textContent(), "Precursor 445.12");
+  await page.locator("#tree").focus();
+  await page.keyboard.press("Home");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.querySelector("#tree .node[aria-level='1']").getAttribute("aria-expanded") === "true");
+  assert.equal(await page.locator("#tree .node[aria-level='2'] .label").first().textContent(), "5 at 13.13 mins");
+  await shot("by-experiment");
+  await page.check("#analysis [value=mass]");
+  await page.waitForFunction((n) => Number(document.getElementById("tree").dataset.loads) > Number(n) + 1, experimentLoads);
+  await waitForSpectrum(keyboardItem);
+
   // The bookmark: a fresh page at the URL shows the same item, analysis and normalisation.
   const bookmark = page.url();
   const again = await context.newPage();
@@ -293,6 +312,10 @@ try {
 
   assert.deepEqual(problems, []);
   assert.equal(refused.length, 1, `one refused request (the bad time window): ${refused}`);
+  // The server ends cleanly on SIGTERM and complained about nothing (a sanitizer build reports here).
+  const status = await server.stop();
+  assert.equal(status, 0, `msnav view ended with ${status}: ${server.stderr()}`);
+  assert.equal(server.stderr(), "");
   console.log(`timings (ms): ${JSON.stringify(timings)}`);
   console.log(`screenshots in ${outFolder}`);
 } finally {

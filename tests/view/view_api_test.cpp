@@ -79,6 +79,20 @@ TEST_F(ViewApi, ListsTheRunAndItsTreeAPageAtATime) {
     // Everything below the top, stopped at the limit.
     json all = GetJson("/api/runs/sample.mzML/tree?all=1&limit=5");
     EXPECT_TRUE(all["truncated"].get<bool>());
+    // The processing filter texts, and fewer of them in a mass window.
+    json filters = GetJson("/api/runs/sample.mzML/filters");
+    EXPECT_NE(std::find(filters["filters"].begin(), filters["filters"].end(),
+                        "Composite spectrum MS3 788.90,650.40"),
+              filters["filters"].end());
+    json narrowed = GetJson("/api/runs/sample.mzML/filters?mass=700:900");
+    EXPECT_LT(narrowed["filters"].size(), filters["filters"].size());
+    for (const json& text : narrowed["filters"])
+        EXPECT_NE(text.get<std::string>().find("788.90"), std::string::npos) << text;
+    // By experiment: the experiments' precursors, their scans under them.
+    json experiments = GetJson("/api/runs/sample.mzML/tree?mode=experiment&all=1");
+    EXPECT_EQ(experiments["items"][0]["label"], "Precursor 445.12");
+    EXPECT_EQ(experiments["items"][0]["kind"], "experiment precursor");
+    EXPECT_EQ(experiments["items"][0]["children"][0]["kind"], "scan");
     // Scan items on: the average is followed by its scans.
     json scans = GetJson("/api/runs/sample.mzML/tree?scans=1&path=3.0");
     EXPECT_EQ(scans["items"][2]["label"], "Average spectrum MS3 788.90,650.40 (11-33)");
@@ -391,6 +405,7 @@ TEST(ViewServing, ServesSeveralRunsAndReportsOneThatFails) {
     const std::string missing = std::string(MSNAV_BINARY_DIR) + "/no-such-run.mzML";
     ViewProcess view({SampleRun(), SampleRun(), missing});
     view.WaitUntilOpen();
+    EXPECT_TRUE(view.WaitToSay("msnav view: cannot open run '" + missing + "': no such file")) << view.Said();
     httplib::Client client = view.Client();
     json runs = json::parse(client.Get("/api/runs")->body)["runs"];
     ASSERT_EQ(runs.size(), 3u);

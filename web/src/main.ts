@@ -133,7 +133,12 @@ async function waitForRun(id: string): Promise<RunStatus | undefined> {
     renderRuns();
     const run = runs.find((r) => r.id === id);
     if (!run || run.state !== "opening") return run;
-    say(`Opening ${run.name}: ${run.done.toLocaleString()}${run.total ? " of " + run.total.toLocaleString() : ""} spectra read`);
+    // Once every spectrum is read the experiments are being found.
+    say(
+      run.total > 0 && run.done >= run.total
+        ? `Opening ${run.name}: ${run.total.toLocaleString()} spectra read, finding the MSn experiments…`
+        : `Opening ${run.name}: ${run.done.toLocaleString()}${run.total ? " of " + run.total.toLocaleString() : ""} spectra read`,
+    );
     await new Promise((resolve) => setTimeout(resolve, 250));
   }
 }

@@ -151,7 +151,11 @@ export class SpectrumPlot {
           stroke: "#333",
           grid: { stroke: "#eee" },
           size: 70,
-          values: (_u, splits) => splits.map((v) => (Math.abs(v) >= 1e5 ? v.toExponential(1) : String(+v.toFixed(2)))),
+          // One form for the whole axis: grouped digits, or powers of ten once they get long.
+          values: (_u, splits) => {
+            const wide = Math.max(...splits.map(Math.abs)) >= 1e7;
+            return splits.map((v) => (wide ? v.toExponential(1) : v.toLocaleString(undefined, { maximumFractionDigits: 2 })));
+          },
         },
       ],
       series: [
@@ -304,6 +308,12 @@ export class SpectrumPlot {
         y = above;
       }
       y = Math.max(y, top + h);
+      // A white rim keeps the text readable over the sticks behind it.
+      ctx.lineWidth = 3 * dpr;
+      ctx.strokeStyle = "rgba(255,255,255,0.9)";
+      ctx.lineJoin = "round";
+      ctx.strokeText(lines[0], tx, y - 13 * dpr);
+      ctx.strokeText(lines[1], tx, y);
       ctx.fillStyle = precursor ? PRECURSOR : LABEL;
       ctx.fillText(lines[0], tx, y - 13 * dpr);
       ctx.fillText(lines[1], tx, y);

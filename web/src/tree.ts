@@ -281,7 +281,13 @@ export class TreeView {
     for (let f = this.focused?.parent ?? null; f; f = f.parent) if (f === node) this.focus(node);
   }
 
+  // A precursor item gives no spectrum of its own: choosing it opens or closes its branch, as a
+  // desktop tree does; any other item is selected and its spectrum shown.
   private activate(node: Node): void {
+    if (node.item.kind === "precursor" || node.item.kind === "experiment precursor") {
+      void this.toggle(node);
+      return;
+    }
     this.setSelected(node);
     this.events.select(node.item.label, node.item.path);
   }

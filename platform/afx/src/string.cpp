@@ -62,6 +62,7 @@ void AfxAppendUtf8(std::string& out, char32_t codePoint) {
 
 std::string CString::ToUtf8() const {
     std::string out;
+    out.reserve(m_text.size()); // exact for ASCII, the common text: no doubling copies of long texts
     for (wchar_t wc : m_text)
         AfxAppendUtf8(out, (char32_t)(std::uint32_t)wc);
     return out;

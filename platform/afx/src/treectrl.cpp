@@ -14,10 +14,17 @@ namespace {
 constexpr std::uint64_t kGenerationMask = 0xFFFFFF;
 constexpr std::uint32_t kTags = 127;
 std::atomic<std::uint32_t> g_nextTag{0};
+std::atomic<std::uint64_t> g_changes{0}; // shared by all trees, so that no two states share a number
 
 } // namespace
 
-CTreeCtrl::CTreeCtrl() : m_tag(g_nextTag.fetch_add(1) % kTags + 1) {}
+CTreeCtrl::CTreeCtrl() : m_tag(g_nextTag.fetch_add(1) % kTags + 1) {
+    Changed();
+}
+
+void CTreeCtrl::Changed() {
+    m_changeCount = g_changes.fetch_add(1) + 1;
+}
 
 CTreeCtrl::~CTreeCtrl() {
     CTreeCtrl::DestroyWindow();
@@ -147,6 +154,7 @@ HTREEITEM CTreeCtrl::InsertItem(const wchar_t* text, int image, int selectedImag
     else
         m_items[parent].lastChild = slot;
     ++m_count;
+    Changed();
     return Handle(slot);
 }
 
@@ -196,6 +204,7 @@ BOOL CTreeCtrl::DeleteItem(HTREEITEM hItem) {
         return FALSE;
     Unlink(slot);
     DeleteSubtree(slot);
+    Changed();
     return TRUE;
 }
 
@@ -209,6 +218,7 @@ BOOL CTreeCtrl::DeleteAllItems() {
     m_texts.clear();
     m_deadText = 0;
     m_count = 0;
+    Changed();
     return m_hWnd != nullptr;
 }
 
@@ -234,6 +244,7 @@ BOOL CTreeCtrl::SetItemText(HTREEITEM hItem, const wchar_t* text) {
     if (slot == 0)
         return FALSE;
     SetText(m_items[slot], text);
+    Changed();
     return TRUE;
 }
 
@@ -394,6 +405,7 @@ BOOL CTreeCtrl::SortChildrenCB(LPTVSORTCB pSort) {
         prev = child;
     }
     m_items[parent].lastChild = prev;
+    Changed();
     return TRUE;
 }
 

@@ -95,6 +95,11 @@ public:
     // compare equal keep their order.
     BOOL SortChildrenCB(LPTVSORTCB pSort);
 
+    // A number that changes whenever an item is inserted, deleted, renamed or moved, and that no other
+    // tree's state shares: a caller can keep what it learnt of the texts and order of the items for as
+    // long as the number stays the same.
+    std::uint64_t GetChangeCount() const { return m_changeCount; }
+
     CImageList* SetImageList(CImageList* pImageList, int imageListType);
     CImageList* GetImageList(int imageListType) const;
 
@@ -125,6 +130,8 @@ private:
     std::uint32_t m_count = 0;
     std::uint32_t m_firstGeneration = 1; // of slots made from now on: above every generation handed out
     std::uint32_t m_tag = 0;             // this tree's mark in its handles
+    std::uint64_t m_changeCount = 0;
+    void Changed();
     CImageList* m_pNormalImages = nullptr;
     CImageList* m_pStateImages = nullptr;
 };

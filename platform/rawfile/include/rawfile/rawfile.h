@@ -5,8 +5,10 @@
 // The scan index is built once at open from the spectrum headers; peaks are decoded when a scan is read.
 //
 // Writing: CRawfile(path, 1) and a CVirtualMS(FileName(), -1, 0) on it collect one scan, its index
-// entry, event and status log in memory; OnFinish(0) writes an indexed mzML file to a temporary file
-// beside the target and renames it into place. Every write call reports failure.
+// entry, event (with each stage's activation), filter text and status log in memory; OnFinish(0) writes
+// an indexed mzML file to a temporary file beside the target and renames it into place. Every write call
+// reports failure. What a file written here holds, its readers give back: read and written again, it is
+// the same file.
 #pragma once
 
 #include <cstddef>
