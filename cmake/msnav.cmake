@@ -8,9 +8,10 @@ function(msnav_sources var)
   set(${var} ${files} PARENT_SCOPE)
 endfunction()
 
-# msnav_test(<name> <folder> LIBS <libs>...): one GoogleTest executable for a tests/ folder.
+# msnav_test(<name> <folder> [LABEL <label>] LIBS <libs>...): one GoogleTest executable for a tests/
+# folder; its tests carry the label when one is given (`ctest -L slow`, `ctest -LE slow`).
 function(msnav_test name folder)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT srcs)
     message(FATAL_ERROR "msnav_test(${name}): no tests in ${folder}/")
@@ -21,5 +22,9 @@ function(msnav_test name folder)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE MSNAV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              MSNAV_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(T_LABEL)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 LABELS ${T_LABEL})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()

@@ -4,6 +4,7 @@
 #include "host/Commands.h"
 #include "host/HostError.h"
 #include "host/Ranges.h"
+#include "host/RunWarnings.h"
 #include "rawfile/rawfile.h"
 
 namespace msnav::host {
@@ -25,6 +26,7 @@ CLI::Option* AddRunArgument(CLI::App* command, std::string& run) {
             "1: no threads)")
         ->type_name("N")
         ->check(CLI::Range(1, kRawfileMaxReaderThreads));
+    AddReadingOptions(command);
     // An empty RUN is a mistake (an unset variable in a script, say), not a request for the sample.
     return command->add_option("RUN", run, "The run, an mzML or mzXML file (default: the bundled sample run)")
         ->type_name("")
@@ -57,12 +59,19 @@ DiscoveryOptions ParseDiscoveryArgs(const DiscoveryArgs& args) {
     return options;
 }
 
+CLI::Validator NonEmptyPath(const std::string& what) {
+    return CLI::Validator(
+        [what](std::string& path) { return path.empty() ? what + " is empty" : std::string(); }, "",
+        "non-empty");
+}
+
 void AddOutputOptions(CLI::App* command, OutputArgs& args, const std::string& formats) {
     command
         ->add_option("-o,--output", args.output,
                      "Write to FILE instead of standard output (\"-\": standard output); the format follows "
                      "its extension")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(NonEmptyPath("the output's path"));
     command->add_option("--format", args.format, "Output format: " + formats + " (default: text)")
         ->type_name("FORMAT");
 }

@@ -31,6 +31,9 @@ void AddDiscoveryOptions(CLI::App* command, DiscoveryArgs& args);
 // Checks and converts them; throws UsageError naming the option.
 DiscoveryOptions ParseDiscoveryArgs(const DiscoveryArgs& args);
 
+// Refuses an empty path (an unset variable in a script, say) instead of taking it for standard output.
+CLI::Validator NonEmptyPath(const std::string& what);
+
 // -o/--output FILE ("-" for standard output) and --format FORMAT, for commands that write text or
 // JSON documents.
 struct OutputArgs {

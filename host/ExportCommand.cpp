@@ -13,6 +13,7 @@
 #include "host/OutputFile.h"
 #include "host/OutputTargets.h"
 #include "host/Rebuild.h"
+#include "host/RunWarnings.h"
 #include "host/library/MgfWriter.h"
 #include "host/library/MspWriter.h"
 
@@ -86,10 +87,13 @@ void RunExport(ExportArgs args) {
     OpenRun run = OpenRunFile(path);
     HostSession session;
     if (args.all) {
-        WriteLibrary(args.output, LibraryText(format, WholeRunLibrary(session, run, options)));
+        const std::string library = LibraryText(format, WholeRunLibrary(session, run, options));
+        ReportRunWarnings(run);
+        WriteLibrary(args.output, library);
         return;
     }
     RebuiltSpectrum spectrum = RebuildSpectrum(session, run, args.text, options);
+    ReportRunWarnings(run);
     CheckExportable(spectrum, args.text);
     if (format != ExportFormat::Mzml) {
         WriteLibrary(args.output, LibraryText(format, {LibraryRecord(session, run, spectrum, args.text)}));

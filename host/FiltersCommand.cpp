@@ -4,6 +4,7 @@
 #include "host/Commands.h"
 #include "host/OutputFile.h"
 #include "host/OutputTargets.h"
+#include "host/RunWarnings.h"
 #include "host/documents/Documents.h"
 
 namespace msnav::host {
@@ -33,6 +34,7 @@ void RunFilters(const FiltersArgs& args) {
         for (const std::string& filter : session.Filters())
             out += filter + "\n";
     }
+    ReportRunWarnings(session.Run());
     WriteTextOutput(args.output.output, out);
 }
 

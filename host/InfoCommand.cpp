@@ -7,6 +7,7 @@
 #include "host/OutputFile.h"
 #include "host/OutputTargets.h"
 #include "host/ReportFormats.h"
+#include "host/RunWarnings.h"
 #include "host/documents/Documents.h"
 
 namespace msnav::host {
@@ -48,6 +49,10 @@ std::string InfoText(const RunSummary& s) {
                                        std::string(tolerance, end) + " m/z)");
     out += Line("Instrument", s.instrument.empty() ? "not stated" : s.instrument);
     out += Line("Acquired", s.acquisitionDate.empty() ? "not stated" : s.acquisitionDate);
+    std::string software;
+    for (const std::string& name : s.software)
+        software += (software.empty() ? "" : ", ") + name;
+    out += Line("Software", software.empty() ? "not stated" : software);
     return out;
 }
 
@@ -60,6 +65,7 @@ void RunInfo(const InfoArgs& args) {
         CheckWritableDestination(args.output.output);
     OpenRun run = OpenRunFile(path);
     RunSummary summary = SummarizeRun(run);
+    ReportRunWarnings(run);
     WriteTextOutput(args.output.output,
                     format == "json" ? DocumentText(InfoDocument(summary)) : InfoText(summary));
 }

@@ -9,6 +9,7 @@
 #include "host/PlotRenderer.h"
 #include "host/Rebuild.h"
 #include "host/ReportFormats.h"
+#include "host/RunWarnings.h"
 #include "host/documents/RunSession.h"
 
 namespace msnav::host {
@@ -30,7 +31,13 @@ void RunSpectrum(SpectrumArgs args) {
         if (!args.text.empty())
             throw UsageError("--scan and TEXT name two spectra: give one of them");
     } else {
-        ShiftRunAndText(args.run, args.text);
+        try {
+            ShiftRunAndText(args.run, args.text);
+        } catch (const UsageError&) {
+            throw UsageError(
+                "TEXT or --scan N is required: an item label as msnav tree --items prints it, or "
+                "a scan number");
+        }
     }
     // Every argument is checked before the run is read, so that a long computation does not end in a
     // complaint about a file name.
@@ -62,6 +69,7 @@ void RunSpectrum(SpectrumArgs args) {
     }
     SpectrumReport report =
         args.scan ? session.SpectrumOfScan(*args.scan) : session.SpectrumOfLabel(args.text, args.normalize);
+    ReportRunWarnings(session.Run());
 
     if (!args.plot.empty()) {
         PlotData plot = PlotDataFromReport(report, FileNameOf(session.Path()));
@@ -84,7 +92,7 @@ void AddSpectrumCommand(CLI::App& app) {
     auto args = std::make_shared<SpectrumArgs>();
     CLI::App* command = app.add_subcommand(
         "spectrum",
-        "Rebuild the spectrum of a processing filter text: its kind, scans, times, labels and peaks");
+        "Rebuild the spectrum of an item label or of any scan: its kind, scans, times, labels and peaks");
     AddRunArgument(command, args->run);
     command
         ->add_option("TEXT", args->text,
@@ -103,12 +111,14 @@ void AddSpectrumCommand(CLI::App& app) {
     command
         ->add_option("-o,--output", args->output,
                      "Write the output to FILE instead of standard output (\"-\": standard output)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(NonEmptyPath("the output's path"));
     command
         ->add_option("--plot", args->plot,
                      "Draw the spectrum with its labels into FILE (.png, .svg or .pdf; \"-\": PNG to "
                      "standard output)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(NonEmptyPath("the plot's path"));
     command->callback([args] { RunSpectrum(*args); });
 }
 

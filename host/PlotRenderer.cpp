@@ -1,4 +1,5 @@
 #include "host/PlotRenderer.h"
+#include "afx/source_date.h"
 
 #include <algorithm>
 #include <cairo-pdf.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fontconfig/fontconfig.h>
 
+#include "afx/source_date.h"
 #include "host/HostError.h"
 #include "host/OutputFile.h"
 #include "host/PlotAxes.h"
@@ -282,6 +284,8 @@ std::string RenderTo(const PlotData& plot, const std::string& path, PlotFormat f
         break;
     case PlotFormat::Pdf:
         surface = cairo_pdf_surface_create(path.c_str(), kWidth, kHeight);
+        if (const std::string created = msnav::SourceDateEpochIso8601(); !created.empty())
+            cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, created.c_str());
         break;
     }
     cairo_status_t status = cairo_surface_status(surface);

@@ -8,6 +8,7 @@
 #include "host/HostError.h"
 #include "host/OutputFile.h"
 #include "host/OutputTargets.h"
+#include "host/RunWarnings.h"
 #include "host/TreeText.h"
 #include "host/documents/RunSession.h"
 
@@ -57,6 +58,7 @@ void RunPrint(const PrintArgs& args) {
     RunSession session(path, options);
     PrintWarnings(session.Warnings());
     CTreeCtrl& tree = session.ShowTree(args.byExperiment ? TreeView::ByExperiment : TreeView::ByMass, false);
+    ReportRunWarnings(session.Run());
     // The run's file name is the title a user would want on the pages when none is given.
     std::string title = args.title.empty() ? FileNameOf(path) : args.title;
     // The summary of the view by experiment holds only the date line: its items go under the title,
@@ -88,7 +90,8 @@ void AddPrintCommand(CLI::App& app) {
         ->type_name("T");
     command->add_option("-o,--output", args->output, "The PDF file to write (\"-\": standard output)")
         ->type_name("FILE.pdf")
-        ->required();
+        ->required()
+        ->check(NonEmptyPath("the output's path"));
     command->add_option("--format", args->format, "Output format: pdf (for a FILE named otherwise)")
         ->type_name("FORMAT");
     command->callback([args] { RunPrint(*args); });

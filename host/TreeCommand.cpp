@@ -4,6 +4,7 @@
 #include "host/Commands.h"
 #include "host/OutputFile.h"
 #include "host/OutputTargets.h"
+#include "host/RunWarnings.h"
 #include "host/TreeText.h"
 #include "host/documents/Documents.h"
 
@@ -39,6 +40,7 @@ void RunTree(const TreeArgs& args) {
         out = args.items || args.byExperiment ? ListTreeItems(tree)
                                               : ToUnixText(session.Engine().TreeSummary());
     }
+    ReportRunWarnings(session.Run());
     WriteTextOutput(args.output.output, out);
 }
 

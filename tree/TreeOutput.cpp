@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "afx/source_date.h"
 #include "afx/treewalk.h"
 #include "engine/MSnData.h"
 #include "tree/Labels.h"
@@ -23,26 +24,12 @@ namespace {
 
 std::atomic<SummaryClock> g_clock{nullptr};
 
-// SOURCE_DATE_EPOCH, the reproducible-builds convention: whole seconds since 1970 as decimal digits,
-// whose date is taken in UTC. Anything else in it is not such a time.
-std::optional<std::time_t> SourceDateEpoch() {
-    const char* text = std::getenv("SOURCE_DATE_EPOCH");
-    if (text == nullptr || *text == '\0')
-        return std::nullopt;
-    long long seconds = 0;
-    const char* end = text + std::strlen(text);
-    auto [stop, error] = std::from_chars(text, end, seconds);
-    if (error != std::errc() || stop != end || seconds < 0)
-        return std::nullopt;
-    return (std::time_t)seconds;
-}
-
 // The moment of the date line: the clock a test set, else SOURCE_DATE_EPOCH (in UTC, so that the
 // same sources give the same text everywhere), else now in local time.
 bool DateNow(std::tm& date) {
     SummaryClock clock = g_clock.load();
     if (clock == nullptr) {
-        if (std::optional<std::time_t> fixed = SourceDateEpoch())
+        if (std::optional<std::time_t> fixed = msnav::SourceDateEpoch())
             return gmtime_r(&*fixed, &date) != nullptr;
     }
     const std::time_t now = clock != nullptr ? clock() : std::time(nullptr);

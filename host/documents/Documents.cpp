@@ -127,6 +127,7 @@ Json InfoDocument(const RunSummary& summary) {
     json["default_tolerance"] = summary.defaultTolerance;
     json["instrument"] = TextOrNull(summary.instrument);
     json["acquisition_date"] = TextOrNull(summary.acquisitionDate);
+    json["software"] = summary.software;
     return json;
 }
 

@@ -2,12 +2,14 @@
 // web server and the Python module. Each has a JSON Schema in docs/schemas/.
 //
 //   RunSession session(path, options);                       // open + discovery (RunSession.h)
+//   RunSession later(path, options, RunSession::Discovery::WhenNeeded); // discovery on first need
 //   TreeDocument(session, TreeView::ByMass, scanItems);       // tree.json
 //   FiltersDocument(session);                                 // filters.json
 //   SpectrumDocument(session.SpectrumOfLabel(label));         // spectrum.json (SpectrumDocument.h)
 //   SpectrumDocument(session.SpectrumOfScan(scan));
 //   InfoDocument(SummarizeRun(session.Run()));                // info.json (RunSummary.h)
 //   DocumentText(document);                                   // the text the commands print
+//   NearestTexts(text, session.Labels()), DidYouMean(...)     // label suggestions (LabelMatch.h)
 //
 // Documents are nlohmann::ordered_json, so their keys keep the order in which they are listed here.
 #pragma once
@@ -45,7 +47,8 @@ nlohmann::ordered_json FiltersDocument(RunSession& session);
 
 // { file, size, reader, scans, first_scan, last_scan, scans_by_order: {"1": n, ...}, time_range,
 // mass_range, msn_time_range, precursor_range ({low, high} or null), mass_resolution,
-// default_tolerance, instrument, acquisition_date (null when the run does not say) }.
+// default_tolerance, instrument, acquisition_date (null when the run does not say), software (["name
+// version", ...], empty when the run names none) }.
 nlohmann::ordered_json InfoDocument(const RunSummary& summary);
 
 } // namespace msnav::host

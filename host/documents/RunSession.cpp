@@ -20,11 +20,14 @@ std::string FromTo(const Range& range) {
     return buffer;
 }
 
-// One line per window that left discovery without a scan, with the run's own range to choose from.
+// Why discovery found nothing: one line per window that left no MSn scan, with the run's own range to
+// choose from, or, without windows, that the run has none.
 std::vector<std::string> EmptyWindowWarnings(const OpenRun& run, const DiscoveryOptions& options) {
     std::vector<std::string> warnings;
-    if (!options.time && !options.mass)
+    if (!options.time && !options.mass) {
+        warnings.push_back("run " + Quoted(run.path) + " holds no MSn scan (msnav info shows what it holds)");
         return warnings;
+    }
     RunSummary summary = SummarizeRun(run);
     if (!summary.msnTime) {
         warnings.push_back("run " + Quoted(run.path) + " holds no MSn scan at all");

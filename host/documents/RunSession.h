@@ -43,8 +43,8 @@ public:
     void Discover();
 
     // What the user should hear about the discovery (a time or mass window that holds no MSn scan,
-    // with the run's own range); one line each, without the program name. Empty before a discovery
-    // that was left for later.
+    // with the run's own range, or a run without MSn scans); one line each, without the program name. Empty
+    // before a discovery that was left for later.
     const std::vector<std::string>& Warnings() const { return m_warnings; }
 
     // Finds the MSn experiments again with other options (tolerance and windows), on the run already

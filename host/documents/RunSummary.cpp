@@ -39,6 +39,7 @@ RunSummary SummarizeRun(const OpenRun& run) {
     summary.defaultTolerance = (double)(float)header.dMassResolution;
     summary.instrument = TextOf(header.szInstrumentDescriptor, 100);
     summary.acquisitionDate = TextOf(header.szAcquisitionDate, 100);
+    summary.software = stream->SoftwareNames();
 
     for (int scan = stream->GetNextScanIndex(INT_MIN, nullptr); scan != -1;
          scan = stream->GetNextScanIndex(scan, nullptr)) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/RunFile.h"
 
@@ -24,14 +25,15 @@ struct RunSummary {
     long scans = 0;
     int firstScan = 0;
     int lastScan = 0;
-    std::optional<Range> time;      // minutes, every scan
-    std::optional<Range> mass;      // m/z, the scans' mass limits
-    std::optional<Range> msnTime;   // minutes, scans of MS order 2 and higher
-    std::optional<Range> precursor; // m/z, first precursor masses of those scans
-    double massResolution = 0.0;    // as the run states it (0.5 when it says nothing)
-    double defaultTolerance = 0.0;  // the tolerance discovery uses when none is given, m/z
-    std::string instrument;         // empty when the run does not say
-    std::string acquisitionDate;    // empty when the run does not say
+    std::optional<Range> time;         // minutes, every scan
+    std::optional<Range> mass;         // m/z, the scans' mass limits
+    std::optional<Range> msnTime;      // minutes, scans of MS order 2 and higher
+    std::optional<Range> precursor;    // m/z, first precursor masses of those scans
+    double massResolution = 0.0;       // as the run states it (0.5 when it says nothing)
+    double defaultTolerance = 0.0;     // the tolerance discovery uses when none is given, m/z
+    std::string instrument;            // empty when the run does not say
+    std::string acquisitionDate;       // empty when the run does not say
+    std::vector<std::string> software; // "name version" of each software the run names
 };
 
 // Walks the run's scans once. Never throws for a run that opened.

@@ -226,6 +226,7 @@ TEST(RunDocuments, FiltersAndInfo) {
     EXPECT_EQ(info["mass_resolution"], 0.3);
     EXPECT_EQ(info["default_tolerance"], (double)0.3f);
     EXPECT_EQ(info["instrument"], "Test Trap");
+    EXPECT_EQ(info["software"], Json::array({"msnav run builder 1.0"}));
 }
 
 TEST(RunDocuments, WindowsThatHoldNoMsnScanAreNamedWithTheRunsRange) {
@@ -250,6 +251,18 @@ TEST(RunDocuments, WindowsThatHoldNoMsnScanAreNamedWithTheRunsRange) {
               std::vector<std::string>{"--mass 100:200 holds no MSn scan of run " + run +
                                        " (its first precursors run from 445.12 to 520.30 m/z)"});
     EXPECT_TRUE(WarningsOf(inside).empty());
+    // A run of survey scans alone has nothing to show, whatever the options.
+    fixtures::RunSpec survey;
+    survey.scans = {fixtures::Ms1Scan(0.1, {{300.0, 1.0}}), fixtures::Ms1Scan(0.2, {{300.0, 2.0}})};
+    std::string surveyPath = fixtures::TempPath("survey only.mzML");
+    ASSERT_TRUE(fixtures::WriteRun(survey, surveyPath));
+    for (const DiscoveryOptions& options : {DiscoveryOptions{}, late}) {
+        RunSession session(surveyPath, options);
+        EXPECT_EQ(session.Warnings(),
+                  std::vector<std::string>{"run '" + surveyPath + "' holds no MSn scan" +
+                                           (options.time ? " at all" : " (msnav info shows what it holds)")});
+        EXPECT_EQ(session.SpectrumOfScan(2).peaks.size(), 1u);
+    }
     EXPECT_TRUE(WarningsOf({}).empty());
 }
 

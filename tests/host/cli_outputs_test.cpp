@@ -183,7 +183,7 @@ TEST(HostOutputs, StandardOutputOntoTheRunIsRefused) {
     EXPECT_EQ(ReadWholeFile(run), original);
 }
 
-TEST(HostOutputs, AnEmptyRunArgumentIsNotTheSample) {
+TEST(HostOutputs, EmptyPathsAreNeitherTheSampleNorStandardOutput) {
     REQUIRE_MSNAV();
     for (const std::string command : {"tree", "filters", "info"}) {
         ProcessResult r = RunMsnav({command, ""});
@@ -194,4 +194,24 @@ TEST(HostOutputs, AnEmptyRunArgumentIsNotTheSample) {
     ProcessResult r = RunMsnav({"spectrum", "", kComposite});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
+    // Nor is an empty output path standard output.
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } outputs[] = {
+        {{"tree", SmallRun(), "-o", ""},
+         "--output: the output's path is empty (msnav tree --help for usage)"},
+        {{"info", SmallRun(), "-o", ""},
+         "--output: the output's path is empty (msnav info --help for usage)"},
+        {{"spectrum", SmallRun(), kComposite, "--plot", ""},
+         "--plot: the plot's path is empty (msnav spectrum --help for usage)"},
+        {{"print", SmallRun(), "-o", ""},
+         "--output: the output's path is empty (msnav print --help for usage)"},
+    };
+    for (const Case& c : outputs) {
+        ProcessResult o = RunMsnav(c.args);
+        EXPECT_EQ(o.status, 2) << c.args[0];
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "msnav: " + c.err + "\n");
+    }
 }

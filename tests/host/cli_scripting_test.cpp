@@ -1,6 +1,7 @@
 // What scripts rely on: any scan in every output form, the run's header, the tree as JSON, dates that
 // follow SOURCE_DATE_EPOCH, and outputs that do not depend on the reader's threads.
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -103,7 +104,8 @@ TEST(HostScripting, InfoDescribesTheRunInTextAndJson) {
                                                "Precursor range:  445.12-520.30 m/z\n"
                                                "Mass resolution:  0.3 m/z (default tolerance 0.3 m/z)\n"
                                                "Instrument:       Hybrid IT-FT\n"
-                                               "Acquired:         2008-03-03T10:15:00Z\n");
+                                               "Acquired:         2008-03-03T10:15:00Z\n"
+                                               "Software:         msnav run builder 1.0\n");
     nlohmann::json info = nlohmann::json::parse(Succeeds({"info", run, "--format", "json"}).out);
     EXPECT_EQ(info["scans_by_order"], nlohmann::json::parse(R"({"1": 3, "2": 5, "3": 3})"));
     EXPECT_EQ(info["size"].get<std::uintmax_t>(), fs::file_size(run));
@@ -113,6 +115,33 @@ TEST(HostScripting, InfoDescribesTheRunInTextAndJson) {
     EXPECT_EQ(reference["reader"], "reference");
     reference["reader"] = "fast";
     EXPECT_EQ(reference, info);
+}
+
+TEST(HostScripting, BothReadersNameTheSameSoftware) {
+    REQUIRE_MSNAV();
+    // A run converted by other tools lists them before its own writer: one named by its term, one with
+    // no term at all (its id names it), and a ProteoWizard entry (the reference reader is that library,
+    // and must not add itself to the list or drop the run's own entry).
+    std::string run = msnavtest::ReadWholeFile(SmallRun());
+    const std::string list = "<softwareList count=\"1\">";
+    ASSERT_NE(run.find(list), std::string::npos);
+    run.replace(
+        run.find(list), list.size(),
+        "<softwareList count=\"4\">\n"
+        "<software id=\"pwiz_3.0.9\" version=\"3.0.9\"><cvParam cvRef=\"MS\" accession=\"MS:1000615\" "
+        "name=\"ProteoWizard software\" value=\"\"/></software>\n"
+        "<software id=\"Xcalibur\" version=\"2.0.7\"><cvParam cvRef=\"MS\" accession=\"MS:1000532\" "
+        "name=\"Xcalibur\" value=\"\"/></software>\n"
+        "<software id=\"in-house\" version=\"\"></software>\n");
+    std::string path = OutputDir("software") + "/converted.mzML";
+    std::ofstream(path, std::ios::binary) << run;
+    const std::string expected =
+        "Software:         ProteoWizard software 3.0.9, Xcalibur 2.0.7, in-house, msnav run "
+        "builder 1.0\n";
+    for (const std::string backend : {"fast", "reference"}) {
+        std::string out = Succeeds({"info", path, "--backend", backend}).out;
+        EXPECT_EQ(out.substr(out.find("Software:")), expected) << backend;
+    }
 }
 
 TEST(HostScripting, TreeAsJsonInBothViews) {

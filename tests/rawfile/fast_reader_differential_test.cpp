@@ -339,16 +339,33 @@ TEST(FastReaderDifferential, RunsTheFastReaderLeavesToTheReferenceBackendStillOp
     RunSpec spec = EveryForm();
     std::string doc = BuiltText(spec);
     ASSERT_FALSE(doc.empty());
-    // Another declared encoding (the run is plain ASCII, so the reference backend reads it the same).
+    // A single-byte encoding: a run that keeps to ASCII means the same in it as in UTF-8 and is read by
+    // the fast reader; one with a byte beyond ASCII (a Latin-1 letter in the instrument's name) is left
+    // to the reference backend. Both read as the reference backend reads them.
     ReplaceAll(doc, "encoding=\"utf-8\"", "encoding=\"ISO-8859-1\"");
-    TempFile file("fast-diff-latin1.mzML");
-    ASSERT_TRUE(file.Write(doc));
+    std::string latin1 = doc;
+    ReplaceAll(latin1, "Hybrid IT-FT", "Hybrid IT-FT \xE9");
+    ASSERT_NE(latin1, doc);
     std::shared_ptr<rawfile::RunData> run;
     CString error;
-    EXPECT_EQ(rawfile::fast::ReadRun(file.path, run, error), rawfile::fast::Outcome::Declined);
-    std::string reference = DumpWith(RawfileBackend::Reference, file.path);
-    EXPECT_EQ(reference.rfind("open error=0", 0), 0u);
-    EXPECT_EQ(DumpWith(RawfileBackend::Fast, file.path), reference);
+    for (const auto& [text, outcome] : {std::make_pair(doc, rawfile::fast::Outcome::Read),
+                                        std::make_pair(latin1, rawfile::fast::Outcome::Declined)}) {
+        TempFile file("fast-diff-latin1.mzML");
+        ASSERT_TRUE(file.Write(text));
+        EXPECT_EQ(rawfile::fast::ReadRun(file.path, run, error), outcome);
+        std::string reference = DumpWith(RawfileBackend::Reference, file.path);
+        EXPECT_EQ(reference.rfind("open error=0", 0), 0u);
+        EXPECT_EQ(DumpWith(RawfileBackend::Fast, file.path), reference);
+    }
+    {
+        // The Latin-1 letter is read as the letter it is.
+        TempFile file("fast-diff-latin1-letter.mzML");
+        ASSERT_TRUE(file.Write(latin1));
+        CRawfile raw(CString(file.path.c_str()), 0);
+        ASSERT_NE(raw.GetVirtualMS(), nullptr);
+        EXPECT_EQ(fastreadtest::Text(raw.GetVirtualMS()->GetRunHeader().RunHeader().szInstrumentDescriptor),
+                  "Hybrid IT-FT \u00e9");
+    }
     // Files that are no run at all, or missing, are left to the reference backend's messages too.
     for (const char* text : {"", "plain text", "<html/>"}) {
         TempFile other("fast-diff-other.mzML");

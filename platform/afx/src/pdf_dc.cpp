@@ -8,6 +8,7 @@
 #include <fontconfig/fontconfig.h>
 #include <string>
 
+#include "afx/source_date.h"
 #include "util/atomic_file.h"
 
 namespace {
@@ -131,6 +132,10 @@ public:
         if (info.lpszDocName != nullptr)
             cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_TITLE,
                                            CString(info.lpszDocName).ToUtf8().c_str());
+        // Pages printed twice from the same sources are the same file when SOURCE_DATE_EPOCH is set.
+        const std::string created = msnav::SourceDateEpochIso8601();
+        if (!created.empty())
+            cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_CREATE_DATE, created.c_str());
         m_cr = cairo_create(m_surface);
         cairo_scale(m_cr, 72.0 / m_page.dpiX, 72.0 / m_page.dpiY);
         cairo_set_source_rgb(m_cr, 0, 0, 0);

@@ -1,12 +1,30 @@
 // CRawfile (opening and closing) and the reading side of CVirtualMS: every query is answered from the
 // run data that the reader built at open; GetScan decodes the scan's peaks.
 #include <algorithm>
+#include <cmath>
 #include <new>
+#include <string>
 
 #include "fast/reader.h"
 #include "mapping/run_data.h"
 #include "rawfile/rawfile.h"
+#include "records/array_problems.h"
 #include "writing/write_data.h"
+
+namespace rawfile {
+// Removes the peaks whose m/z or intensity is not a finite number; the number removed.
+std::size_t DropNonFinite(std::vector<DataPeak>& peaks) {
+    const auto bad = [](const DataPeak& p) {
+        return !std::isfinite(p.dMass) || !std::isfinite(p.dIntensity);
+    };
+    const auto first = std::find_if(peaks.begin(), peaks.end(), bad);
+    if (first == peaks.end())
+        return 0;
+    const std::size_t before = peaks.size();
+    peaks.erase(std::remove_if(first, peaks.end(), bad), peaks.end());
+    return before - peaks.size();
+}
+} // namespace rawfile
 
 CRawfile::CRawfile(const wchar_t* path, int mode) : CRawfile(path, mode, RawfileDefaultOptions()) {}
 
@@ -87,6 +105,10 @@ const char* CVirtualMS::ReaderName() const {
     return m_run ? m_run->reader : "";
 }
 
+std::vector<std::string> CVirtualMS::SoftwareNames() const {
+    return m_run ? m_run->software : std::vector<std::string>();
+}
+
 int CVirtualMS::GetNextScanIndex(int scan, const CFilter*) const {
     if (!m_run)
         return -1;
@@ -105,10 +127,15 @@ CRawScan* CVirtualMS::GetScan(int scan) const {
     result->SetFilterText(CString(record->filter.data())); // the texts end in a zero
     result->SetMassResolution(m_run->header.dMassResolution);
     std::vector<DataPeak> peaks;
-    bool read = m_run->peaks && m_run->peaks->ReadPeaks(record->fileIndex, peaks);
-    if (!read)
-        m_run->warnings.Add(scan, std::string(), "the scan's arrays cannot be decoded");
-    if (read && !peaks.empty()) {
+    std::string problem;
+    if (m_run->peaks && !m_run->peaks->ReadPeaks(record->fileIndex, peaks, problem))
+        m_run->warnings.Add(scan, m_run->peaks->NativeId(record->fileIndex), problem);
+    // A NaN m/z or an infinite intensity would spread through every sum the scan takes part in.
+    const std::size_t dropped = rawfile::DropNonFinite(peaks);
+    if (dropped > 0)
+        m_run->warnings.Add(scan, m_run->peaks->NativeId(record->fileIndex),
+                            rawfile::problems::NonFinite(dropped));
+    if (!peaks.empty()) {
         auto* array = new DataPeak[peaks.size()];
         std::copy(peaks.begin(), peaks.end(), array);
         result->SetReadings(array, (int)std::min<std::size_t>(peaks.size(), 0x7fffffff), 0);

@@ -53,6 +53,11 @@ void RawfileSetReaderThreads(int threads) {
     g_defaults.readerThreads = threads <= 0 ? 0 : std::min(threads, kRawfileMaxReaderThreads);
 }
 
+void RawfileSetMemoryBudget(std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(g_defaultsMutex);
+    g_defaults.memoryBudget = bytes;
+}
+
 RawfileBackend RawfileGetBackend() {
     std::lock_guard<std::mutex> lock(g_defaultsMutex);
     return g_defaults.backend;
@@ -75,6 +80,11 @@ const RawfileOptions& CurrentOpenOptions() {
     thread_local RawfileOptions defaults;
     defaults = RawfileDefaultOptions();
     return defaults;
+}
+
+std::size_t MemoryBudget() {
+    const std::size_t budget = CurrentOpenOptions().memoryBudget;
+    return budget > 0 ? budget : kRawfileDefaultMemoryBudget;
 }
 
 OpenProgress CurrentOpenProgress() {

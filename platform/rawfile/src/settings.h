@@ -30,6 +30,8 @@ OpenProgress CurrentOpenProgress();
 
 // The options of the open running on this thread; the process-wide defaults outside an open.
 const RawfileOptions& CurrentOpenOptions();
+// The memory budget of the open running on this thread, in bytes (the default for 0).
+std::size_t MemoryBudget();
 
 // Makes options those of the open on this thread until it ends. Opens do not nest.
 class OpenScope {

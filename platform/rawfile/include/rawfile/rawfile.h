@@ -142,7 +142,8 @@ private:
 };
 
 // Which reader opens runs. Fast, the default, is this library's own mzML reader; mzXML runs, and any run
-// it leaves aside (mzML 1.0, encodings other than UTF-8), go to Reference, ProteoWizard's reader, which
+// it leaves aside (mzML 1.0, encodings other than UTF-8, a single-byte encoding such as ISO-8859-1 only
+// when the run uses bytes beyond ASCII), go to Reference, ProteoWizard's reader, which
 // can also be chosen for every run. Both give the same records.
 enum class RawfileBackend { Fast, Reference };
 
@@ -165,9 +166,13 @@ struct RawfileOptions {
     // Called on the opening thread with spectra read and the total while the scan index is built, every
     // thousand spectra and at the end; empty for none.
     std::function<void(long done, long total)> progress;
-    // Bytes that the decoded arrays of the run may take; 0 means the library's default.
+    // Bytes that decoding the arrays of one scan of the run may take; 0 means the library's default
+    // (kRawfileDefaultMemoryBudget). A scan whose declared arrays would need more reads as empty, with
+    // a run warning that says so, instead of taking the machine's memory.
     std::size_t memoryBudget = 0;
 };
+// The default budget: far above what real spectra need (a scan of ten million peaks takes 0.8 GB).
+inline constexpr std::size_t kRawfileDefaultMemoryBudget = std::size_t(2) << 30;
 
 // The process-wide defaults: what CRawfile(path, mode) (the constructor the engine uses) opens with.
 // Each setter changes one field of them; runs already open keep the options they were opened with.
@@ -176,6 +181,7 @@ void RawfileSetCentroidMergeTolerance(double absolute, double ppm);
 void RawfileSetOpenProgress(RawfileProgress callback, void* context);
 void RawfileSetBackend(RawfileBackend backend);
 RawfileBackend RawfileGetBackend();
+void RawfileSetMemoryBudget(std::size_t bytes);
 
 // How many threads the fast reader parses a run's spectrum headers on by default, the calling one
 // included: 1 reads on the calling thread alone, 0 (the default) lets the reader follow the processors.
@@ -264,6 +270,8 @@ public:
     const CGenericDataHeader& GetStatusLogHeader() const;
     // Which reader read the run: "fast" or "reference"; empty for a stream that is being written.
     const char* ReaderName() const;
+    // The software the run names, "name version" each, in the run's order; empty when it names none.
+    std::vector<std::string> SoftwareNames() const;
     CStatusLogRecord GetStatusLog(int record) const;
 
     // Writing; each reports false on failure (including a stream not opened for writing).

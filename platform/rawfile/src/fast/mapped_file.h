@@ -14,6 +14,11 @@
 
 namespace rawfile::fast {
 
+// Why path cannot be read as a run file without opening it: "" for a regular file, else what it is
+// ("the run is a named pipe, not a regular file"). A pipe or device would block a reader or feed it
+// without end; runs are read from regular files only.
+std::string NotARegularFile(const std::string& path);
+
 class MappedFile {
 public:
     // Null when the file cannot be opened or mapped (an empty file cannot be mapped either).
@@ -39,15 +44,22 @@ public:
     void Unmap();
     // Copies size bytes from offset into out; false when the file no longer holds them all.
     bool ReadAt(std::uint64_t offset, std::size_t size, char* out) const;
+    // True when the file is no longer what was mapped: it was cut short while its pages were read
+    // (the pages past its new end read as zeros instead of ending the process, see mapped_file.cpp),
+    // or its size is not the size it had at open.
+    bool Changed() const;
 
 private:
     MappedFile(const char* data, std::size_t size, int fd) : m_data(data), m_size(size), m_fd(fd) {}
+    void EndMapping();
 
     std::unique_ptr<char[]> m_memory; // set for FromMemory, else the bytes are mapped
     const char* m_data;
     std::size_t m_size;
     int m_fd; // -1 for bytes in memory
     mutable std::size_t m_readSinceRelease = 0;
+    int m_guardSlot = -1;   // the mapping's place among the guarded ones, -1 when none
+    bool m_faulted = false; // a page past the file's end was touched before the mapping ended
 };
 
 } // namespace rawfile::fast

@@ -8,6 +8,12 @@ namespace rawfile::fast {
 bool ParamSet::Add(const Tag& tag) {
     if (tag.kind == Tag::End)
         return false;
+    if (cv.size() + user.size() + groupRefs.size() >= kMaxKept) {
+        const bool param =
+            tag.name == "cvParam" || tag.name == "userParam" || tag.name == "referenceableParamGroupRef";
+        dropped += param ? 1 : 0;
+        return param;
+    }
     if (tag.name == "cvParam") {
         // One pass over the attributes: this runs for every parameter of every header.
         CvView& p = cv.emplace_back();

@@ -77,14 +77,20 @@ struct UserView {
 };
 
 struct ParamSet {
+    // Parameters kept of one element: real elements carry a few dozen; a hostile one could carry
+    // millions, each a view of 72 bytes. Those past the limit are read over and counted.
+    static constexpr std::size_t kMaxKept = 4096;
+
     std::vector<CvView> cv;
     std::vector<UserView> user;
     std::vector<std::string_view> groupRefs;
+    std::size_t dropped = 0;
 
     void Clear() {
         cv.clear();
         user.clear();
         groupRefs.clear();
+        dropped = 0;
     }
     // Adds the tag when it is a cvParam, userParam or referenceableParamGroupRef; false otherwise.
     bool Add(const Tag& tag);

@@ -6,12 +6,16 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <string>
 #include <utility>
 
 #include <libdeflate.h>
 #include <libmsnumpress/MSNumpress.hpp>
 
 #include "fast/base64.h"
+#include "records/array_problems.h"
+#include "settings.h"
 
 namespace rawfile::fast {
 namespace {
@@ -61,7 +65,11 @@ struct ArraySlot {
     std::string_view text;
     bool lengthGiven = false;
     std::string_view length;
+    bool encodedLengthGiven = false;
+    std::string_view encodedLength;
     void Clear() {
+        encodedLengthGiven = false;
+        encodedLength = {};
         found = false;
         params.Clear();
         text = {};
@@ -86,12 +94,11 @@ struct FastPeakSource::Buffers {
 
 namespace {
 
-// Inflates a zlib stream into exactly `size` bytes (exact), or into at most `size` bytes.
-bool Inflate(libdeflate_decompressor* inflater, const unsigned char* in, std::size_t inSize,
-             unsigned char* out, std::size_t size, bool exact, std::size_t& written) {
+// Inflates a zlib stream into at most `size` bytes: LIBDEFLATE_INSUFFICIENT_SPACE when it holds more.
+libdeflate_result Inflate(libdeflate_decompressor* inflater, const unsigned char* in, std::size_t inSize,
+                          unsigned char* out, std::size_t size, std::size_t& written) {
     written = 0;
-    libdeflate_result r = libdeflate_zlib_decompress(inflater, in, inSize, out, size, &written);
-    return r == LIBDEFLATE_SUCCESS && (!exact || written == size);
+    return libdeflate_zlib_decompress(inflater, in, inSize, out, size, &written);
 }
 
 template <typename T> void Widen(const unsigned char* bytes, std::size_t count, double* out) {
@@ -102,9 +109,10 @@ template <typename T> void Widen(const unsigned char* bytes, std::size_t count, 
     }
 }
 
-// Decodes one array of `count` values into a buffer of doubles (returned through values).
-bool DecodeArray(const ArraySlot& slot, unsigned long long count, const ParamGroups* g,
-                 FastPeakSource::Buffers& b, Buffer<double>& target, const double*& values) {
+// Decodes one array of `count` values into a buffer of doubles (returned through values); the reason
+// when it cannot (records/array_problems.h), else an empty text.
+std::string DecodeArray(const ArraySlot& slot, bool isMz, unsigned long long count, const ParamGroups* g,
+                        FastPeakSource::Buffers& b, Buffer<double>& target, const double*& values) {
     const ParamSet& p = slot.params;
     std::size_t width = 8;
     enum { Float, Integer } kind = Float;
@@ -129,32 +137,53 @@ bool DecodeArray(const ArraySlot& slot, unsigned long long count, const ParamGro
         numpress = Numpress::Slof;
     zlib = zlib || HasCv(p, kLinearZlib, g) || HasCv(p, kPicZlib, g) || HasCv(p, kSlofZlib, g);
 
-    if (count > std::numeric_limits<std::size_t>::max() / 16)
-        return false;
     if (count == 0 && slot.text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
         values = target.Get(1);
-        return true; // an empty array, however it claims to be encoded
+        return {}; // an empty array, however it claims to be encoded
+    }
+    // No encoding packs a value into fewer than half a byte (numpress pic of small integers), and
+    // deflate expands at most about a thousand times: a count beyond that the text cannot hold.
+    const std::size_t encoded = Base64DecodedBound(slot.text.size());
+    const unsigned long long most = (unsigned long long)encoded * (zlib ? kMaxInflation : 1) * 2 + 8;
+    if (count > most)
+        return problems::CannotHold(isMz, count, slot.text.size());
+
+    // An encodedLength that is not the text's would make other readers read another text.
+    if (slot.encodedLengthGiven) {
+        unsigned long long declared = 0;
+        if (!ParseCount(slot.encodedLength, declared) || declared != slot.text.size())
+            return problems::WrongEncodedLength(isMz, slot.encodedLength, slot.text.size());
     }
 
     // Base64.
     std::size_t decodedSize = 0;
-    unsigned char* decoded = b.decoded.Get(Base64DecodedBound(slot.text.size()) + kPadding);
+    unsigned char* decoded = b.decoded.Get(encoded + kPadding);
     if (!DecodeBase64(slot.text, decoded, decodedSize))
-        return false;
+        return problems::NotBase64(isMz);
     const unsigned char* bytes = decoded;
     std::size_t size = decodedSize;
 
-    // Zlib.
+    // Zlib: inflated up to what the declared count needs and no further.
     if (zlib) {
         std::size_t limit =
             numpress == Numpress::None ? (std::size_t)count * width : (std::size_t)count * 5 + 32;
         if (limit / kMaxInflation > decodedSize + 64)
-            return false;
+            return problems::CannotHold(isMz, count, slot.text.size());
         if (!b.inflater && !(b.inflater = libdeflate_alloc_decompressor()))
-            return false;
+            throw std::bad_alloc();
         unsigned char* inflated = b.inflated.Get(limit + kPadding);
-        if (!Inflate(b.inflater, bytes, size, inflated, limit, numpress == Numpress::None, size))
-            return false;
+        std::size_t written = 0;
+        switch (Inflate(b.inflater, bytes, size, inflated, limit, written)) {
+        case LIBDEFLATE_SUCCESS:
+            break;
+        case LIBDEFLATE_INSUFFICIENT_SPACE:
+            if (numpress == Numpress::None)
+                return problems::MoreThanDeclared(isMz, count);
+            [[fallthrough]];
+        default:
+            return problems::NotZlib(isMz);
+        }
+        size = written;
         bytes = inflated;
     }
     // The padding after the data, for the numpress decoders.
@@ -162,10 +191,10 @@ bool DecodeArray(const ArraySlot& slot, unsigned long long count, const ParamGro
 
     if (numpress != Numpress::None) {
         // The most values the bytes can hold, whatever the declared count says.
-        std::size_t most = numpress == Numpress::Slof ? size / 2 + 4 : size * 2 + 4;
-        if (count > most)
-            return false;
-        double* out = target.Get(most);
+        std::size_t mostHeld = numpress == Numpress::Slof ? size / 2 + 4 : size * 2 + 4;
+        if (count > mostHeld)
+            return problems::CannotHold(isMz, count, slot.text.size());
+        double* out = target.Get(mostHeld);
         std::size_t n = 0;
         try {
             using namespace ms::numpress::MSNumpress;
@@ -176,16 +205,16 @@ bool DecodeArray(const ArraySlot& slot, unsigned long long count, const ParamGro
             else
                 n = decodeSlof(bytes, size, out);
         } catch (...) {
-            return false; // the decoders throw on damaged data
+            return problems::NotNumpress(isMz); // the decoders throw on damaged data
         }
         if (n != count)
-            return false;
+            return problems::WrongCount(isMz, n, count);
         values = out;
-        return true;
+        return {};
     }
 
     if (size != (std::size_t)count * width)
-        return false;
+        return problems::WrongCount(isMz, size / width, count);
     double* out = target.Get((std::size_t)count);
     if (kind == Float && width == 8) {
         // An empty array has no buffer (out is null), and memcpy takes real pointers even for no bytes.
@@ -198,13 +227,14 @@ bool DecodeArray(const ArraySlot& slot, unsigned long long count, const ParamGro
     else
         Widen<std::int64_t>(bytes, (std::size_t)count, out);
     values = out;
-    return true;
+    return {};
 }
 
 // Reads one binaryDataArray element into slot.
 bool ReadArray(Cursor& c, const Tag& array, ArraySlot& slot) {
     slot.Clear();
     slot.length = array.Get("arrayLength", &slot.lengthGiven);
+    slot.encodedLength = array.Get("encodedLength", &slot.encodedLengthGiven);
     return ForEachChild(c, array, [&](const Tag& child) {
         if (slot.params.Add(child))
             return c.SkipElement(child);
@@ -225,38 +255,62 @@ bool ReadArray(Cursor& c, const Tag& array, ArraySlot& slot) {
 FastPeakSource::FastPeakSource(std::shared_ptr<const MappedFile> file,
                                std::shared_ptr<const ParamGroups> groups, std::vector<SpectrumPlace> places)
     : m_file(std::move(file)), m_groups(std::move(groups)), m_places(std::move(places)),
-      m_buffers(std::make_unique<Buffers>()) {}
+      m_buffers(std::make_unique<Buffers>()), m_budget(MemoryBudget()) {}
 
 FastPeakSource::~FastPeakSource() = default;
 
-bool FastPeakSource::ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks) const {
+bool FastPeakSource::ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks, std::string& problem) const {
+    problem.clear();
     try {
-        if (Read(index, peaks))
+        problem = Read(index, peaks);
+        if (problem.empty())
             return true;
+    } catch (const std::bad_alloc&) {
+        problem = "out of memory while the arrays were decoded";
     } catch (...) {
+        problem = problems::kUnreadable;
     }
     peaks.clear();
     return false;
 }
 
-bool FastPeakSource::Read(std::size_t index, std::vector<DataPeak>& peaks) const {
+std::string FastPeakSource::NativeId(std::size_t index) const {
+    if (index >= m_places.size())
+        return {};
+    const SpectrumPlace& place = m_places[index];
+    // The start tag of a spectrum is short; its id is among its first attributes.
+    const std::size_t size = (std::size_t)std::min<std::uint64_t>(place.end - place.start, 4096);
+    std::string bytes(size, '\0');
+    if (size == 0 || !m_file->ReadAt(place.start, size, bytes.data()))
+        return {};
+    Cursor c(bytes.data(), bytes.data() + size);
+    Tag tag;
+    if (!c.Next(tag) || !tag.Is("spectrum"))
+        return {};
+    std::string_view raw = tag.Get("id");
+    return NeedsUnescape(raw) ? Unescape(raw) : std::string(raw);
+}
+
+std::string FastPeakSource::Read(std::size_t index, std::vector<DataPeak>& peaks) const {
     peaks.clear();
     if (index >= m_places.size())
-        return false;
+        return problems::kUnreadable;
     const SpectrumPlace& place = m_places[index];
     if (place.arrays == 0)
-        return true; // a spectrum without arrays is an empty scan
+        return {}; // a spectrum without arrays is an empty scan
     if (place.arrays >= place.end || place.end > m_file->Size())
-        return false;
+        return problems::kUnreadable;
     Buffers& b = *m_buffers;
     const std::size_t size = (std::size_t)(place.end - place.arrays);
+    if (size > m_budget)
+        return problems::OverBudget(place.defaultArrayLength, size >> 20, m_budget >> 20);
     char* bytes = b.spectrum.Get(size);
     if (!m_file->ReadAt(place.arrays, size, bytes))
-        return false;
+        return problems::kChanged;
     Cursor c(bytes, bytes + size);
     Tag list;
     if (!c.Next(list) || !list.Is("binaryDataArrayList") || list.kind == Tag::End)
-        return false;
+        return problems::kChanged; // the header pass found the list here
 
     ArraySlot& mz = b.slots[0];
     ArraySlot& intensity = b.slots[1];
@@ -280,12 +334,13 @@ bool FastPeakSource::Read(std::size_t index, std::vector<DataPeak>& peaks) const
         return true;
     });
     if (!ok)
-        return false;
+        return problems::kChanged;
     if (!mz.found && !intensity.found)
-        return true;
+        return {};
     if (!mz.found || !intensity.found)
-        return false;
+        return problems::OnlyOneArray(mz.found);
 
+    unsigned long long mzCount = 0, intensityCount = 0;
     auto countOf = [&](const ArraySlot& slot, unsigned long long& count) {
         if (!slot.lengthGiven) {
             count = place.defaultArrayLength;
@@ -293,21 +348,29 @@ bool FastPeakSource::Read(std::size_t index, std::vector<DataPeak>& peaks) const
         }
         return ParseCount(slot.length, count);
     };
-    unsigned long long mzCount = 0, intensityCount = 0;
-    if (!countOf(mz, mzCount) || !countOf(intensity, intensityCount) || mzCount != intensityCount)
-        return false;
+    if (!countOf(mz, mzCount))
+        return problems::BadDeclaredLength(true);
+    if (!countOf(intensity, intensityCount))
+        return problems::BadDeclaredLength(false);
+    if (mzCount != intensityCount)
+        return problems::LengthsDiffer(mzCount, intensityCount);
+    const std::size_t need = problems::DecodingBytes(mzCount);
+    if (need > m_budget)
+        return problems::OverBudget(mzCount, need >> 20, m_budget >> 20);
     const double* mzValues = nullptr;
     const double* intensityValues = nullptr;
-    if (!DecodeArray(mz, mzCount, g, b, b.mz, mzValues) ||
-        !DecodeArray(intensity, intensityCount, g, b, b.intensity, intensityValues))
-        return false;
+    std::string problem = DecodeArray(mz, true, mzCount, g, b, b.mz, mzValues);
+    if (problem.empty())
+        problem = DecodeArray(intensity, false, intensityCount, g, b, b.intensity, intensityValues);
+    if (!problem.empty())
+        return problem;
     peaks.resize((std::size_t)mzCount);
     for (std::size_t i = 0; i < peaks.size(); ++i) {
         peaks[i] = DataPeak{};
         peaks[i].dMass = mzValues[i];
         peaks[i].dIntensity = intensityValues[i];
     }
-    return true;
+    return {};
 }
 
 } // namespace rawfile::fast

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "fast/mapped_file.h"
@@ -19,19 +20,22 @@ public:
                    std::vector<SpectrumPlace> places);
     ~FastPeakSource() override;
 
-    // False when the arrays cannot be decoded, only one of the two is there, or their lengths differ
-    // from each other or from the length the spectrum declares. A spectrum without arrays is empty.
-    bool ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks) const override;
+    // False, with the reason, when the arrays cannot be decoded, only one of the two is there, their
+    // lengths differ from each other or from the length the spectrum declares, or decoding them would
+    // take more than the memory budget. A spectrum without arrays is empty.
+    bool ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks, std::string& problem) const override;
+    std::string NativeId(std::size_t index) const override;
 
     struct Buffers; // scratch space kept from one scan to the next
 
 private:
-    bool Read(std::size_t index, std::vector<DataPeak>& peaks) const;
+    std::string Read(std::size_t index, std::vector<DataPeak>& peaks) const; // the problem, or empty
 
     std::shared_ptr<const MappedFile> m_file;
     std::shared_ptr<const ParamGroups> m_groups;
     std::vector<SpectrumPlace> m_places;
     std::unique_ptr<Buffers> m_buffers;
+    std::size_t m_budget; // the memory budget of the open that made the source
 };
 
 } // namespace rawfile::fast

@@ -2,6 +2,7 @@
 // rest is skipped over.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "fast/cvterms.h"
@@ -21,28 +22,61 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
            });
 }
 
-// Only UTF-8 (or its ASCII subset) is read here; other encodings go to the reference backend.
-bool Utf8Document(std::string_view head) {
+// The encodings read here: UTF-8 and its ASCII subset; single-byte encodings (ISO-8859-1) only for a
+// document that keeps to ASCII, where every byte means what it means in UTF-8. Others go to the
+// reference backend.
+enum class Encoding { Utf8, SingleByte, Other };
+
+Encoding DocumentEncoding(std::string_view head) {
     if (head.starts_with("\xEF\xBB\xBF"))
         head.remove_prefix(3);
     if (head.empty() || head[0] != '<')
-        return false; // a byte-order mark of UTF-16 or 32, or not XML at all
+        return Encoding::Other; // a byte-order mark of UTF-16 or 32, or not XML at all
     if (!head.starts_with("<?xml"))
-        return true;
+        return Encoding::Utf8;
     std::size_t close = head.find("?>");
     std::string_view declaration = head.substr(0, close);
     std::size_t at = declaration.find("encoding");
     if (at == std::string_view::npos)
-        return true;
+        return Encoding::Utf8;
     std::size_t quote = declaration.find_first_of("\"'", at);
     if (quote == std::string_view::npos)
-        return false;
+        return Encoding::Other;
     std::size_t end = declaration.find(declaration[quote], quote + 1);
     if (end == std::string_view::npos)
-        return false;
+        return Encoding::Other;
     std::string_view name = declaration.substr(quote + 1, end - quote - 1);
-    return EqualsIgnoreCase(name, "utf-8") || EqualsIgnoreCase(name, "utf8") ||
-           EqualsIgnoreCase(name, "us-ascii") || EqualsIgnoreCase(name, "ascii");
+    if (EqualsIgnoreCase(name, "utf-8") || EqualsIgnoreCase(name, "utf8") ||
+        EqualsIgnoreCase(name, "us-ascii") || EqualsIgnoreCase(name, "ascii"))
+        return Encoding::Utf8;
+    if (EqualsIgnoreCase(name, "iso-8859-1") || EqualsIgnoreCase(name, "iso8859-1") ||
+        EqualsIgnoreCase(name, "latin1") || EqualsIgnoreCase(name, "iso_8859-1") ||
+        EqualsIgnoreCase(name, "l1"))
+        return Encoding::SingleByte;
+    return Encoding::Other;
+}
+
+// True when no byte of the file has its high bit set; the pages read are given back as it goes.
+bool AsciiOnly(const MappedFile& file) {
+    const char* data = file.Data();
+    const std::size_t size = file.Size();
+    constexpr std::size_t kStep = 8u << 20;
+    for (std::size_t begin = 0; begin < size; begin += kStep) {
+        const std::size_t end = std::min(size, begin + kStep);
+        std::uint64_t any = 0;
+        std::size_t i = begin;
+        for (; i + 8 <= end; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            any |= word;
+        }
+        for (; i < end; ++i)
+            any |= (unsigned char)data[i];
+        file.ReleaseRange(begin, end);
+        if (any & 0x8080808080808080ull)
+            return false;
+    }
+    return true;
 }
 
 bool ReadGroups(Cursor& c, const Tag& list, ParamGroups& groups) {
@@ -66,6 +100,26 @@ bool ReadInstruments(Cursor& c, const Tag& list, std::vector<Instrument>& instru
         if (!ReadParams(c, child, instrument.params))
             return false;
         instruments.push_back(std::move(instrument));
+        return true;
+    });
+}
+
+// "name version" of every software element (see RunInfo::software).
+bool ReadSoftware(Cursor& c, const Tag& list, std::vector<std::string>& software) {
+    return ForEachChild(c, list, [&](const Tag& child) {
+        if (!child.Is("software"))
+            return c.SkipElement(child);
+        std::string id = Text(child.Get("id"));
+        std::string version = Text(child.Get("version"));
+        ParamSet params;
+        if (!ReadParams(c, child, params))
+            return false;
+        std::string name = id;
+        if (!params.cv.empty()) {
+            const CvView& first = params.cv.front();
+            name = !first.value.empty() ? Text(first.value) : CvTermName(first.accession, Text(first.name));
+        }
+        software.push_back(version.empty() ? name : name + " " + version);
         return true;
     });
 }
@@ -156,8 +210,16 @@ static PrologueResult Malformed(Prologue& prologue, const Cursor& c, const char*
 PrologueResult ReadPrologue(const MappedFile& file, Prologue& prologue) {
     const char* data = file.Data();
     std::string_view head(data, std::min<std::size_t>(file.Size(), 512));
-    if (!Utf8Document(head))
+    switch (DocumentEncoding(head)) {
+    case Encoding::Utf8:
+        break;
+    case Encoding::SingleByte:
+        if (!AsciiOnly(file))
+            return PrologueResult::NotMzml;
+        break;
+    case Encoding::Other:
         return PrologueResult::NotMzml;
+    }
     Cursor c(data, data + file.Size());
     Tag tag;
     if (!c.Next(tag) || tag.kind != Tag::Start)
@@ -210,6 +272,8 @@ PrologueResult ReadPrologue(const MappedFile& file, Prologue& prologue) {
             ok = ReadGroups(c, tag, *prologue.groups);
         } else if (tag.Is("instrumentConfigurationList")) {
             ok = ReadInstruments(c, tag, instruments);
+        } else if (tag.Is("softwareList")) {
+            ok = ReadSoftware(c, tag, prologue.info.software);
         } else if (tag.Is("dataProcessingList")) {
             ok = ReadDataProcessing(c, tag, prologue.statusLogs);
         } else if (tag.Is("run")) {

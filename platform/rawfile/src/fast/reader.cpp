@@ -10,6 +10,7 @@
 #include "fast/run.h"
 #include "fast/spectra.h"
 #include "mapping/spectrum_header.h"
+#include "records/array_problems.h"
 #include "settings.h"
 
 namespace rawfile::fast {
@@ -77,7 +78,11 @@ Outcome ReadRun(const std::string& path, std::shared_ptr<RunData>& run, CString&
 Outcome ReadMapped(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CString& error) {
     run.reset();
     try {
-        return Read(std::move(file), run, error);
+        const Outcome outcome = Read(file, run, error);
+        // Whatever the parse made of a file cut short or grown under it, it is not the run.
+        if (outcome == Outcome::Declined || !file || !file->Changed())
+            return outcome;
+        error = CString(problems::kChanged);
     } catch (const std::bad_alloc&) {
         error = L"out of memory";
     } catch (const std::exception& e) {
@@ -94,6 +99,11 @@ Outcome ReadMapped(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& r
 namespace rawfile {
 
 std::shared_ptr<RunData> OpenRun(const CString& path, const RawfileOptions& options, CString& error) {
+    const std::string notAFile = fast::NotARegularFile(path.ToUtf8());
+    if (!notAFile.empty()) {
+        error = CString(notAFile.c_str());
+        return nullptr;
+    }
     OpenScope scope(options);
     if (options.backend == RawfileBackend::Fast) {
         std::shared_ptr<RunData> run;

@@ -24,7 +24,8 @@ namespace fast {
 
 enum class Outcome {
     Read,     // run holds the run
-    Declined, // not a run this reader reads (another format, mzML 1.0, another encoding, no file)
+    Declined, // not a run this reader reads (another format, mzML 1.0, another encoding, no file; a
+              // single-byte encoding with bytes beyond ASCII)
     Failed,   // an mzML run that cannot be read: error says why
 };
 Outcome ReadRun(const std::string& path, std::shared_ptr<RunData>& run, CString& error);

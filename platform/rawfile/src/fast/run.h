@@ -38,8 +38,9 @@ enum class PrologueResult { Ok, NotMzml, Malformed };
 // backend (another format, another mzML version, another encoding).
 PrologueResult ReadPrologue(const MappedFile& file, Prologue& prologue);
 
-// Where a spectrum's arrays are: the binaryDataArrayList from `arrays` (0: none) to at most `end`.
+// Where a spectrum is, and its arrays: the binaryDataArrayList from `arrays` (0: none) to at most `end`.
 struct SpectrumPlace {
+    std::uint64_t start = 0; // the spectrum's start tag
     std::uint64_t arrays = 0;
     std::uint64_t end = 0;
     std::uint64_t defaultArrayLength = 0;

@@ -48,10 +48,15 @@ struct PrecursorParams {
 } // namespace
 
 struct SpectrumParser::Scratch {
+    // Precursors kept of one spectrum: instruments isolate a few stages of a few notches each; the
+    // ones past the limit are read over and counted.
+    static constexpr std::size_t kMaxPrecursors = 256;
+
     ParamSet spectrum, scan, window;
     bool hasScan = false, hasWindow = false;
     std::vector<PrecursorParams> precursors;
     std::size_t precursorCount = 0;
+    std::size_t precursorsDropped = 0;
 
     void Clear() {
         spectrum.Clear();
@@ -59,6 +64,15 @@ struct SpectrumParser::Scratch {
         window.Clear();
         hasScan = hasWindow = false;
         precursorCount = 0;
+        precursorsDropped = 0;
+    }
+    // Parameters read over in the spectrum's elements.
+    std::size_t ParamsDropped() const {
+        std::size_t n = spectrum.dropped + scan.dropped + window.dropped;
+        for (std::size_t i = 0; i < precursorCount; ++i)
+            n += precursors[i].isolation.dropped + precursors[i].ion.dropped +
+                 precursors[i].activation.dropped;
+        return n;
     }
     PrecursorParams& NewPrecursor() {
         if (precursorCount == precursors.size())
@@ -192,6 +206,7 @@ bool SpectrumParser::Parse(Cursor& c, const Tag& start, bool first, bool toEnd, 
     if (!ParseCount(start.Get("defaultArrayLength"), length))
         length = 0;
     place.defaultArrayLength = length;
+    place.start = (std::uint64_t)(start.begin - data);
     place.arrays = 0;
     std::string_view dataProcessing = start.Get("dataProcessingRef");
 
@@ -215,6 +230,10 @@ bool SpectrumParser::Parse(Cursor& c, const Tag& start, bool first, bool toEnd, 
                 ok = ForEachChild(c, tag, [&](const Tag& child) {
                     if (!child.Is("precursor"))
                         return c.SkipElement(child);
+                    if (s.precursorCount >= Scratch::kMaxPrecursors) {
+                        ++s.precursorsDropped;
+                        return c.SkipElement(child);
+                    }
                     return ReadPrecursor(c, child, s.NewPrecursor());
                 });
             } else if (tag.Is("binaryDataArrayList")) {
@@ -298,6 +317,14 @@ bool SpectrumParser::Parse(Cursor& c, const Tag& start, bool first, bool toEnd, 
             h.statusLogTime = it->second.time;
         }
     }
+    if (s.precursorsDropped > 0)
+        h.warnings.push_back("the spectrum lists " + std::to_string(s.precursorCount + s.precursorsDropped) +
+                             " precursors; only the first " + std::to_string(Scratch::kMaxPrecursors) +
+                             " are read");
+    if (const std::size_t dropped = s.ParamsDropped())
+        h.warnings.push_back(std::to_string(dropped) + " parameters past " +
+                             std::to_string(ParamSet::kMaxKept) +
+                             " on one element of the spectrum are not read");
     if (first) {
         CollectParams(s.spectrum, h.params);
         if (s.hasScan)

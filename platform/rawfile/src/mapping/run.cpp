@@ -183,6 +183,8 @@ void RunBuilder::Add(SpectrumHeader&& s) {
     long number = ScanNumberFromId(s.id);
     if (number < 0)
         number = (long)std::min<std::size_t>(i + 1, 0x7fffffff);
+    for (std::string& warning : s.warnings)
+        st.run->warnings.Add((int)number, s.id, std::move(warning));
     double low = kUnknown, high = kUnknown;
     ScanRecord record = MakeRecord(s, order, (int)number, i, low, high);
     st.orders.push_back(order);
@@ -310,6 +312,7 @@ std::shared_ptr<RunData> RunBuilder::Finish(const RunInfo& info, std::unique_ptr
     h.dMassResolution = Known(info.massResolution) && info.massResolution > 0.0 ? info.massResolution : 0.5;
     CopyText(h.szInstrumentDescriptor, info.instrumentModel);
     CopyText(h.szAcquisitionDate, info.startTimeStamp);
+    run->software = info.software;
     BuildStatusLog(statusLog, *run);
     h.nStatusLogCount = (std::int32_t)run->statusLog.size();
     return run;

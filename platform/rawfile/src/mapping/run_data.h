@@ -47,9 +47,16 @@ namespace rawfile {
 class PeakSource {
 public:
     virtual ~PeakSource() = default;
-    // The peaks of the spectrum at position index of the file (ascending m/z as stored); false when its
-    // arrays cannot be decoded or do not agree. Never throws.
-    virtual bool ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks) const = 0;
+    // The peaks of the spectrum at position index of the file (ascending m/z as stored); false, with
+    // the reason in problem (records/array_problems.h), when its arrays cannot be decoded, do not
+    // agree or would take more than the memory budget. Never throws.
+    virtual bool ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks, std::string& problem) const = 0;
+    bool ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks) const {
+        std::string problem;
+        return ReadPeaks(index, peaks, problem);
+    }
+    // The id of the spectrum at position index, as the run writes it; empty when it cannot be read.
+    virtual std::string NativeId(std::size_t index) const = 0;
 };
 
 // One stage of a scan's precursor chain, as the run keeps it: the activation is one of the run's few
@@ -86,7 +93,8 @@ struct RunData {
     std::vector<StoredStage> stages;
     std::vector<CString> activations;
     TextPool texts;
-    const char* reader = "reference"; // which reader read the run: "fast" or "reference"
+    const char* reader = "reference";  // which reader read the run: "fast" or "reference"
+    std::vector<std::string> software; // RunInfo::software
     // What could not be read as the run holds it; added to at open and whenever a scan is read.
     mutable RunWarnings warnings;
 

@@ -58,6 +58,8 @@ struct SpectrumHeader {
     // Why the reader could not take the spectrum's header at its word (two ms levels, say), empty when
     // it could: the spectrum is left out of the run with a warning.
     std::string problem;
+    // What the reader left out of the spectrum or could not read, for the run's warnings.
+    std::vector<std::string> warnings;
 };
 
 // The highest MS order a spectrum may claim; one claiming more (a damaged or made-up run: ms level 50,
@@ -125,6 +127,9 @@ std::vector<ResolvedChain> ResolvePending(const std::vector<PendingChain>& pendi
 // Run-level values: instrument model, start time stamp, mass resolution (unknown for 0.5).
 struct RunInfo {
     std::string instrumentModel;
+    // The software the run names, one "name version" each in list order: the name is the value of the
+    // software's first cvParam (a custom tool's own name), else that term's name, else the id.
+    std::vector<std::string> software;
     std::string startTimeStamp;
     double massResolution = kUnknown;
 };

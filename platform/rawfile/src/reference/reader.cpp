@@ -1,7 +1,9 @@
 // The backend: ProteoWizard's mzML and mzXML readers. The walk at open reads every spectrum's header
 // (no binary data) into SpectrumHeader; peaks are decoded one spectrum at a time when a scan is read.
 // Nothing of the backend leaves this file, and no exception leaves it either.
+#include <algorithm>
 #include <boost/make_shared.hpp>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +17,10 @@
 
 #include "activation/activation_table.h"
 #include "mapping/spectrum_header.h"
+#include "records/array_problems.h"
+#include "reference/encoded_text.h"
 #include "reference/entities.h"
+#include "reference/markup_limits.h"
 #include "reference/mzxml_extras.h"
 #include "reference/plain_view.h"
 #include "settings.h"
@@ -189,6 +194,16 @@ SpectrumHeader HeaderOf(const pm::Spectrum& s, bool first) {
 
 RunInfo InfoOf(const pm::MSData& msd) {
     RunInfo info;
+    for (const pm::SoftwarePtr& software : msd.softwarePtrs) {
+        if (!software)
+            continue;
+        std::string name = software->id;
+        if (!software->cvParams.empty()) {
+            const pm::CVParam& first = software->cvParams.front();
+            name = !first.value.empty() ? first.value : first.name();
+        }
+        info.software.push_back(software->version.empty() ? name : name + " " + software->version);
+    }
     info.startTimeStamp = msd.run.startTimeStamp;
     info.massResolution = Number(msd.run.userParam("instrument mass resolution").value);
     pm::InstrumentConfigurationPtr instrument = msd.run.defaultInstrumentConfigurationPtr;
@@ -229,36 +244,139 @@ void AddMzXmlExtras(const std::unordered_map<long, MzXmlScanExtra>& extras, Spec
     }
 }
 
+// What can be told of a spectrum's arrays before the backend decodes them: declared lengths that would
+// take more than the memory budget (the backend allocates what a spectrum declares).
+std::string CheckArrays(const pm::Spectrum& s, std::size_t budget) {
+    const std::size_t need = problems::DecodingBytes(s.defaultArrayLength);
+    if (need > budget)
+        return problems::OverBudget(s.defaultArrayLength, need >> 20, budget >> 20);
+    return {};
+}
+
+// The backend's exception texts, in the words both readers use; one it does not know is kept.
+std::string Classify(const std::string& what) {
+    auto has = [&](const char* part) { return what.find(part) != std::string::npos; };
+    if (has("umpress"))
+        return "the spectrum's arrays hold numpress data that cannot be decoded (" + what + ")";
+    if (has("zlib") || has("inflate") || has("ompress"))
+        return "the spectrum's arrays are not a valid zlib stream (" + what + ")";
+    if (has("ase64"))
+        return "the spectrum's arrays are not valid base64 (" + what + ")";
+    if (has("expected array of size"))
+        return "the spectrum's arrays do not hold the values declared (" + what + ")";
+    return std::string(problems::kUnreadable) + " (" + what + ")";
+}
+
 class PwizPeakSource : public PeakSource {
 public:
-    explicit PwizPeakSource(std::shared_ptr<pm::MSData> file) : m_file(std::move(file)) {}
+    PwizPeakSource(std::shared_ptr<pm::MSData> file, std::string path)
+        : m_file(std::move(file)), m_path(std::move(path)), m_budget(MemoryBudget()) {}
 
-    bool ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks) const override {
+    bool ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks, std::string& problem) const override {
         peaks.clear();
+        problem.clear();
         try {
             pm::SpectrumListPtr list = m_file->run.spectrumListPtr;
-            if (!list || index >= list->size())
+            if (!list || index >= list->size()) {
+                problem = problems::kUnreadable;
+                return false;
+            }
+            problem = CheckArrays(*list->spectrum(index, false), m_budget);
+            if (problem.empty())
+                problem = CheckEncodedArrays(m_path, list->spectrumIdentity(index).sourceFilePosition);
+            if (!problem.empty())
                 return false;
             pm::SpectrumPtr s = list->spectrum(index, true);
             pm::BinaryDataArrayPtr mz = s->getMZArray(), intensity = s->getIntensityArray();
             if (!mz && !intensity)
                 return true; // a scan without arrays is an empty scan
-            if (!mz || !intensity || mz->data.size() != intensity->data.size())
+            if (!mz || !intensity) {
+                problem = problems::OnlyOneArray(mz != nullptr);
                 return false;
+            }
+            if (mz->data.size() != intensity->data.size()) {
+                problem = problems::LengthsDiffer(mz->data.size(), intensity->data.size());
+                return false;
+            }
             const std::size_t n = mz->data.size();
             peaks.resize(n);
             for (std::size_t i = 0; i < n; ++i)
                 peaks[i] = DataPeak{intensity->data[i], mz->data[i], 0.0f, 0.0f, 0.0f, 0u};
             return true;
+        } catch (const std::bad_alloc&) {
+            problem = "out of memory while the arrays were decoded";
+        } catch (const std::exception& e) {
+            problem = Classify(e.what());
         } catch (...) {
-            peaks.clear();
-            return false;
+            problem = problems::kUnreadable;
+        }
+        peaks.clear();
+        return false;
+    }
+
+    std::string NativeId(std::size_t index) const override {
+        try {
+            pm::SpectrumListPtr list = m_file->run.spectrumListPtr;
+            return list && index < list->size() ? list->spectrumIdentity(index).id : std::string();
+        } catch (...) {
+            return {};
         }
     }
 
 private:
     std::shared_ptr<pm::MSData> m_file;
+    std::string m_path;
+    std::size_t m_budget; // the memory budget of the open that made the source
 };
+
+// The backend hands texts over as the document's bytes; the layer reads texts as UTF-8. A document that
+// declares a single-byte encoding (ISO-8859-1, as mzXML files often do) has its texts widened here.
+bool DeclaresLatin1(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(512, '\0');
+    in.read(head.data(), (std::streamsize)head.size());
+    head.resize((std::size_t)in.gcount());
+    if (!head.starts_with("<?xml"))
+        return false;
+    head = head.substr(0, head.find("?>"));
+    std::transform(head.begin(), head.end(), head.begin(),
+                   [](unsigned char c) { return (char)std::tolower(c); });
+    for (const char* name : {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "\"l1\"", "'l1'"})
+        if (head.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
+void Latin1ToUtf8(std::string& text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; }))
+        return;
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char c : text) {
+        const unsigned char u = (unsigned char)c;
+        if (u < 0x80) {
+            out += c;
+        } else {
+            out += (char)(0xC0 | (u >> 6));
+            out += (char)(0x80 | (u & 0x3F));
+        }
+    }
+    text = std::move(out);
+}
+
+void Latin1ToUtf8(SpectrumHeader& h) {
+    Latin1ToUtf8(h.id);
+    Latin1ToUtf8(h.filter);
+    for (PrecursorHeader& p : h.precursors) {
+        Latin1ToUtf8(p.spectrumRef);
+        Latin1ToUtf8(p.nestingRef);
+    }
+    for (std::vector<Param>* list : {&h.params, &h.statusLogItems})
+        for (Param& p : *list) {
+            Latin1ToUtf8(p.first);
+            Latin1ToUtf8(p.second);
+        }
+}
 
 // Only formats that are runs of this layer: mzML and mzXML (the backend knows others).
 const pm::ReaderList& Readers() {
@@ -317,8 +435,13 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
         error = L"the file is not an mzML or mzXML run";
         return nullptr;
     }
-    // The reference reader's parser is not safe on broken markup (reference/wellformed.cpp).
+    // The reference reader's parser is not safe on broken markup (reference/wellformed.cpp), and
+    // neither it nor the check is quick on markup of some hostile shapes (reference/markup_limits.h).
     std::string problem;
+    if (!WithinMarkupLimits(path, problem)) {
+        error = CString(("the run's markup is beyond what a run holds (" + problem + ")").c_str());
+        return nullptr;
+    }
     if (!IsWellFormedXml(path, problem)) {
         error = CString(problem.c_str());
         return nullptr;
@@ -333,6 +456,7 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
     std::unordered_map<long, MzXmlScanExtra> mzxml;
     if (format == pm::Reader_mzXML().getType())
         mzxml = ReadMzXmlExtras(path);
+    const bool latin1 = DeclaresLatin1(path);
     std::shared_ptr<pm::MSData> file = ReadPlain(path, format == pm::Reader_mzXML().getType());
     RunBuilder builder;
     pm::SpectrumListPtr list = file->run.spectrumListPtr;
@@ -353,6 +477,8 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
                                      "\"): " + e.what());
         }
         SpectrumHeader header = HeaderOf(*s, i == 0);
+        if (latin1)
+            Latin1ToUtf8(header);
         if (format == pm::Reader_mzXML().getType())
             AddMzXmlExtras(mzxml, header);
         builder.Add(std::move(header));
@@ -360,7 +486,11 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
             progress.callback((long)(i + 1), (long)total, progress.context);
     }
     RunInfo info = InfoOf(*file);
-    return builder.Finish(info, std::make_unique<PwizPeakSource>(file));
+    if (latin1) {
+        Latin1ToUtf8(info.instrumentModel);
+        Latin1ToUtf8(info.startTimeStamp);
+    }
+    return builder.Finish(info, std::make_unique<PwizPeakSource>(file, path));
 }
 
 } // namespace
