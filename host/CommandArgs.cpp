@@ -3,6 +3,8 @@
 
 #include "host/Commands.h"
 #include "host/HostError.h"
+#include "host/OutputFile.h"
+#include "host/OutputTargets.h"
 #include "host/Ranges.h"
 #include "host/RunWarnings.h"
 #include "rawfile/rawfile.h"
@@ -74,6 +76,15 @@ void AddOutputOptions(CLI::App* command, OutputArgs& args, const std::string& fo
         ->check(NonEmptyPath("the output's path"));
     command->add_option("--format", args.format, "Output format: " + formats + " (default: text)")
         ->type_name("FORMAT");
+}
+
+std::string PrepareDocumentOutput(const OutputArgs& args, const std::string& runPath) {
+    RefuseWritingOntoInputs(args.output, {runPath});
+    const std::string format = ChooseOutputFormat("--format", args.format, args.output,
+                                                  {{"text", {".txt"}}, {"json", {".json"}}}, "text");
+    if (!args.output.empty() && !IsStandardOutput(args.output))
+        CheckWritableDestination(args.output);
+    return format;
 }
 
 void PrintWarnings(const std::vector<std::string>& warnings) {

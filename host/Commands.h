@@ -41,6 +41,10 @@ struct OutputArgs {
     std::string format;
 };
 void AddOutputOptions(CLI::App* command, OutputArgs& args, const std::string& formats);
+// For the commands that print a text or JSON document of the run at runPath: refuses an output onto
+// the run, checks that the output can be written, and gives the format to write ("text" or "json",
+// from --format or the output's extension). Throws UsageError or HostError before anything is read.
+std::string PrepareDocumentOutput(const OutputArgs& args, const std::string& runPath);
 
 // Prints each warning as one line "msnav: warning: ..." on standard error.
 void PrintWarnings(const std::vector<std::string>& warnings);

@@ -58,11 +58,7 @@ std::string InfoText(const RunSummary& s) {
 
 void RunInfo(const InfoArgs& args) {
     const std::string path = ResolveRunPath(args.run);
-    RefuseWritingOntoInputs(args.output.output, {path});
-    const std::string format = ChooseOutputFormat("--format", args.output.format, args.output.output,
-                                                  {{"text", {".txt"}}, {"json", {".json"}}}, "text");
-    if (!args.output.output.empty() && !IsStandardOutput(args.output.output))
-        CheckWritableDestination(args.output.output);
+    const std::string format = PrepareDocumentOutput(args.output, path);
     OpenRun run = OpenRunFile(path);
     RunSummary summary = SummarizeRun(run);
     ReportRunWarnings(run);

@@ -8,6 +8,7 @@
 #include "host/HostError.h"
 #include "host/OutputFile.h"
 #include "host/OutputTargets.h"
+#include "host/PrintToPdf.h"
 #include "host/RunWarnings.h"
 #include "host/TreeText.h"
 #include "host/documents/RunSession.h"
@@ -22,19 +23,6 @@ struct PrintArgs {
     std::string title;
     std::string output;
     std::string format;
-};
-
-// Confirming the print dialog prints to a PDF file for as long as the object lives.
-class PrintToPdf {
-public:
-    explicit PrintToPdf(const std::string& path)
-        : m_previous(AfxSetPrintHost(AfxPrintToPdfHost(CString(path.c_str())))) {}
-    ~PrintToPdf() { AfxSetPrintHost(std::move(m_previous)); }
-    PrintToPdf(const PrintToPdf&) = delete;
-    PrintToPdf& operator=(const PrintToPdf&) = delete;
-
-private:
-    AFX_PRINT_HOST m_previous;
 };
 
 std::vector<std::string> SplitLines(const std::string& text) {

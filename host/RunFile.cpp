@@ -46,6 +46,13 @@ std::string FileNameOf(const std::string& path) {
 }
 
 OpenRun OpenRunFile(const std::string& path, std::function<void(long done, long total)> progress) {
+    // The backend and the rest come from the defaults the options set.
+    RawfileOptions options = RawfileDefaultOptions();
+    options.progress = std::move(progress);
+    return OpenRunFile(path, std::move(options));
+}
+
+OpenRun OpenRunFile(const std::string& path, RawfileOptions options) {
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
     if (!fs::exists(status))
@@ -60,12 +67,9 @@ OpenRun OpenRunFile(const std::string& path, std::function<void(long done, long 
     const bool callerProgress = (bool)progress;
     {
         // Progress only when standard error is a terminal: redirected output must stay free of redraw
-        // sequences. The backend and the rest come from the defaults the options set.
+        // sequences.
         ProgressDisplay display(stderr, FileNameOf(path));
-        RawfileOptions options = RawfileDefaultOptions();
-        if (progress)
-            options.progress = std::move(progress);
-        else if (::isatty(STDERR_FILENO) == 1)
+        if (!options.progress && ::isatty(STDERR_FILENO) == 1)
             options.progress = [&display](long done, long total) { display.Update(done, total); };
         run.file = std::make_unique<CRawfile>(CString(path.c_str()), 0, options);
     }

@@ -30,6 +30,9 @@ struct OpenRun {
 // data, throws HostError naming the file. While the scan index is built, progress goes to progress
 // (on the opening thread) when one is given, else to standard error when that is a terminal.
 OpenRun OpenRunFile(const std::string& path, std::function<void(long done, long total)> progress = {});
+// The same with options of the run's own (backend, reader threads, ...) instead of the process-wide
+// defaults; progress goes to options.progress when it is set.
+OpenRun OpenRunFile(const std::string& path, RawfileOptions options);
 
 // The file name part of a path, for titles.
 std::string FileNameOf(const std::string& path);

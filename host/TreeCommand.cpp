@@ -22,11 +22,7 @@ struct TreeArgs {
 void RunTree(const TreeArgs& args) {
     DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
     const std::string path = ResolveRunPath(args.run);
-    RefuseWritingOntoInputs(args.output.output, {path});
-    const std::string format = ChooseOutputFormat("--format", args.output.format, args.output.output,
-                                                  {{"text", {".txt"}}, {"json", {".json"}}}, "text");
-    if (!args.output.output.empty() && !IsStandardOutput(args.output.output))
-        CheckWritableDestination(args.output.output);
+    const std::string format = PrepareDocumentOutput(args.output, path);
 
     RunSession session(path, options);
     PrintWarnings(session.Warnings());

@@ -10,6 +10,7 @@
 #include "afx/treewalk.h"
 #include "host/CompositeExport.h"
 #include "host/LibraryExport.h"
+#include "host/PrintToPdf.h"
 #include "host/documents/Documents.h"
 #include "host/library/MgfWriter.h"
 #include "host/view/RequestParams.h"
@@ -85,19 +86,6 @@ void CheckScan(RunContext& context, std::size_t scan) {
                                 std::to_string(header.nFirstScan) + " to " +
                                 std::to_string(header.nLastScan) + ")");
 }
-
-// Confirming the print dialog prints to a PDF file while the object lives (on this thread).
-class PrintToPdf {
-public:
-    explicit PrintToPdf(const std::string& path)
-        : m_previous(AfxSetPrintHost(AfxPrintToPdfHost(CString(path.c_str())))) {}
-    ~PrintToPdf() { AfxSetPrintHost(std::move(m_previous)); }
-    PrintToPdf(const PrintToPdf&) = delete;
-    PrintToPdf& operator=(const PrintToPdf&) = delete;
-
-private:
-    AFX_PRINT_HOST m_previous;
-};
 
 } // namespace
 

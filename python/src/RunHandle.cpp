@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <shared_mutex>
 
 #include "host/CompositeExport.h"
 #include "host/LibraryExport.h"
@@ -17,42 +16,19 @@
 namespace msnav::python {
 namespace {
 
-// Runs are opened with the raw-file layer's process-wide defaults (OpenRunFile takes no options). Runs
-// that keep the defaults (the fast reader, the reader's own thread count) open side by side; a run
-// that asks for others opens alone, with the defaults set for it and set back after.
-std::shared_mutex& DefaultOptions() {
-    static std::shared_mutex lock;
-    return lock;
-}
-
-class DefaultsFor {
-public:
-    explicit DefaultsFor(const RunOptions& options) : m_saved(RawfileDefaultOptions()) {
-        RawfileSetBackend(options.backend == "reference" ? RawfileBackend::Reference : RawfileBackend::Fast);
-        RawfileSetReaderThreads(options.threads.value_or(0));
-    }
-    ~DefaultsFor() {
-        RawfileSetBackend(m_saved.backend);
-        RawfileSetReaderThreads(m_saved.readerThreads);
-    }
-    DefaultsFor(const DefaultsFor&) = delete;
-    DefaultsFor& operator=(const DefaultsFor&) = delete;
-
-private:
-    RawfileOptions m_saved;
-};
-
 std::unique_ptr<host::RunSession> OpenSession(const std::string& path, const RunOptions& options) {
+    // Options of the run's own: runs opened side by side with different ones do not see each other's.
+    RawfileOptions rawfile = RawfileDefaultOptions();
+    rawfile.backend = options.backend == "reference" ? RawfileBackend::Reference : RawfileBackend::Fast;
+    if (options.threads)
+        rawfile.readerThreads = *options.threads;
+    if (path.empty())
+        throw host::UsageError("the run's path is empty");
+    host::OpenRun run = host::OpenRunFile(path, std::move(rawfile));
     // The session's application object must never become the thread's current one: the scope's thread
     // object is current while it is made (see EngineThread.h).
     ThreadScope scope(nullptr);
-    if (options.backend != "reference" && !options.threads) {
-        std::shared_lock<std::shared_mutex> shared(DefaultOptions());
-        return std::make_unique<host::RunSession>(path, options.discovery);
-    }
-    std::unique_lock<std::shared_mutex> alone(DefaultOptions());
-    DefaultsFor defaults(options);
-    return std::make_unique<host::RunSession>(path, options.discovery);
+    return std::make_unique<host::RunSession>(std::move(run), options.discovery);
 }
 
 enum class ExportFormat { Mzml, Mgf, Msp };

@@ -159,8 +159,10 @@ def test_many_runs_opened_and_closed_keep_memory_and_descriptors(msnav, sample, 
         use(sample if i % 2 else runs["deep"])
     growth = rss_kib() - rss
     assert descriptors() == fds
-    # Each round maps a 400 kB run and builds its experiments; a leak of any of that shows at once.
-    assert growth < 4096, f"resident memory grew by {growth} KiB over 300 runs"
+    # Each round maps a 400 kB run and builds its experiments; a leak of any of that shows at once. (The
+    # address sanitizer holds freed memory back on purpose: there its own checks stand in.)
+    if not os.environ.get("MSNAV_SANITIZED"):
+        assert growth < 4096, f"resident memory grew by {growth} KiB over 300 runs"
 
     held = [msnav.Run(runs["small"]) for _ in range(64)]
     assert all(r.filters() == held[0].filters() for r in held)
