@@ -64,7 +64,7 @@ OpenRun OpenRunFile(const std::string& path, RawfileOptions options) {
 
     OpenRun run;
     run.path = path;
-    const bool callerProgress = (bool)progress;
+    const bool callerProgress = (bool)options.progress;
     {
         // Progress only when standard error is a terminal: redirected output must stay free of redraw
         // sequences.
