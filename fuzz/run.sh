@@ -14,7 +14,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_CO
   -DMSNAV_BUILD_FUZZ=ON -DMSNAV_BUILD_TESTS=OFF -DMSNAV_WERROR=ON >/dev/null
 cmake --build "$build" --target make_fuzz_seeds "${targets[@]/%/_fuzzer}"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:suppressions=$PWD/fuzz/asan.supp
+# The status-log fuzzer links the raw-file objects twice, as the static white-box copy (for the writer's
+# insides, which the shared library hides) and inside the shared library the engine links: the same
+# definitions in two places. Level 1 still reports globals of one name whose sizes differ.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_odr_violation=1:suppressions=$PWD/fuzz/asan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 seeds="$build/fuzz-seeds"
 rm -rf "$seeds"
