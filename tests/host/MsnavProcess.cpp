@@ -106,6 +106,8 @@ ProcessResult RunMsnav(const std::vector<std::string>& args, const std::map<std:
                 continue;
             char buffer[65536];
             ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue; // interrupted: the rest is still there to read
             if (n > 0) {
                 sinks[i]->append(buffer, (std::size_t)n);
             } else { // end of file, or EIO on a pseudo-terminal whose other side closed
