@@ -41,17 +41,7 @@ std::string Extensions(const std::vector<OutputFormat>& formats) {
 // Removes a private temporary directory and what is in it when it goes.
 class PrivateDirectory {
 public:
-    PrivateDirectory() {
-        std::error_code ec;
-        fs::path base = fs::temp_directory_path(ec);
-        if (ec)
-            base = "/tmp";
-        std::string pattern = (base / "msnav-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw HostError("cannot make a temporary folder in " + Quoted(base.string()) + ": " +
-                            ErrnoText(errno));
-        m_path = pattern;
-    }
+    PrivateDirectory() : m_path(MakePrivateTemporaryFolder("msnav-")) {}
     ~PrivateDirectory() {
         std::error_code ec;
         fs::remove_all(m_path, ec);
@@ -98,6 +88,18 @@ std::string CopyToStandardOutput(const std::string& from) {
 }
 
 } // namespace
+
+std::string MakePrivateTemporaryFolder(const std::string& prefix) {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec)
+        base = "/tmp";
+    std::string pattern = (base / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw HostError("cannot make a temporary folder in " + Quoted(base.string()) + ": " +
+                        ErrnoText(errno));
+    return pattern;
+}
 
 std::string ChooseOutputFormat(const std::string& formatOption, const std::string& formatArg,
                                const std::string& path, const std::vector<OutputFormat>& formats,

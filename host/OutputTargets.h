@@ -29,6 +29,10 @@ std::string ChooseOutputFormat(const std::string& formatOption, const std::strin
                                const std::string& path, const std::vector<OutputFormat>& formats,
                                const std::string& fallback);
 
+// A new folder that only this user may enter (mode 0700, a random name starting with prefix) in the
+// temporary folder; throws HostError when none can be made.
+std::string MakePrivateTemporaryFolder(const std::string& prefix);
+
 // Throws UsageError (exit 2) when output is the same file as one of inputs (same device and inode,
 // however either is named: links, "./", symbolic links). For standard output the file it is redirected
 // to is compared. Outputs that do not exist yet pass.

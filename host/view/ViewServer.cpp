@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "afx/exception.h"
+#include "host/OutputTargets.h"
 #include "host/view/PageFiles.h"
 #include "host/view/RunRequests.h"
 #include "host/view/TreeIcons.h"
@@ -99,19 +100,6 @@ std::string LibraryErrorText(int status) {
     }
 }
 
-// The folder for the files the engine writes (exports, printed pages) before they are sent: the
-// process's own, removed when the server goes.
-std::string MakeTemporaryFolder() {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec)
-        base = "/tmp";
-    std::string pattern = (base / "msnav-view-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw HostError("cannot make a folder for temporary files in " + Quoted(base.string()));
-    return pattern;
-}
-
 } // namespace
 
 std::vector<std::string> RunIdentifiers(const std::vector<std::string>& runPaths) {
@@ -134,7 +122,9 @@ std::vector<std::string> RunIdentifiers(const std::vector<std::string>& runPaths
 }
 
 ViewServer::ViewServer(const std::vector<std::string>& runPaths) {
-    m_tempFolder = MakeTemporaryFolder();
+    // The files the engine writes (exports, printed pages) before they are sent: removed when the server
+    // goes.
+    m_tempFolder = MakePrivateTemporaryFolder("msnav-view-");
     // The icons come from an engine made here, before any run's thread has its own.
     m_icons = RenderTreeIcons();
     std::vector<std::string> ids = RunIdentifiers(runPaths);

@@ -23,14 +23,7 @@ using readertest::Peaks;
 namespace {
 
 RunSpec FourScans(bool zlib) {
-    RunSpec run;
-    run.indexed = false;
-    run.zlib = zlib;
-    run.scans.push_back(Ms1Scan(1.0, Peaks(300, 40)));
-    run.scans.push_back(MsnScan(1.1, {445.12}, Peaks(100, 20)));
-    run.scans.push_back(MsnScan(1.2, {445.12, 300.1}, Peaks(90, 10), ChainForm::ParentReferences));
-    run.scans.push_back(MsnScan(1.3, {445.12, 300.1}, Peaks(95, 12)));
-    return run;
+    return readertest::FourScanRun(false, zlib);
 }
 
 // Position and length of the payload of the n-th <binary> element (scan 2's arrays are the third and

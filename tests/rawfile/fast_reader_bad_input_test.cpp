@@ -25,14 +25,7 @@ namespace fast = rawfile::fast;
 namespace {
 
 RunSpec SmallRun(bool indexed, bool zlib = false) {
-    RunSpec run;
-    run.indexed = indexed;
-    run.zlib = zlib;
-    run.scans.push_back(Ms1Scan(1.0, Peaks(300, 40)));
-    run.scans.push_back(MsnScan(1.1, {445.12}, Peaks(100, 20)));
-    run.scans.push_back(MsnScan(1.2, {445.12, 300.1}, Peaks(90, 10), ChainForm::ParentReferences));
-    run.scans.push_back(MsnScan(1.3, {445.12, 300.1}, Peaks(95, 12)));
-    return run;
+    return readertest::FourScanRun(indexed, zlib);
 }
 
 // Reads text through the fast reader from a buffer of exactly its size, then decodes every spectrum.

@@ -70,4 +70,18 @@ inline std::string FilterOf(const CVirtualMS& stream, int scan) {
     return s->GetFilter(nullptr, nullptr).GetFilterString(-1, -1, 2).ToUtf8();
 }
 
+// Four small scans (MS1, MS2, and two MS3 of one chain, one of them by parent reference): the run the
+// damage and bad-input tables cut and break.
+inline fixtures::RunSpec FourScanRun(bool indexed, bool zlib) {
+    fixtures::RunSpec run;
+    run.indexed = indexed;
+    run.zlib = zlib;
+    run.scans.push_back(fixtures::Ms1Scan(1.0, Peaks(300, 40)));
+    run.scans.push_back(fixtures::MsnScan(1.1, {445.12}, Peaks(100, 20)));
+    run.scans.push_back(
+        fixtures::MsnScan(1.2, {445.12, 300.1}, Peaks(90, 10), fixtures::ChainForm::ParentReferences));
+    run.scans.push_back(fixtures::MsnScan(1.3, {445.12, 300.1}, Peaks(95, 12)));
+    return run;
+}
+
 } // namespace readertest
