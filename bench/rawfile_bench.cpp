@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,44 @@ void EveryScansPeaks_Layer(benchmark::State& state) {
     state.counters["peaks"] = (double)peaks / (double)state.iterations();
 }
 
+// The full pass with the scans named ahead (CVirtualMS::ReadAhead), fast reader: every scan's peaks in
+// scan order, handed to this thread one by one. Argument: the run's reader threads (1 reads on this
+// thread alone; 0, every processor). "digest" folds the bits of each scan's first and last peak, in
+// order, so that the runs with different thread counts show they read the same (the tests compare
+// every peak).
+void EveryScansPeaksAhead_Layer(benchmark::State& state) {
+    RawfileSetBackend(RawfileBackend::Fast);
+    RawfileOptions options = RawfileDefaultOptions();
+    options.readerThreads = (int)state.range(0);
+    CRawfile file(CString(RunPath().c_str()), 0, options);
+    CVirtualMS* ms = file.GetVirtualMS();
+    std::vector<int> scans;
+    for (int scan = ms->GetRunHeader().RunHeader().nFirstScan; scan != -1;
+         scan = ms->GetNextScanIndex(scan, nullptr))
+        scans.push_back(scan);
+    long peaks = 0;
+    std::uint64_t digest = 0;
+    for (auto _ : state) {
+        CScanReadAheadScope ahead(ms, scans);
+        for (int scan : scans) {
+            std::unique_ptr<CRawScan> s(ms->GetScan(scan));
+            peaks += s->GetNumPeaks();
+            // The first and the last peak of each scan: cheap enough to leave the pass its time.
+            if (const int n = s->GetNumPeaks()) {
+                const DataPeak* p = s->GetPeaks();
+                for (const DataPeak* q : {p, p + n - 1}) {
+                    std::uint64_t bits[2];
+                    std::memcpy(bits, &q->dMass, 8);
+                    std::memcpy(bits + 1, &q->dIntensity, 8);
+                    digest = ((digest ^ bits[0]) * 0x100000001b3ULL ^ bits[1]) * 0x100000001b3ULL;
+                }
+            }
+        }
+    }
+    state.counters["peaks"] = (double)peaks / (double)state.iterations();
+    state.counters["digest"] = (double)(digest >> 12); // 52 bits: exact in a double
+}
+
 void EveryScansPeaks_Bare(benchmark::State& state) {
     bench::BareRun run(RunPath());
     benchmark::DoNotOptimize(run.ReadHeaders()); // as for the layer, whose open walks every header
@@ -111,6 +150,14 @@ BENCHMARK(EveryScansPeaks_Layer)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(2);
+BENCHMARK(EveryScansPeaksAhead_Layer)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime();
 BENCHMARK(RandomScans_Bare)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(RandomScans_Layer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 

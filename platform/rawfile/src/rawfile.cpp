@@ -4,11 +4,13 @@
 #include <cmath>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "fast/reader.h"
 #include "mapping/run_data.h"
 #include "rawfile/rawfile.h"
-#include "records/array_problems.h"
+#include "readahead/decoded_scan.h"
+#include "readahead/scan_read_ahead.h"
 #include "writing/write_data.h"
 
 namespace rawfile {
@@ -123,27 +125,65 @@ CRawScan* CVirtualMS::GetScan(int scan) const {
     const rawfile::ScanRecord* record = m_run ? m_run->Find(scan) : nullptr;
     if (!record)
         return result;
-    result->SetScanIndexEntry(record->entry);
-    result->SetFilterText(CString(record->filter.data())); // the texts end in a zero
-    result->SetMassResolution(m_run->header.dMassResolution);
-    std::vector<DataPeak> peaks;
-    std::string problem;
-    if (m_run->peaks && !m_run->peaks->ReadPeaks(record->fileIndex, peaks, problem))
-        m_run->warnings.Add(scan, m_run->peaks->NativeId(record->fileIndex), problem);
-    // A NaN m/z or an infinite intensity would spread through every sum the scan takes part in.
-    const std::size_t dropped = rawfile::DropNonFinite(peaks);
-    if (dropped > 0)
-        m_run->warnings.Add(scan, m_run->peaks->NativeId(record->fileIndex),
-                            rawfile::problems::NonFinite(dropped));
-    if (!peaks.empty()) {
-        auto* array = new DataPeak[peaks.size()];
-        std::copy(peaks.begin(), peaks.end(), array);
-        result->SetReadings(array, (int)std::min<std::size_t>(peaks.size(), 0x7fffffff), 0);
+    try {
+        rawfile::DecodedScan decoded;
+        if (!m_readAhead || !m_readAhead->Take(scan, decoded))
+            decoded = rawfile::DecodeScan(*m_run, *record);
+        rawfile::HandOver(*m_run, *record, std::move(decoded), *result);
+    } catch (...) {
+        delete result;
+        throw;
     }
-    // The entry counts the peaks actually read (a scan whose arrays cannot be decoded reads as empty).
-    if (ScanIndexEntry* entry = result->GetScanIndexEntry())
-        entry->nNumPackets = result->GetNumPeaks();
     return result;
+}
+
+namespace {
+
+// Scans a worker thread should decode at the least to pay for starting it.
+constexpr std::size_t kScansPerWorker = 8;
+// Scans waiting a worker, and decoded bytes waiting in all, between the workers and the reader.
+constexpr std::size_t kWindowPerWorker = 16;
+constexpr std::size_t kWindowBytes = std::size_t(256) << 20;
+
+// Worker threads for reading scans ahead: the run's reader threads less the reading one.
+std::size_t ReadAheadWorkers(const RawfileOptions& options, std::size_t scans) {
+    std::size_t threads = options.readerThreads > 0 ? (std::size_t)options.readerThreads
+                                                    : (std::size_t)std::thread::hardware_concurrency();
+    threads = std::min<std::size_t>(threads, kRawfileMaxReaderThreads);
+    const std::size_t workers = threads > 1 ? threads - 1 : 0;
+    return std::min(workers, scans / kScansPerWorker);
+}
+
+} // namespace
+
+void CVirtualMS::ReadAhead(std::vector<int> scans) const {
+    m_readAhead.reset(); // the last list's workers end first
+    if (!m_run || !m_run->peaks || !m_run->peaks->ConcurrentReads())
+        return;
+    const std::size_t workers = ReadAheadWorkers(*m_options, scans.size());
+    if (workers == 0)
+        return;
+    try {
+        m_readAhead = std::make_shared<rawfile::ScanReadAhead>(m_run, std::move(scans), workers,
+                                                               workers * kWindowPerWorker, kWindowBytes);
+    } catch (...) {
+        // No threads or no memory for them: the scans are read on this thread, as without a list.
+    }
+}
+
+void CVirtualMS::EndReadAhead() const {
+    m_readAhead.reset();
+}
+
+CScanReadAheadScope::CScanReadAheadScope(const CVirtualMS* pStream, std::vector<int> scans)
+    : m_pStream(pStream) {
+    if (m_pStream)
+        m_pStream->ReadAhead(std::move(scans));
+}
+
+CScanReadAheadScope::~CScanReadAheadScope() {
+    if (m_pStream)
+        m_pStream->EndReadAhead();
 }
 
 const CGenericDataHeader& CVirtualMS::GetStatusLogHeader() const {

@@ -26,8 +26,10 @@ class CVirtualMS;
 class CRawfile;
 
 namespace rawfile {
-struct RunData;   // what a reader produced for an open run (implementation only)
-struct WriteData; // what the write calls collected (implementation only)
+struct RunData;      // what a reader produced for an open run (implementation only)
+class ScanReadAhead; // scans decoded ahead on worker threads (implementation only)
+struct ScanAccess;   // hands decoded peaks to a scan (implementation only)
+struct WriteData;    // what the write calls collected (implementation only)
 } // namespace rawfile
 
 // A scan's filter text, as the instrument wrote it or written in the same shape.
@@ -125,6 +127,7 @@ public:
     std::vector<int> GetSourceScans() const;
 
 private:
+    friend struct rawfile::ScanAccess;
     void CopyFrom(const CRawScan& other);
 
     const CVirtualMS* m_pStream;
@@ -267,6 +270,16 @@ public:
     CScanEvent GetScanEvent(const ScanIndexEntry& entry) const;
     virtual int GetNextScanIndex(int scan, const CFilter* pFilter) const; // -1 after the last
     virtual CRawScan* GetScan(int scan) const;                            // the caller deletes it
+    // Names the scans about to be read through GetScan, in order (a scan read twice named twice), so
+    // that worker threads decode them ahead of the reader, a bounded window of them at a time. GetScan
+    // of the next named scan hands over what was decoded: the same scan, with the same run warnings
+    // added at the same moment, as reading it on this thread. A scan not named, or read out of order,
+    // is read as ever (a named scan further on within the window passes over the ones before it).
+    // Threads follow the run's options (readerThreads); a run whose reader cannot decode on several
+    // threads, a single thread, or a list too short to gain from threads reads on the calling thread.
+    // A new list replaces the last; EndReadAhead, or the end of the stream, stops the workers.
+    void ReadAhead(std::vector<int> scans) const;
+    void EndReadAhead() const;
     const CGenericDataHeader& GetStatusLogHeader() const;
     // Which reader read the run: "fast" or "reference"; empty for a stream that is being written.
     const char* ReaderName() const;
@@ -303,6 +316,21 @@ private:
     std::shared_ptr<rawfile::WriteData> m_write;
     std::shared_ptr<const RawfileOptions> m_options =
         std::make_shared<const RawfileOptions>(RawfileDefaultOptions());
+    // Reading ahead is no part of the stream's value: a stream made over this one starts without.
+    mutable std::shared_ptr<rawfile::ScanReadAhead> m_readAhead;
+};
+
+// Reads ahead on a stream for as long as it lives: the scans named are decoded ahead (see
+// CVirtualMS::ReadAhead) until the scope ends. A null stream reads nothing ahead.
+class CScanReadAheadScope {
+public:
+    CScanReadAheadScope(const CVirtualMS* pStream, std::vector<int> scans);
+    ~CScanReadAheadScope();
+    CScanReadAheadScope(const CScanReadAheadScope&) = delete;
+    CScanReadAheadScope& operator=(const CScanReadAheadScope&) = delete;
+
+private:
+    const CVirtualMS* m_pStream;
 };
 
 class CBaseIO {

@@ -255,14 +255,43 @@ bool ReadArray(Cursor& c, const Tag& array, ArraySlot& slot) {
 FastPeakSource::FastPeakSource(std::shared_ptr<const MappedFile> file,
                                std::shared_ptr<const ParamGroups> groups, std::vector<SpectrumPlace> places)
     : m_file(std::move(file)), m_groups(std::move(groups)), m_places(std::move(places)),
-      m_buffers(std::make_unique<Buffers>()), m_budget(MemoryBudget()) {}
+      m_budget(MemoryBudget()) {}
 
 FastPeakSource::~FastPeakSource() = default;
+
+std::unique_ptr<FastPeakSource::Buffers> FastPeakSource::TakeBuffers() const {
+    {
+        std::lock_guard<std::mutex> lock(m_spareMutex);
+        if (!m_spare.empty()) {
+            std::unique_ptr<Buffers> buffers = std::move(m_spare.back());
+            m_spare.pop_back();
+            return buffers;
+        }
+    }
+    return std::make_unique<Buffers>();
+}
+
+void FastPeakSource::GiveBack(std::unique_ptr<Buffers> buffers) const {
+    std::lock_guard<std::mutex> lock(m_spareMutex);
+    m_spare.push_back(std::move(buffers)); // room was reserved when it was taken
+}
 
 bool FastPeakSource::ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks, std::string& problem) const {
     problem.clear();
     try {
-        problem = Read(index, peaks);
+        std::unique_ptr<Buffers> buffers = TakeBuffers();
+        {
+            // The place to give it back to, made now so that giving it back cannot fail.
+            std::lock_guard<std::mutex> lock(m_spareMutex);
+            m_spare.reserve(m_spare.size() + 1);
+        }
+        try {
+            problem = Read(index, peaks, *buffers);
+        } catch (...) {
+            GiveBack(std::move(buffers));
+            throw;
+        }
+        GiveBack(std::move(buffers));
         if (problem.empty())
             return true;
     } catch (const std::bad_alloc&) {
@@ -291,7 +320,7 @@ std::string FastPeakSource::NativeId(std::size_t index) const {
     return NeedsUnescape(raw) ? Unescape(raw) : std::string(raw);
 }
 
-std::string FastPeakSource::Read(std::size_t index, std::vector<DataPeak>& peaks) const {
+std::string FastPeakSource::Read(std::size_t index, std::vector<DataPeak>& peaks, Buffers& b) const {
     peaks.clear();
     if (index >= m_places.size())
         return problems::kUnreadable;
@@ -300,7 +329,6 @@ std::string FastPeakSource::Read(std::size_t index, std::vector<DataPeak>& peaks
         return {}; // a spectrum without arrays is an empty scan
     if (place.arrays >= place.end || place.end > m_file->Size())
         return problems::kUnreadable;
-    Buffers& b = *m_buffers;
     const std::size_t size = (std::size_t)(place.end - place.arrays);
     if (size > m_budget)
         return problems::OverBudget(place.defaultArrayLength, size >> 20, m_budget >> 20);

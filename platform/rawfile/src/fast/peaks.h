@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,16 +26,24 @@ public:
     // take more than the memory budget. A spectrum without arrays is empty.
     bool ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks, std::string& problem) const override;
     std::string NativeId(std::size_t index) const override;
+    // Each read takes scratch space of its own and reads with pread: reads on several threads at once
+    // do not meet.
+    bool ConcurrentReads() const override { return true; }
 
     struct Buffers; // scratch space kept from one scan to the next
 
 private:
-    std::string Read(std::size_t index, std::vector<DataPeak>& peaks) const; // the problem, or empty
+    // The problem, or empty.
+    std::string Read(std::size_t index, std::vector<DataPeak>& peaks, Buffers& b) const;
+    std::unique_ptr<Buffers> TakeBuffers() const;
+    void GiveBack(std::unique_ptr<Buffers> buffers) const;
 
     std::shared_ptr<const MappedFile> m_file;
     std::shared_ptr<const ParamGroups> m_groups;
     std::vector<SpectrumPlace> m_places;
-    std::unique_ptr<Buffers> m_buffers;
+    // Scratch space of reads that have ended, taken up by the next ones (one a thread reading at once).
+    mutable std::mutex m_spareMutex;
+    mutable std::vector<std::unique_ptr<Buffers>> m_spare;
     std::size_t m_budget; // the memory budget of the open that made the source
 };
 

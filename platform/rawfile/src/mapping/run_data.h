@@ -57,6 +57,9 @@ public:
     }
     // The id of the spectrum at position index, as the run writes it; empty when it cannot be read.
     virtual std::string NativeId(std::size_t index) const = 0;
+    // True when ReadPeaks may be called on several threads at once (scans are then decoded ahead of
+    // the reader on worker threads, see CVirtualMS::ReadAhead).
+    virtual bool ConcurrentReads() const { return false; }
 };
 
 // One stage of a scan's precursor chain, as the run keeps it: the activation is one of the run's few

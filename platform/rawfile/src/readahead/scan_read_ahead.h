@@ -1,0 +1,66 @@
+// Scans decoded ahead of their reader: the reader names the scans it is about to read, in order, and
+// worker threads decode them within a window that moves on as the reader takes them. At most `window`
+// scans, and about `windowBytes` of decoded peaks, wait between the workers and the reader, so a pass
+// over millions of scans never holds them all. Position p of the named list uses slot p % window.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "readahead/decoded_scan.h"
+
+namespace rawfile {
+
+class ScanReadAhead {
+public:
+    // Starts `workers` threads (at least one) on the named scans of run, whose peak source must allow
+    // concurrent reads. Throws what starting a thread throws, with every started one ended.
+    ScanReadAhead(std::shared_ptr<const RunData> run, std::vector<int> scans, std::size_t workers,
+                  std::size_t window, std::size_t windowBytes);
+    // Stops the workers and waits for them, whatever is left undecoded or untaken.
+    ~ScanReadAhead();
+    ScanReadAhead(const ScanReadAhead&) = delete;
+    ScanReadAhead& operator=(const ScanReadAhead&) = delete;
+
+    // The decoded peaks of scan when it is among the next named scans within the window: the named
+    // scans before it are passed over. False when it is not (the reader decodes it itself); the
+    // window then stays where it was.
+    bool Take(int scan, DecodedScan& out);
+
+    // The positions of the named list taken or passed over so far (for tests).
+    std::size_t Position() const;
+
+private:
+    struct Slot {
+        DecodedScan scan;
+        std::size_t bytes = 0; // counted in m_bytes while the slot is done
+        bool done = false;
+        bool decoded = false; // false when the worker could not decode it (out of memory)
+    };
+    void Work();
+    void Stop();
+    // With the lock held: drops position m_next, which must be done.
+    void Drop(std::unique_lock<std::mutex>& lock);
+
+    const std::shared_ptr<const RunData> m_run;
+    const std::vector<int> m_scans;
+    const std::size_t m_window, m_windowBytes;
+    std::vector<Slot> m_slots;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_room;  // a worker may claim a position
+    std::condition_variable m_ready; // a position was decoded
+    std::size_t m_claimed = 0;       // the next position to claim
+    std::size_t m_next = 0;          // the next position to take
+    std::size_t m_bytes = 0;         // decoded bytes waiting in the window
+    // Who waits, so that nobody is woken for nothing (a wake-up per scan costs more than the scan).
+    std::size_t m_idleWorkers = 0;
+    bool m_readerWaits = false;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace rawfile
