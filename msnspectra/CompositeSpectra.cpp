@@ -1,8 +1,10 @@
 // Composite spectra: the stages of one precursor chain, found level by level in the tree by mass.
 #include <cwchar>
 #include <memory>
+#include <vector>
 
 #include "engine/MSnData.h"
+#include "msnspectra/AverageReads.h"
 #include "msnspectra/CompositeSum.h"
 #include "msnspectra/FilterTexts.h"
 #include "rawfile/rawfile.h"
@@ -15,6 +17,14 @@ namespace {
 bool WithinTolerance(double mass, double target, float tolerance) {
     return target - tolerance <= mass && mass <= target + tolerance;
 }
+
+// One stage of the composite as its item selects it: an average's scans or a single spectrum's scan,
+// and the level it was found at.
+struct Stage {
+    std::unique_ptr<CMSnSpectra> list; // null for a single spectrum
+    int scan = 0;
+    int level = 2;
+};
 
 } // namespace
 
@@ -29,18 +39,21 @@ CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses,
     int level = 2;
     int order = 0; // the MS order last read from a level item
 
-    auto handleMember = [&](CRawScan* member) {
+    auto handleMember = [&](CRawScan* member, int stageLevel) {
         std::unique_ptr<CRawScan> owned(member);
         if (member == nullptr)
             return;
         if (m_bNormalize)
             NormalizeSpectra(member, sum.dReference, sum.bFirstNormalized);
         if (!m_bLabelPrecursors)
-            FindMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, level, sum.dReference, pdMasses[0],
+            FindMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, stageLevel, sum.dReference, pdMasses[0],
                                  sum.bFirstNormalized, member);
         sum.Add(*member, bCentroid, m_bNormalize);
     };
 
+    // The stages are found and their labels read first, then computed in the same order with their
+    // scans named ahead (decoded on worker threads while the sum is taken).
+    std::vector<Stage> stages;
     // Without a tree there are no stages: the result stays empty, still labelled and described.
     HTREEITEM item = m_pTree != nullptr ? m_pTree->GetRootItem() : nullptr;
     double target = pdMasses[0];
@@ -63,17 +76,19 @@ CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses,
                  child = m_pTree->GetNextSiblingItem(child)) {
                 const CString childLabel = m_pTree->GetItemText(child);
                 if (StartsWith(childLabel, kAverageMember)) {
-                    CMSnSpectra list;
-                    ParseSelectedForScans(child, &list, nullptr, nullptr);
-                    handleMember(AverageSpectra(pRawfile, &list, pParameters));
+                    Stage stage;
+                    stage.level = level;
+                    stage.list = std::make_unique<CMSnSpectra>();
+                    ParseSelectedForScans(child, stage.list.get(), nullptr, nullptr);
+                    stages.push_back(std::move(stage));
                     break;
                 }
                 if (StartsWith(childLabel, kSingle)) {
-                    int scan = 0;
+                    Stage stage;
+                    stage.level = level;
                     double lastMass = 0.0;
-                    ParseSelectedForScans(child, scan, lastMass, order);
-                    if (CRawScan* single = SingleSpectrum(pRawfile, scan, pParameters))
-                        handleMember(single);
+                    ParseSelectedForScans(child, stage.scan, lastMass, order);
+                    stages.push_back(std::move(stage));
                     break;
                 }
             }
@@ -84,6 +99,25 @@ CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses,
         }
         if (level - 2 >= kMaxLabelMasses || target == 0.0)
             break;
+    }
+
+    std::vector<int> reads;
+    for (const Stage& stage : stages) {
+        if (stream == nullptr)
+            break;
+        if (stage.list)
+            msnav::spectra::AppendAverageReads(*stream, *stage.list, reads);
+        else
+            reads.push_back(stage.scan);
+    }
+    {
+        CScanReadAheadScope ahead(stream, std::move(reads));
+        for (Stage& stage : stages) {
+            if (stage.list)
+                handleMember(AverageSpectra(pRawfile, stage.list.get(), pParameters), stage.level);
+            else if (CRawScan* single = SingleSpectrum(pRawfile, stage.scan, pParameters))
+                handleMember(single, stage.level);
+        }
     }
 
     if (m_bNormalize)

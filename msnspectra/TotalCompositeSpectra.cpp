@@ -5,6 +5,7 @@
 
 #include "afx/treewalk.h"
 #include "engine/MSnData.h"
+#include "msnspectra/AverageReads.h"
 #include "msnspectra/CompositeSum.h"
 #include "msnspectra/FilterTexts.h"
 #include "msnspectra/ScanWindow.h"
@@ -17,6 +18,17 @@ namespace {
 
 enum class MemberKind { Average, Single };
 
+// One member of a total composite as its item selects it: the scans of an average, or the scan of a
+// single spectrum, and the last precursor mass and MS order that its label gave.
+struct Selection {
+    MemberKind kind = MemberKind::Single;
+    bool firstPass = false;
+    std::unique_ptr<CMSnSpectra> list; // an average's scans
+    int scan = 0;                      // a single spectrum's scan
+    double dMass = 0.0;
+    int nOrder = 0;
+};
+
 // One member of a total composite: its spectrum (null when the window kept it out) and the last
 // precursor mass and MS order that its label gave.
 struct Member {
@@ -25,18 +37,27 @@ struct Member {
     int nOrder = 0;
 };
 
-Member ComputeMember(CMSnData& engine, CRawfile* pRawfile, HTREEITEM hItem, MemberKind kind,
-                     MSnParameters* pParameters) {
-    Member member;
+Selection SelectMember(CMSnData& engine, HTREEITEM hItem, MemberKind kind, bool firstPass) {
+    Selection selection;
+    selection.kind = kind;
+    selection.firstPass = firstPass;
     if (kind == MemberKind::Average) {
-        CMSnSpectra list;
-        engine.ParseSelectedForScans(hItem, &list, &member.dMass, &member.nOrder);
-        member.scan.reset(engine.AverageSpectra(pRawfile, &list, pParameters));
+        selection.list = std::make_unique<CMSnSpectra>();
+        engine.ParseSelectedForScans(hItem, selection.list.get(), &selection.dMass, &selection.nOrder);
     } else {
-        int scan = 0;
-        engine.ParseSelectedForScans(hItem, scan, member.dMass, member.nOrder);
-        member.scan.reset(engine.SingleSpectrum(pRawfile, scan, pParameters));
+        engine.ParseSelectedForScans(hItem, selection.scan, selection.dMass, selection.nOrder);
     }
+    return selection;
+}
+
+Member ComputeMember(CMSnData& engine, CRawfile* pRawfile, Selection& selection, MSnParameters* pParameters) {
+    Member member;
+    member.dMass = selection.dMass;
+    member.nOrder = selection.nOrder;
+    if (selection.kind == MemberKind::Average)
+        member.scan.reset(engine.AverageSpectra(pRawfile, selection.list.get(), pParameters));
+    else
+        member.scan.reset(engine.SingleSpectrum(pRawfile, selection.scan, pParameters));
     return member;
 }
 
@@ -83,6 +104,31 @@ void WalkMembers(const CTreeCtrl& tree, double dMass, float fTolerance, OnMember
     }
 }
 
+// The members of the total composite in the order they are summed, each read from its label once.
+std::vector<Selection> SelectMembers(CMSnData& engine, const CTreeCtrl& tree, double dMass,
+                                     float fTolerance) {
+    std::vector<Selection> members;
+    WalkMembers(tree, dMass, fTolerance, [&](HTREEITEM hItem, MemberKind kind, bool firstPass) {
+        members.push_back(SelectMember(engine, hItem, kind, firstPass));
+    });
+    return members;
+}
+
+// Every scan read for the members, in the order of the reads: named ahead of them, so that they are
+// decoded on worker threads while the sum is taken.
+std::vector<int> ReadsOf(const CVirtualMS* stream, const std::vector<Selection>& members) {
+    std::vector<int> reads;
+    if (stream == nullptr)
+        return reads;
+    for (const Selection& selection : members) {
+        if (selection.kind == MemberKind::Average)
+            msnav::spectra::AppendAverageReads(*stream, *selection.list, reads);
+        else
+            reads.push_back(selection.scan);
+    }
+    return reads;
+}
+
 } // namespace
 
 CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, double dMass, MSnParameters* pParameters,
@@ -94,8 +140,8 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, double dMass, MSnP
     msnav::spectra::CompositeSum sum(stream);
     std::vector<MSnPrecursor> precursors;
 
-    auto onMember = [&](HTREEITEM hItem, MemberKind kind, bool firstPass) {
-        Member member = ComputeMember(*this, pRawfile, hItem, kind, pParameters);
+    auto onMember = [&](Selection& selection) {
+        Member member = ComputeMember(*this, pRawfile, selection, pParameters);
         if (member.dMass > 0.0 && member.nOrder > 0 &&
             precursors.size() < static_cast<std::size_t>(kMaxBioPeaks))
             precursors.push_back({member.dMass, member.nOrder});
@@ -108,14 +154,18 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, double dMass, MSnP
             FindMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, member.nOrder, sum.dReference, member.dMass,
                                  sum.bFirstNormalized, scan);
         // Pass 1 keeps the MS2 spectrum of the last matching MS2 item; pass 2 sums.
-        if (firstPass)
+        if (selection.firstPass)
             sum.Replace(*scan, m_bNormalize);
         else
             sum.Add(*scan, bCentroid, m_bNormalize);
     };
     // Without a tree there are no members: the result stays empty, still labelled and described.
-    if (m_pTree != nullptr)
-        WalkMembers(*m_pTree, dMass, m_fMassTolerance, onMember);
+    if (m_pTree != nullptr) {
+        std::vector<Selection> members = SelectMembers(*this, *m_pTree, dMass, m_fMassTolerance);
+        CScanReadAheadScope ahead(stream, ReadsOf(stream, members));
+        for (Selection& selection : members)
+            onMember(selection);
+    }
 
     if (m_bNormalize)
         sum.DivideByNormalized();
@@ -163,18 +213,23 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, CString& strFilter
     MSnParameters parameters = msnav::spectra::FreshParameters(true, dStart, dEnd);
     bool centroid = true; // kept by no one: this overload reports no data mode
 
-    auto onMember = [&](HTREEITEM hItem, MemberKind kind, bool firstPass) {
-        Member member = ComputeMember(*this, pRawfile, hItem, kind, &parameters);
+    auto onMember = [&](Selection& selection) {
+        Member member = ComputeMember(*this, pRawfile, selection, &parameters);
         CRawScan* scan = member.scan.get();
         if (scan == nullptr)
             return;
         NormalizeSpectra(scan, sum.dReference, sum.bFirstNormalized);
-        if (firstPass)
+        if (selection.firstPass)
             sum.Replace(*scan, true);
         else
             sum.Add(*scan, centroid, true);
     };
-    WalkMembers(*hidden, dMass, m_fMassTolerance, onMember);
+    {
+        std::vector<Selection> members = SelectMembers(*this, *hidden, dMass, m_fMassTolerance);
+        CScanReadAheadScope ahead(stream, ReadsOf(stream, members));
+        for (Selection& selection : members)
+            onMember(selection);
+    }
 
     sum.DivideByNormalized();
     strFilter = msnav::filters::TotalCompositeFilterText(msnav::filters::RawFilterOf(sum.Result()), dMass,
