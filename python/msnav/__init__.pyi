@@ -2,7 +2,7 @@
 
 import os
 from types import TracebackType
-from typing import Any, Literal, Optional, Sequence, Tuple, TypedDict, Union
+from typing import Any, Iterable, Literal, Optional, Sequence, Tuple, TypedDict, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -76,6 +76,12 @@ class Spectrum:
     def __len__(self) -> int: ...
     def to_dict(self) -> dict[str, Any]: ...
 
+class ScanIterator:
+    """The spectra of a run's scans one after another, as Run.scans gives them."""
+
+    def __iter__(self) -> ScanIterator: ...
+    def __next__(self) -> Spectrum: ...
+
 class Run:
     """An open run and its MSn experiments."""
 
@@ -107,6 +113,7 @@ class Run:
     def info(self) -> dict[str, Any]: ...
     def export(self, label: str, path: Union[str, os.PathLike[str]]) -> None: ...
     def export_all(self, path: Union[str, os.PathLike[str]]) -> int: ...
+    def scans(self, numbers: Optional[Iterable[int]] = None) -> ScanIterator: ...
     def spectrum(
         self, label: Optional[str] = None, scan: Optional[int] = None, normalize: bool = False
     ) -> Spectrum: ...

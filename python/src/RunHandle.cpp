@@ -122,6 +122,10 @@ RunHandle::~RunHandle() {
 
 std::vector<std::string> RunHandle::NewRunWarnings() {
     std::lock_guard<std::mutex> hold(m_lock);
+    return TakeRunWarnings();
+}
+
+std::vector<std::string> RunHandle::TakeRunWarnings() {
     std::vector<std::string> lines;
     if (!m_session)
         return lines;
@@ -195,6 +199,44 @@ SpectrumColumns RunHandle::SpectrumOfScan(int scan) {
     host::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
     return ToColumns(session.SpectrumOfScan(scan));
+}
+
+std::vector<int> RunHandle::ScanNumbers() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    std::vector<int> scans;
+    const CVirtualMS* stream = Session().Run().file->GetVirtualMS();
+    if (stream == nullptr)
+        return scans;
+    for (int scan = stream->GetRunHeader().RunHeader().nFirstScan; scan != -1;
+         scan = stream->GetNextScanIndex(scan, nullptr))
+        if (scans.empty() || scan > scans.back()) // a stream that named a scan again would not end
+            scans.push_back(scan);
+        else
+            break;
+    return scans;
+}
+
+std::vector<ScanRead> RunHandle::ReadScans(const std::vector<int>& scans) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    host::RunSession& session = Session();
+    ThreadScope scope(&session.Session().MainWindow());
+    std::vector<ScanRead> reads;
+    reads.reserve(scans.size());
+    // Named here and ended with this call: other calls on the run, between two of these, read as
+    // they would without it.
+    CScanReadAheadScope ahead(session.Run().file->GetVirtualMS(), scans);
+    for (int scan : scans) {
+        ScanRead& read = reads.emplace_back();
+        try {
+            read.columns = ToColumns(session.SpectrumOfScan(scan));
+        } catch (...) {
+            read.error = std::current_exception();
+        }
+        read.warnings = TakeRunWarnings();
+        if (read.error)
+            break;
+    }
+    return reads;
 }
 
 void RunHandle::Export(const std::string& label, const std::string& output) {

@@ -5,6 +5,7 @@
 // different runs run side by side.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -51,6 +52,14 @@ struct SpectrumColumns {
 // The command line's spectrum document of the columns (the peaks put back).
 nlohmann::ordered_json SpectrumDocumentOf(const SpectrumColumns& spectrum);
 
+// One scan of a bulk read: its spectrum as SpectrumOfScan gives it, or what that call threw, and the
+// damaged-scan warnings noticed while it was read (as NewRunWarnings words them).
+struct ScanRead {
+    SpectrumColumns columns;
+    std::exception_ptr error;
+    std::vector<std::string> warnings;
+};
+
 class RunHandle {
 public:
     // Opens the run and discovers its MSn experiments. Throws RunNotFound for a missing run, UsageError
@@ -78,6 +87,11 @@ public:
     // The spectrum of an item label (as tree --items prints it) or of a scan number.
     SpectrumColumns SpectrumOfLabel(const std::string& label, bool normalize);
     SpectrumColumns SpectrumOfScan(int scan);
+    // Every scan number of the run, ascending.
+    std::vector<int> ScanNumbers();
+    // The spectra of the scans, in order, as SpectrumOfScan gives them one by one, decoded ahead on
+    // worker threads (the run's reader threads). Ends after the first scan that fails.
+    std::vector<ScanRead> ReadScans(const std::vector<int>& scans);
 
     // Writes the composite or total composite of label as the command line's export does: a one-scan
     // mzML run, or an MGF or MSP library entry, by the output's extension.
@@ -88,6 +102,7 @@ public:
 
 private:
     host::RunSession& Session();
+    std::vector<std::string> TakeRunWarnings(); // NewRunWarnings with the lock held
 
     std::mutex m_lock;
     std::string m_path;

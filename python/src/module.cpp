@@ -3,6 +3,7 @@
 // while a run is read or a spectrum is rebuilt.
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -173,6 +174,17 @@ py::dict TreeItemDict(const TreeItem& item) {
     dict["children"] = children;
     return dict;
 }
+
+// The spectra of many scans, read in batches with the interpreter released: each batch is decoded
+// ahead on worker threads (RunHandle::ReadScans). Keeps its run alive; a run closed meanwhile raises
+// at the next spectrum.
+struct ScanIterator {
+    static constexpr std::size_t kBatch = 512;
+    RunHandle* handle = nullptr;
+    std::vector<int> scans;
+    std::size_t next = 0;       // the first scan not read yet
+    std::deque<ScanRead> ready; // read, not handed out yet
+};
 
 // ---- Errors -----------------------------------------------------------------------------------------
 
@@ -377,6 +389,43 @@ PYBIND11_MODULE(_core, m) {
                    ", peaks=" + std::to_string(s.columns.mz.size()) + ")";
         });
 
+    py::class_<ScanIterator> scanIterator(
+        m, "ScanIterator", "The spectra of a run's scans one after another, as Run.scans gives them.");
+    scanIterator.attr("__module__") = "msnav";
+    scanIterator.def("__iter__", [](py::object self) { return self; }).def("__next__", [](ScanIterator& it) {
+        if (it.ready.empty()) {
+            if (it.next >= it.scans.size())
+                throw py::stop_iteration();
+            const std::size_t end = std::min(it.scans.size(), it.next + ScanIterator::kBatch);
+            const std::vector<int> batch(it.scans.begin() + (std::ptrdiff_t)it.next,
+                                         it.scans.begin() + (std::ptrdiff_t)end);
+            std::vector<ScanRead> reads;
+            {
+                py::gil_scoped_release release;
+                reads = it.handle->ReadScans(batch);
+            }
+            it.next = end;
+            for (ScanRead& read : reads)
+                it.ready.push_back(std::move(read));
+        } else if (it.handle->Closed()) {
+            throw RunClosed(it.handle->Path());
+        }
+        ScanRead read = std::move(it.ready.front());
+        it.ready.pop_front();
+        if (read.error) {
+            it.ready.clear();
+            it.next = it.scans.size(); // the iteration ends with the error
+        }
+        for (const std::string& line : read.warnings)
+            if (PyErr_WarnEx(RunWarningType(), line.c_str(), 1) != 0)
+                throw py::error_already_set(); // warnings turned into errors
+        if (read.error)
+            std::rethrow_exception(read.error);
+        auto result = std::make_unique<PySpectrum>();
+        result->columns = std::move(read.columns);
+        return result;
+    });
+
     py::class_<RunHandle> run(m, "Run", kRunDoc);
     run.attr("__module__") = "msnav";
     run.def(
@@ -509,6 +558,31 @@ label that gives no composite or a file that cannot be written.)")
 
 Writes every composite and total composite spectrum of the run, in tree order, into one spectral
 library (.mgf or .msp), as msnav export --all does. Returns the number of spectra written.)")
+        .def(
+            "scans",
+            [](RunHandle& handle, const py::object& numbers) {
+                auto it = std::make_unique<ScanIterator>();
+                it->handle = &handle;
+                if (numbers.is_none()) {
+                    py::gil_scoped_release release;
+                    it->scans = handle.ScanNumbers();
+                } else {
+                    for (py::handle number : numbers) {
+                        if (!py::isinstance<py::int_>(number) || py::isinstance<py::bool_>(number))
+                            throw py::type_error("scans(): the scan numbers must be integers");
+                        it->scans.push_back(number.cast<int>());
+                    }
+                }
+                return it;
+            },
+            "numbers"_a = py::none(), py::keep_alive<0, 1>(),
+            R"(scans(self, /, numbers=None)
+--
+
+The spectra of the scans numbered, in that order (every scan of the run, ascending, when None): the
+same Spectrum objects spectrum(scan=N) gives, with the same warnings. The scans are decoded ahead on
+worker threads (the run's threads) with the interpreter released. Raises msnav.Error, when the
+iteration reaches it, for a scan the run does not hold.)")
         .def(
             "spectrum",
             [](RunHandle& handle, const std::optional<std::string>& label, const std::optional<int>& scan,

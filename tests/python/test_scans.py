@@ -1,0 +1,87 @@
+"""Run.scans, the bulk read: the same spectra and warnings as spectrum(scan=N) one by one, in the order
+asked for, on one thread or many; a scan the run lacks, a closed run and numbers that are not integers."""
+
+import warnings
+
+import pytest
+
+
+def same_spectrum(a, b):
+    """Equal documents and peak columns equal to the bit."""
+    return a.to_dict() == b.to_dict() and a.mz.tobytes() == b.mz.tobytes() and a.intensity.tobytes() == b.intensity.tobytes()
+
+
+@pytest.mark.parametrize("threads", [None, 1, 4])
+def test_every_scan_reads_as_it_does_alone(msnav, sample, threads):
+    with msnav.Run(sample) as alone, msnav.Run(sample, threads=threads) as bulk:
+        info = alone.info()
+        spectra = list(bulk.scans())
+        assert [s.first_scan for s in spectra] == list(range(info["first_scan"], info["last_scan"] + 1))
+        for spectrum in spectra:
+            assert same_spectrum(spectrum, alone.spectrum(scan=spectrum.first_scan))
+            assert spectrum.kind == "single" and spectrum.scans == 1
+
+
+def test_scans_come_in_the_order_asked_for_repeats_and_all(msnav, sample):
+    numbers = [40, 3, 3, 17, 1, 42, 17] + list(range(30, 5, -1))
+    with msnav.Run(sample) as alone, msnav.Run(sample) as bulk:
+        spectra = list(bulk.scans(numbers))
+        assert [s.first_scan for s in spectra] == numbers
+        assert all(same_spectrum(s, alone.spectrum(scan=n)) for s, n in zip(spectra, numbers))
+        assert list(bulk.scans([])) == []
+        assert [s.first_scan for s in bulk.scans(iter((5, 6)))] == [5, 6]
+
+
+def test_a_scan_the_run_lacks_ends_the_iteration_when_reached(msnav, sample):
+    with msnav.Run(sample) as run:
+        it = run.scans([2, 999999, 3])
+        assert next(it).first_scan == 2
+        with pytest.raises(msnav.Error, match="has no scan 999999") as raised:
+            next(it)
+        with pytest.raises(msnav.Error) as alone:
+            run.spectrum(scan=999999)
+        assert str(raised.value) == str(alone.value)
+        with pytest.raises(StopIteration):
+            next(it)
+
+
+def test_a_damaged_scan_warns_when_its_spectrum_comes(msnav, sample, tmp_path):
+    doc = sample.read_bytes()
+    at = doc.index(b"<binary>", doc.index(b'scan=3"')) + len(b"<binary>")
+    damaged = tmp_path / "damaged.mzML"
+    damaged.write_bytes(doc[:at] + b"-" + doc[at + 1 :])  # outside the base64 alphabet
+    with warnings.catch_warnings(record=True) as expected:
+        warnings.simplefilter("always")
+        with msnav.Run(damaged) as run:
+            run.spectrum(scan=3)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        with msnav.Run(damaged) as run:
+            it = run.scans([1, 2, 3, 3, 4] + list(range(5, 40)))
+            next(it), next(it)
+            assert caught == []  # decoded ahead, but not read yet
+            assert len(next(it)) == 0
+            assert [(w.category, str(w.message)) for w in caught] == [
+                (w.category, str(w.message)) for w in expected
+            ]
+            rest = list(it)
+            assert len(rest) == 37 and len(caught) == 1  # the same scan again adds nothing
+
+
+def test_a_run_closed_while_reading_raises_at_the_next_spectrum(msnav, sample):
+    run = msnav.Run(sample)
+    it = run.scans()
+    next(it)
+    run.close()
+    with pytest.raises(ValueError, match="is closed"):
+        next(it)
+    # The iterator keeps its run alive: dropping the run first is harmless.
+    it = msnav.Run(sample).scans()
+    assert next(it).first_scan == 1
+
+
+def test_numbers_must_be_integers(msnav, sample):
+    with msnav.Run(sample) as run:
+        for bad in (["3"], [2.0], [True], 7):
+            with pytest.raises(TypeError):
+                run.scans(bad)
