@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds msnav and runs its tests. With --sanitize, in an address + undefined-behaviour sanitizer build;
-# with --threads, the raw-file tests of threads (the fast reader's, runs opened on two threads) and the
-# Python module's tests of threads under the thread sanitizer; with --release, in a plain Release build
+# with --threads, the raw-file tests of threads (the fast reader's, runs opened on two threads, scans
+# read ahead), the spectra that read ahead and the Python module's tests of threads and bulk reads
+# under the thread sanitizer; with --release, in a plain Release build
 # as a user makes it (warnings stay warnings there).
 # Every other build treats warnings as errors.
 set -euo pipefail
@@ -19,9 +20,10 @@ fi
 if [ "${1:-}" = "--threads" ]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMSNAV_SANITIZE_THREADS=ON -DMSNAV_WERROR=ON \
     >/dev/null
-  cmake --build build-tsan --target rawfile_tests msnav_python msnav_cli make_python_runs make_large_run
+  cmake --build build-tsan --target rawfile_tests msnspectra_tests msnav_python msnav_cli make_python_runs \
+    make_large_run
   TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" \
-    -R '^(Fast|RunOptions|python_threads$)'
+    -R '^(Fast|RunOptions|ReadAhead|AverageReads|python_threads$|python_scans$)'
   exit 0
 fi
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null

@@ -68,15 +68,15 @@ fixtures::RunSpec CycleRun() {
     run.zlib = true;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (int c = 0; c < 12; ++c) {
-        const double t = 1.0 + c * 0.1, f = 1.0 + c % 5;
+        const double t = 1.0 + c * 0.1, f = 1.0 + c % 5, d = c;
         run.scans.push_back(Ms1(t));
-        run.scans.push_back(ChainScan(2, {445.12}, t + 0.01, {{150, 100 * f}, {445.1, 50 + c}, {500, 10}}));
+        run.scans.push_back(ChainScan(2, {445.12}, t + 0.01, {{150, 100 * f}, {445.1, 50 + d}, {500, 10}}));
         run.scans.push_back(ChainScan(3, {445.12, 300.10}, t + 0.02,
-                                      {{120, 200 + c}, {250, 800 / f}, {300, c == 4 ? nan : 60.0}}));
+                                      {{120, 200 + d}, {250, 800 / f}, {300, c == 4 ? nan : 60.0}}));
         run.scans.push_back(
-            ChainScan(3, {445.12, 250.05}, t + 0.03, {{100, 10 * f}, {100.5, 20}, {101, 10 + c}}, true));
+            ChainScan(3, {445.12, 250.05}, t + 0.03, {{100, 10 * f}, {100.5, 20}, {101, 10 + d}}, true));
         run.scans.push_back(
-            ChainScan(4, {445.12, 300.10, 250.00}, t + 0.04, {{90, 50 + c}, {91, c == 7 ? nan : 3.0}}));
+            ChainScan(4, {445.12, 300.10, 250.00}, t + 0.04, {{90, 50 + d}, {91, c == 7 ? nan : 3.0}}));
     }
     return run;
 }

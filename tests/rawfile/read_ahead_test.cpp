@@ -282,10 +282,11 @@ TEST(ReadAhead, TheWindowHandsOverNamedScansAndPassesOverSkippedOnes) {
             EXPECT_EQ(got.failed, direct.failed) << scan;
             EXPECT_EQ(got.problem, direct.problem) << scan;
             EXPECT_EQ(got.dropped, direct.dropped) << scan;
-            if (direct.count > 0)
+            if (direct.count > 0) {
                 EXPECT_EQ(std::memcmp(got.peaks.get(), direct.peaks.get(), direct.count * sizeof(DataPeak)),
                           0)
                     << scan;
+            }
         };
         rawfile::DecodedScan got;
         ASSERT_TRUE(ahead.Take(1, got));
