@@ -1,5 +1,5 @@
 // The engine's computations that read many scans, on one thread and on many (the run's reader threads:
-// argument 1, or 0 for every processor): every total composite and every composite of the run, as a
+// argument 1, or 0 for every processor): every tenth total composite and composite of the run, as a
 // library export rebuilds them, after discovery and the tree with its scan items (as `msnav spectrum`
 // and `msnav export --all` fill it). "digest" folds the bits of every result's peaks, so that the runs
 // show they computed the same. Set MSNAV_BENCH_RUN to a run written before (bench/README.md).
@@ -39,11 +39,12 @@ void BM_RebuildEvery(benchmark::State& state) {
     engine.FillTree();
     const wchar_t* prefix = state.range(0) == 0 ? L"Total composite spectrum" : L"Composite spectrum";
     std::vector<CString> labels;
-    for (int i = 0; i < engine.GetProcessingFilters()->GetSize(); ++i)
-        if (StartsWith(engine.GetProcessingFilters()->GetAt(i), prefix))
+    // Every tenth: the label look-ups of a whole library take minutes of their own.
+    for (int i = 0, found = 0; i < engine.GetProcessingFilters()->GetSize(); ++i)
+        if (StartsWith(engine.GetProcessingFilters()->GetAt(i), prefix) && found++ % 10 == 0)
             labels.push_back(engine.GetProcessingFilters()->GetAt(i));
     std::uint64_t digest = 0;
-    long scans = 0;
+    double scans = 0;
     for (auto _ : state) {
         for (CString& label : labels) {
             int n = 0, first = 0, last = 0;
@@ -62,6 +63,7 @@ void BM_RebuildEvery(benchmark::State& state) {
         }
     }
     state.counters["spectra"] = (double)labels.size();
+    state.counters["scans"] = scans / (double)state.iterations();
     state.counters["digest"] = (double)(digest >> 12);
     engine.SetAnalysisInfo(static_cast<CRawfile*>(nullptr), 0.5f, 0, 0.0, 0.0);
     app.m_pMainWnd = nullptr;
@@ -77,7 +79,7 @@ BENCHMARK(BM_RebuildEvery)
     ->Args({1, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(2)
     ->UseRealTime();
 
 BENCHMARK_MAIN();
