@@ -1,5 +1,4 @@
 // Composite spectra: the stages of one precursor chain, found level by level in the tree by mass.
-#include <cwchar>
 #include <memory>
 
 #include "engine/MSnData.h"
@@ -7,16 +6,9 @@
 #include "msnspectra/FilterTexts.h"
 #include "rawfile/rawfile.h"
 #include "tree/Labels.h"
+#include "tree/PrecursorChildren.h"
 
 using namespace msnav::labels;
-
-namespace {
-
-bool WithinTolerance(double mass, double target, float tolerance) {
-    return target - tolerance <= mass && mass <= target + tolerance;
-}
-
-} // namespace
 
 CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses, MSnParameters* pParameters,
                                      bool& bCentroid) {
@@ -41,49 +33,46 @@ CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses,
         sum.Add(*member, bCentroid, m_bNormalize);
     };
 
-    // Without a tree there are no stages: the result stays empty, still labelled and described.
-    HTREEITEM item = m_pTree != nullptr ? m_pTree->GetRootItem() : nullptr;
+    // Level by level: the first precursor item of the level's order within tolerance of the chain's
+    // mass that has children gives the level's member (its average or single spectrum child) and
+    // holds the next level. Without a tree there are no stages: the result stays empty, still labelled
+    // and described.
     double target = pdMasses[0];
-    while (item != nullptr) {
-        const CString label = m_pTree->GetItemText(item);
-        double mass = 0.0;
-        if (!StartsWith(label, kPrecursor)) {
-            item = m_pTree->GetNextSiblingItem(item);
-            continue;
-        }
-        std::swscanf(label, kPrecursorScan, &order, &mass);
-        if (order != level || !WithinTolerance(mass, target, m_fMassTolerance)) {
-            item = m_pTree->GetNextSiblingItem(item);
-            continue;
-        }
-        if (!m_pTree->ItemHasChildren(item)) {
-            item = m_pTree->GetNextSiblingItem(item);
-        } else {
-            for (HTREEITEM child = m_pTree->GetChildItem(item); child != nullptr;
-                 child = m_pTree->GetNextSiblingItem(child)) {
-                const CString childLabel = m_pTree->GetItemText(child);
-                if (StartsWith(childLabel, kAverageMember)) {
-                    CMSnSpectra list;
-                    ParseSelectedForScans(child, &list, nullptr, nullptr);
-                    handleMember(AverageSpectra(pRawfile, &list, pParameters));
-                    break;
-                }
-                if (StartsWith(childLabel, kSingle)) {
-                    int scan = 0;
-                    double lastMass = 0.0;
-                    ParseSelectedForScans(child, scan, lastMass, order);
-                    if (CRawScan* single = SingleSpectrum(pRawfile, scan, pParameters))
-                        handleMember(single);
-                    break;
-                }
+    // The walk stops after the first item it looks at when the chain has no first mass.
+    bool firstOnly = target == 0.0 || level - 2 >= kMaxLabelMasses;
+    HTREEITEM parent = TVI_ROOT;
+    while (m_pTree != nullptr) {
+        const msnav::PrecursorStep step = msnav::FindPrecursorChild(
+            *m_pTree, parent, level, target - m_fMassTolerance, target + m_fMassTolerance, firstOnly);
+        if (step.orderRead)
+            order = *step.orderRead;
+        if (step.hit == nullptr)
+            break;
+        for (HTREEITEM child = m_pTree->GetChildItem(step.hit); child != nullptr;
+             child = m_pTree->GetNextSiblingItem(child)) {
+            const CString childLabel = m_pTree->GetItemText(child);
+            if (StartsWith(childLabel, kAverageMember)) {
+                CMSnSpectra list;
+                ParseSelectedForScans(child, &list, nullptr, nullptr);
+                handleMember(AverageSpectra(pRawfile, &list, pParameters));
+                break;
             }
-            ++level;
-            item = m_pTree->GetChildItem(item);
-            if (level - 2 < kMaxLabelMasses)
-                target = pdMasses[level - 2];
+            if (StartsWith(childLabel, kSingle)) {
+                int scan = 0;
+                double lastMass = 0.0;
+                ParseSelectedForScans(child, scan, lastMass, order);
+                if (CRawScan* single = SingleSpectrum(pRawfile, scan, pParameters))
+                    handleMember(single);
+                break;
+            }
         }
+        ++level;
+        parent = step.hit;
+        if (level - 2 < kMaxLabelMasses)
+            target = pdMasses[level - 2];
         if (level - 2 >= kMaxLabelMasses || target == 0.0)
             break;
+        firstOnly = false;
     }
 
     if (m_bNormalize)

@@ -9,7 +9,7 @@
 #include "msnspectra/ScanWindow.h"
 #include "rawfile/rawfile.h"
 #include "tree/Labels.h"
-#include "tree/TopPrecursors.h"
+#include "tree/PrecursorChildren.h"
 
 using namespace msnav::labels;
 
@@ -46,7 +46,8 @@ Member ComputeMember(CMSnData& engine, CRawfile* pRawfile, HTREEITEM hItem, Memb
 template <class OnMember>
 void WalkMembers(const CTreeCtrl& tree, double dMass, float fTolerance, OnMember&& onMember) {
     HTREEITEM firstMatch = nullptr;
-    for (HTREEITEM top : msnav::TopLevelMs2ItemsWithin(tree, dMass - fTolerance, dMass + fTolerance)) {
+    for (HTREEITEM top :
+         msnav::PrecursorChildrenWithin(tree, TVI_ROOT, 2, dMass - fTolerance, dMass + fTolerance)) {
         if (firstMatch == nullptr)
             firstMatch = top;
         for (HTREEITEM child = tree.GetChildItem(top); child != nullptr;
