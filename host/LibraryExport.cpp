@@ -73,6 +73,8 @@ std::vector<library::LibrarySpectrum> WholeRunLibrary(HostSession& session, cons
                         " has no composite or total composite spectrum to export");
 
     std::vector<library::LibrarySpectrum> library;
+    StageDisplay stage(run.stageProgress, "exporting the composites of " + FileNameOf(run.path),
+                       StageCount::Items, (long long)labels.size());
     for (CString& label : labels) {
         RebuiltSpectrum spectrum;
         spectrum.scan.reset(engine.UseMSnFilter(run.file.get(), &label, spectrum.scans, spectrum.firstScan,
@@ -82,6 +84,7 @@ std::vector<library::LibrarySpectrum> WholeRunLibrary(HostSession& session, cons
                             Quoted(run.path));
         spectrum.kind = engine.GetMSnSpectrumType();
         library.push_back(LibraryRecord(session, run, spectrum, label.ToUtf8()));
+        stage.Advance((long long)library.size());
     }
     return library;
 }

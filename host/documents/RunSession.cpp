@@ -87,7 +87,7 @@ void RunSession::Discover() {
     // The fill by precursor mass collects the processing filter texts; an empty tree means that no
     // MSn scan passed the windows.
     {
-        StageDisplay stage(m_run.stageProgress, "filling the tree of " + FileNameOf(m_run.path));
+        StageDisplay stage(m_run.stageProgress, FillStageText(*m_session, m_run));
         Engine().RefillTree(false, false);
     }
     m_view = TreeView::ByMass;
@@ -99,7 +99,7 @@ void RunSession::Discover() {
 CTreeCtrl& RunSession::ShowTree(TreeView view, bool scanItems) {
     Discover();
     if (view != m_view || scanItems != m_scanItems) {
-        StageDisplay stage(m_run.stageProgress, "filling the tree of " + FileNameOf(m_run.path));
+        StageDisplay stage(m_run.stageProgress, FillStageText(*m_session, m_run));
         Engine().RefillTree(view == TreeView::ByExperiment, scanItems);
         m_view = view;
         m_scanItems = scanItems;
