@@ -164,6 +164,10 @@ std::string StageDisplay::Line() const {
         const long long read = m_progress ? m_progress->Read() - m_base : 0;
         return head + ": " + GroupedNumber(read) + (read == 1 ? " scan read" : " scans read");
     }
+    case StageCount::Pages: {
+        const long long pages = m_done.load(std::memory_order_relaxed);
+        return head + ": " + GroupedNumber(pages) + (pages == 1 ? " page" : " pages");
+    }
     case StageCount::Items:
         return head + ": " + GroupedNumber(m_done.load(std::memory_order_relaxed)) + " of " +
                GroupedNumber(m_total) + " spectra";

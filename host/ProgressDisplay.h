@@ -100,6 +100,7 @@ enum class StageCount {
     ScansWalked, // "msnav: discovering experiments in NAME: 120,000 of 200,000 scans"
     ScansRead,   // "msnav: summing spectra of NAME: 3,120 scans read"
     Items,       // "msnav: exporting the composites of NAME: 12 of 40 spectra" (Advance)
+    Pages,       // "msnav: printing the tree of NAME: 1,200 pages" (Advance)
 };
 
 // The line of one stage: drawn when the stage starts, redrawn (throttled) as its count moves, cleared

@@ -144,8 +144,8 @@ long long CountAfter(const std::string& line, const std::string& prefix) {
 
 // Each stage after reading counts its work on its line: the scans the discovery walks of the run's
 // scans, the experiments the tree is filled with, the scans a total composite reads, the spectra of a
-// library export. With every count drawn (no throttle), the counts start at 0, never go back and end
-// at the whole; standard output is the same as without a terminal.
+// library export, the pages printed. With every count drawn (no throttle), the counts start at 0, never
+// go back and end at the whole; standard output is the same as without a terminal.
 TEST(HostProgress, StageLinesCountTheirWork) {
     REQUIRE_MSNAV();
     const std::string run = LargeMs3Run();
@@ -155,6 +155,8 @@ TEST(HostProgress, StageLinesCountTheirWork) {
     const std::string fill = "msnav: filling the tree of " + name + " with 3 experiments...";
     const std::string sum = "msnav: summing spectra of " + name + ": ";
     const std::string exported = "msnav: exporting the composites of " + name + ": ";
+    const std::string printed = "msnav: printing the tree of " + name + ": ";
+    const std::string pages = fixtures::TempPath("progress pages.pdf");
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> prefixes;   // the counting stages, in order
@@ -173,6 +175,7 @@ TEST(HostProgress, StageLinesCountTheirWork) {
          {2368, 3},
          {exported + "0 of 3 spectra", exported + "1 of 3 spectra", exported + "2 of 3 spectra",
           exported + "3 of 3 spectra"}},
+        {{"print", "-o", pages, run}, {walk, printed}, {2368, -1}, {printed + "0 pages", printed + "1 page"}},
     };
     for (const Case& c : cases) {
         const std::string what = c.args[0];
@@ -202,6 +205,7 @@ TEST(HostProgress, StageLinesCountTheirWork) {
         EXPECT_EQ(terminal.err.substr(terminal.err.size() - 4), "\r\033[K") << what;
     }
     std::remove(library.c_str());
+    std::remove(pages.c_str());
 }
 
 // A command that fails after its lines were drawn, while reading or after the later stages, clears the
