@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace msnav::host {
 namespace {
@@ -11,17 +13,54 @@ namespace {
 // every draw and clear takes, since the run's stream may count on worker threads.
 std::mutex g_lineLock;
 std::FILE* g_lineOn = nullptr;
+// The terminal a line is drawn on, for a signal that ends the program half way; -1 when none is.
+volatile std::sig_atomic_t g_lineTerminal = -1;
+
+// Ctrl-C or a termination request while a line is drawn: the line is cleared, then the signal does
+// what it would have done, so that the shell's prompt starts on a clean line.
+void ClearLineOnSignal(int signal) {
+    const int terminal = g_lineTerminal;
+    if (terminal >= 0)
+        (void)!::write(terminal, "\r\033[K", 4);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Installed once, at the first line drawn on a terminal, and only for signals nobody else handles (a
+// host with its own handlers, such as an interpreter, keeps them).
+void ClearLineOnSignals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int signal : {SIGINT, SIGTERM}) {
+            struct sigaction old {};
+            if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
+                continue;
+            struct sigaction clear {};
+            clear.sa_handler = ClearLineOnSignal;
+            sigemptyset(&clear.sa_mask);
+            ::sigaction(signal, &clear, nullptr);
+        }
+    });
+}
 
 // "\r" returns to the line's start and "\033[K" clears what a longer earlier line left.
 void DrawLocked(std::FILE* out, const std::string& line) {
     std::fprintf(out, "\r%s\033[K", line.c_str());
     std::fflush(out);
+    if (g_lineOn != out) {
+        const int fd = ::fileno(out);
+        if (fd >= 0 && ::isatty(fd) == 1) {
+            ClearLineOnSignals();
+            g_lineTerminal = fd;
+        }
+    }
     g_lineOn = out;
 }
 
 void ClearLocked(std::FILE* out) {
     if (g_lineOn != out || out == nullptr)
         return;
+    g_lineTerminal = -1;
     std::fputs("\r\033[K", out);
     std::fflush(out);
     g_lineOn = nullptr;

@@ -1,11 +1,14 @@
 // The stage lines after reading: what each one counts, how often it is redrawn, and that every line is
 // cleared when its stage ends, however it ends.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "host/ProgressDisplay.h"
@@ -218,4 +221,29 @@ TEST(HostStageProgress, CountsFromSeveralThreadsAreAllKept) {
     EXPECT_EQ(progress->Read(), 10000);
     for (const std::string& draw : terminal.Draws())
         EXPECT_TRUE(draw.empty() || draw.rfind("msnav: summing spectra of run.mzML: ", 0) == 0) << draw;
+}
+
+// Ctrl-C while a stage line is drawn on a terminal: the line is cleared and the program still ends by
+// the signal, as it would have without the line.
+TEST(HostStageProgressDeathTest, AnInterruptClearsTheLineFirst) {
+    // The child is forked, not started again: it draws on the pseudo-terminal opened here.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    int parent = -1, child = -1;
+    ASSERT_EQ(::openpty(&parent, &child, nullptr, nullptr, nullptr), 0);
+    EXPECT_EXIT(
+        {
+            std::FILE* terminal = ::fdopen(child, "w");
+            auto progress = std::make_shared<StageProgress>(terminal);
+            StageDisplay stage(progress, "discovering experiments in run.mzML", StageCount::ScansWalked, 10);
+            std::raise(SIGINT);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
+    ::close(child);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(parent, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, (std::size_t)n);
+    ::close(parent);
+    EXPECT_EQ(text, "\rmsnav: discovering experiments in run.mzML: 0 of 10 scans\033[K\r\033[K");
 }
