@@ -44,9 +44,11 @@ void RunPrint(const PrintArgs& args) {
     ChooseOutputFormat("--format", args.format, args.output, {{"pdf", {".pdf"}}}, "pdf");
     if (!IsStandardOutput(args.output))
         CheckWritableDestination(args.output);
-    RunSession session(path, options);
+    const TreeView view = args.byExperiment ? TreeView::ByExperiment : TreeView::ByMass;
+    RunSession session(path, options, RunSession::Discovery::WhenNeeded);
+    session.Discover(view, false);
     PrintWarnings(session.Warnings());
-    CTreeCtrl& tree = session.ShowTree(args.byExperiment ? TreeView::ByExperiment : TreeView::ByMass, false);
+    CTreeCtrl& tree = session.ShowTree(view, false);
     ReportRunWarnings(session.Run());
     // The run's file name is the title a user would want on the pages when none is given.
     std::string title = args.title.empty() ? FileNameOf(path) : args.title;

@@ -1,5 +1,4 @@
 // Total composite spectra: everything measured for one MS2 precursor mass.
-#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "msnspectra/ScanWindow.h"
 #include "rawfile/rawfile.h"
 #include "tree/Labels.h"
+#include "tree/TopPrecursors.h"
 
 using namespace msnav::labels;
 
@@ -46,15 +46,7 @@ Member ComputeMember(CMSnData& engine, CRawfile* pRawfile, HTREEITEM hItem, Memb
 template <class OnMember>
 void WalkMembers(const CTreeCtrl& tree, double dMass, float fTolerance, OnMember&& onMember) {
     HTREEITEM firstMatch = nullptr;
-    for (HTREEITEM top = tree.GetRootItem(); top != nullptr; top = tree.GetNextSiblingItem(top)) {
-        const CString label = tree.GetItemText(top);
-        if (!StartsWith(label, kPrecursor))
-            continue;
-        int order = 0;
-        double mass = 0.0;
-        std::swscanf(label, kPrecursorScan, &order, &mass);
-        if (order != 2 || !(dMass - fTolerance <= mass && mass <= dMass + fTolerance))
-            continue;
+    for (HTREEITEM top : msnav::TopLevelMs2ItemsWithin(tree, dMass - fTolerance, dMass + fTolerance)) {
         if (firstMatch == nullptr)
             firstMatch = top;
         for (HTREEITEM child = tree.GetChildItem(top); child != nullptr;

@@ -68,9 +68,9 @@ TEST(HostProgress, EveryStageShowsItsLineOnATerminal) {
          {"reading " + name, "discovering experiments in " + name, "filling the tree of " + name}},
         {{"filters", run},
          {"reading " + name, "discovering experiments in " + name, "filling the tree of " + name}},
+        // The tree is filled once, in the arrangement shown.
         {{"tree", "--by-experiment", run},
-         {"reading " + name, "discovering experiments in " + name, "filling the tree of " + name,
-          "filling the tree of " + name}},
+         {"reading " + name, "discovering experiments in " + name, "filling the tree of " + name}},
     };
     for (const Case& c : cases) {
         ProcessResult plain = RunMsnav(c.args);
