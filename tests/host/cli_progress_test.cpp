@@ -226,7 +226,8 @@ TEST(HostProgress, AFailureHalfWayLeavesNoLineBehind) {
         std::string message;
     };
     const Case cases[] = {
-        {{"tree", cut}, "msnav: reading cut run.mzML", "msnav: cannot read run "},
+        // One reader thread: the spectra before the cut are read, and the line drawn, before the cut is met.
+        {{"tree", "--threads", "1", cut}, "msnav: reading cut run.mzML", "msnav: cannot read run "},
         {{"spectrum", run, "no such item"}, "msnav: filling the tree of ", "msnav: no item of run "},
     };
     for (const Case& c : cases) {
