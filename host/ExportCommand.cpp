@@ -12,6 +12,7 @@
 #include "host/LibraryExport.h"
 #include "host/OutputFile.h"
 #include "host/OutputTargets.h"
+#include "host/ProgressDisplay.h"
 #include "host/Rebuild.h"
 #include "host/RunWarnings.h"
 #include "host/library/MgfWriter.h"
@@ -70,9 +71,11 @@ void RunExport(ExportArgs args) {
     OpenRun run = OpenRunFile(path);
     HostSession session;
     if (args.all) {
-        const std::string library = LibraryText(format, WholeRunLibrary(session, run, options));
+        const std::vector<library::LibrarySpectrum> spectra = WholeRunLibrary(session, run, options);
         ReportRunWarnings(run);
-        WriteLibrary(args.output, library);
+        StageDisplay stage(run.stageProgress, "writing the " + GroupedNumber((long long)spectra.size()) +
+                                                  " spectra of " + FileNameOf(run.path));
+        WriteLibrary(args.output, LibraryText(format, spectra));
         return;
     }
     RebuiltSpectrum spectrum = RebuildSpectrum(session, run, args.text, options);
