@@ -12,7 +12,6 @@
 #include "host/LibraryExport.h"
 #include "host/OutputFile.h"
 #include "host/OutputTargets.h"
-#include "host/ProgressDisplay.h"
 #include "host/Rebuild.h"
 #include "host/RunWarnings.h"
 #include "host/library/MgfWriter.h"
@@ -71,11 +70,10 @@ void RunExport(ExportArgs args) {
     OpenRun run = OpenRunFile(path);
     HostSession session;
     if (args.all) {
-        const std::vector<library::LibrarySpectrum> spectra = WholeRunLibrary(session, run, options);
-        ReportRunWarnings(run);
-        StageDisplay stage(run.stageProgress, "writing the " + GroupedNumber((long long)spectra.size()) +
-                                                  " spectra of " + FileNameOf(run.path));
-        WriteLibrary(args.output, LibraryText(format, spectra));
+        // The warnings come before the file is put in place, so that --strict leaves none.
+        WriteRunLibrary(args.output == "-" ? std::string() : args.output,
+                        format == ExportFormat::Mgf ? LibraryFormat::Mgf : LibraryFormat::Msp, session, run,
+                        options, [&] { ReportRunWarnings(run); });
         return;
     }
     RebuiltSpectrum spectrum = RebuildSpectrum(session, run, args.text, options);

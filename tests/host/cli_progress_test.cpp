@@ -174,7 +174,7 @@ TEST(HostProgress, StageLinesCountTheirWork) {
          {walk, exported},
          {2368, 3},
          {exported + "0 of 3 spectra", exported + "1 of 3 spectra", exported + "2 of 3 spectra",
-          exported + "3 of 3 spectra", "msnav: writing the 3 spectra of " + name + "..."}},
+          exported + "3 of 3 spectra"}},
         {{"print", "-o", pages, run}, {walk, printed}, {2368, -1}, {printed + "0 pages", printed + "1 page"}},
     };
     for (const Case& c : cases) {
