@@ -6,9 +6,11 @@
 #include <cwchar>
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 #include "host/HostError.h"
 #include "host/OutputFile.h"
+#include "host/ProgressDisplay.h"
 #include "host/library/MgfWriter.h"
 #include "host/library/MspWriter.h"
 
@@ -78,6 +80,9 @@ std::size_t ForEachRunLibraryRecord(HostSession& session, const OpenRun& run, Di
         throw HostError("run " + Quoted(run.path) +
                         " has no composite or total composite spectrum to export");
 
+    StageDisplay stage(run.stageProgress, "exporting the composites of " + FileNameOf(run.path),
+                       StageCount::Items, (long long)labels.size());
+    long long done = 0;
     for (CString& label : labels) {
         RebuiltSpectrum spectrum;
         spectrum.scan.reset(engine.UseMSnFilter(run.file.get(), &label, spectrum.scans, spectrum.firstScan,
@@ -87,6 +92,7 @@ std::size_t ForEachRunLibraryRecord(HostSession& session, const OpenRun& run, Di
                             Quoted(run.path));
         spectrum.kind = engine.GetMSnSpectrumType();
         take(LibraryRecord(session, run, spectrum, label.ToUtf8()));
+        stage.Advance(++done);
     }
     return labels.size();
 }
@@ -99,8 +105,12 @@ std::size_t WriteRunLibrary(const std::string& output, LibraryFormat format, Hos
     };
     std::size_t count = 0;
     if (output.empty()) {
+        // Records written to the terminal the progress line is drawn on go below it, not into it.
+        const bool besideTheLine = ::isatty(STDOUT_FILENO) == 1;
         count = ForEachRunLibraryRecord(session, run, options, [&](const library::LibrarySpectrum& record) {
             const std::string text = block(record);
+            if (besideTheLine)
+                ClearProgressLine();
             if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
                 throw HostError("cannot write to standard output: " + ErrnoText(errno));
         });

@@ -88,7 +88,7 @@ void RunSession::Discover(TreeView view, bool scanItems) {
     // lay the tree out twice. An empty tree, whatever its view, means that no MSn scan passed the
     // windows.
     {
-        StageDisplay stage(m_run.stageProgress, "filling the tree of " + FileNameOf(m_run.path));
+        StageDisplay stage(m_run.stageProgress, FillStageText(*m_session, m_run));
         Engine().RefillTree(view == TreeView::ByExperiment, scanItems);
     }
     m_view = view;
@@ -100,7 +100,7 @@ void RunSession::Discover(TreeView view, bool scanItems) {
 CTreeCtrl& RunSession::ShowTree(TreeView view, bool scanItems) {
     Discover(view, scanItems);
     if (view != m_view || scanItems != m_scanItems) {
-        StageDisplay stage(m_run.stageProgress, "filling the tree of " + FileNameOf(m_run.path));
+        StageDisplay stage(m_run.stageProgress, FillStageText(*m_session, m_run));
         Engine().RefillTree(view == TreeView::ByExperiment, scanItems);
         m_view = view;
         m_scanItems = scanItems;
