@@ -94,6 +94,10 @@ stBioPeakInfo* CMSnData::GetBioPeakInfo(int& nPeaks) {
     return &m_BioPeaks[0];
 }
 
+int CMSnData::GetExperimentCount() const {
+    return m_pExperiments != nullptr ? (int)m_pExperiments->GetSize() : 0;
+}
+
 CStringArray* CMSnData::GetProcessingFilters() {
     return m_ProcessingFilters.GetSize() > 0 ? &m_ProcessingFilters : nullptr;
 }

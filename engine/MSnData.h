@@ -49,6 +49,8 @@ public:
     stBioPeakInfo* GetBioPeakInfo(int& nPeaks);
     CStringArray* GetProcessingFilters();
     void GetProcessingFilters(CStringArray* pFilters);
+    // How many experiments the last discovery found (0 before any).
+    int GetExperimentCount() const;
 
     // Run-header queries.
     void GetAnalysisMasses(CRawfile* pRawfile, double* pdLow, double* pdHigh);

@@ -5,6 +5,7 @@
 #include "host/HostError.h"
 #include "host/OutputFile.h"
 #include "host/OutputTargets.h"
+#include "host/ProgressDisplay.h"
 #include "host/Ranges.h"
 #include "host/RunWarnings.h"
 #include "rawfile/rawfile.h"
@@ -88,6 +89,8 @@ std::string PrepareDocumentOutput(const OutputArgs& args, const std::string& run
 }
 
 void PrintWarnings(const std::vector<std::string>& warnings) {
+    if (!warnings.empty())
+        ClearProgressLine();
     for (const std::string& warning : warnings)
         std::fprintf(stderr, "msnav: warning: %s\n", warning.c_str());
 }

@@ -8,7 +8,9 @@ namespace msnav::host {
 void Discover(HostSession& session, const OpenRun& run, const DiscoveryOptions& options) {
     HostMSnData& engine = session.Engine();
     CRawfile* file = run.file.get();
-    StageDisplay stage(run.stageProgress, "discovering experiments in " + FileNameOf(run.path));
+    const runheader& header = run.Stream()->GetRunHeader().RunHeader();
+    StageDisplay stage(run.stageProgress, "discovering experiments in " + FileNameOf(run.path),
+                       StageCount::ScansWalked, (long long)header.nLastScan - header.nFirstScan + 1);
     if (options.CustomAnalysis()) {
         if (options.mass)
             engine.SetMassWindow(options.mass->low, options.mass->high);
@@ -22,10 +24,16 @@ void Discover(HostSession& session, const OpenRun& run, const DiscoveryOptions& 
     }
 }
 
+std::string FillStageText(HostSession& session, const OpenRun& run) {
+    const int experiments = session.Engine().GetExperimentCount();
+    return "filling the tree of " + FileNameOf(run.path) + " with " + GroupedNumber(experiments) +
+           (experiments == 1 ? " experiment" : " experiments");
+}
+
 void DiscoverAndFill(HostSession& session, const OpenRun& run, const DiscoveryOptions& options) {
     Discover(session, run, options);
     HostMSnData& engine = session.Engine();
-    StageDisplay stage(run.stageProgress, "filling the tree of " + FileNameOf(run.path));
+    StageDisplay stage(run.stageProgress, FillStageText(session, run));
     // Switching scan items on refills the tree itself.
     if (options.includeScans)
         engine.SetIncludeSingleScanState(true);

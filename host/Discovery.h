@@ -31,4 +31,8 @@ void Discover(HostSession& session, const OpenRun& run, const DiscoveryOptions& 
 // is set up from the options and searched.
 void DiscoverAndFill(HostSession& session, const OpenRun& run, const DiscoveryOptions& options);
 
+// The text of the stage line while the tree is filled: "filling the tree of NAME with 60,112
+// experiments".
+std::string FillStageText(HostSession& session, const OpenRun& run);
+
 } // namespace msnav::host

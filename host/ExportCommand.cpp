@@ -70,9 +70,10 @@ void RunExport(ExportArgs args) {
     OpenRun run = OpenRunFile(path);
     HostSession session;
     if (args.all) {
-        const std::string library = LibraryText(format, WholeRunLibrary(session, run, options));
-        ReportRunWarnings(run);
-        WriteLibrary(args.output, library);
+        // The warnings come before the file is put in place, so that --strict leaves none.
+        WriteRunLibrary(args.output == "-" ? std::string() : args.output,
+                        format == ExportFormat::Mgf ? LibraryFormat::Mgf : LibraryFormat::Msp, session, run,
+                        options, [&] { ReportRunWarnings(run); });
         return;
     }
     RebuiltSpectrum spectrum = RebuildSpectrum(session, run, args.text, options);

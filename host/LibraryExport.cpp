@@ -1,10 +1,18 @@
 #include "host/LibraryExport.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
+#include <memory>
+#include <unistd.h>
 
 #include "host/HostError.h"
+#include "host/OutputFile.h"
+#include "host/ProgressDisplay.h"
+#include "host/library/MgfWriter.h"
+#include "host/library/MspWriter.h"
 
 namespace msnav::host {
 namespace {
@@ -56,8 +64,8 @@ library::LibrarySpectrum LibraryRecord(HostSession& session, const OpenRun& run,
     return record;
 }
 
-std::vector<library::LibrarySpectrum> WholeRunLibrary(HostSession& session, const OpenRun& run,
-                                                      DiscoveryOptions options) {
+std::size_t ForEachRunLibraryRecord(HostSession& session, const OpenRun& run, DiscoveryOptions options,
+                                    const std::function<void(const library::LibrarySpectrum&)>& take) {
     options.byExperiment = false;
     options.includeScans = true;
     DiscoverAndFill(session, run, options);
@@ -72,7 +80,9 @@ std::vector<library::LibrarySpectrum> WholeRunLibrary(HostSession& session, cons
         throw HostError("run " + Quoted(run.path) +
                         " has no composite or total composite spectrum to export");
 
-    std::vector<library::LibrarySpectrum> library;
+    StageDisplay stage(run.stageProgress, "exporting the composites of " + FileNameOf(run.path),
+                       StageCount::Items, (long long)labels.size());
+    long long done = 0;
     for (CString& label : labels) {
         RebuiltSpectrum spectrum;
         spectrum.scan.reset(engine.UseMSnFilter(run.file.get(), &label, spectrum.scans, spectrum.firstScan,
@@ -81,9 +91,63 @@ std::vector<library::LibrarySpectrum> WholeRunLibrary(HostSession& session, cons
             throw HostError("cannot rebuild the spectrum of " + Quoted(label.ToUtf8()) + " from run " +
                             Quoted(run.path));
         spectrum.kind = engine.GetMSnSpectrumType();
-        library.push_back(LibraryRecord(session, run, spectrum, label.ToUtf8()));
+        take(LibraryRecord(session, run, spectrum, label.ToUtf8()));
+        stage.Advance(++done);
     }
-    return library;
+    return labels.size();
+}
+
+std::size_t WriteRunLibrary(const std::string& output, LibraryFormat format, HostSession& session,
+                            const OpenRun& run, const DiscoveryOptions& options,
+                            const std::function<void()>& beforePlacing) {
+    auto block = [format](const library::LibrarySpectrum& record) {
+        return format == LibraryFormat::Mgf ? library::MgfBlock(record) : library::MspBlock(record);
+    };
+    std::size_t count = 0;
+    if (output.empty()) {
+        // Records written to the terminal the progress line is drawn on go below it, not into it.
+        const bool besideTheLine = ::isatty(STDOUT_FILENO) == 1;
+        count = ForEachRunLibraryRecord(session, run, options, [&](const library::LibrarySpectrum& record) {
+            const std::string text = block(record);
+            if (besideTheLine)
+                ClearProgressLine();
+            if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+                throw HostError("cannot write to standard output: " + ErrnoText(errno));
+        });
+        if (std::fflush(stdout) != 0)
+            throw HostError("cannot write to standard output: " + ErrnoText(errno));
+        if (beforePlacing)
+            beforePlacing();
+        return count;
+    }
+    WriteFileAtomically(output, [&](const std::string& file) -> std::string {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"), &std::fclose);
+        if (!out)
+            return ErrnoText(errno);
+        // A write that fails (a full disk, say) ends the export at once rather than after every
+        // record is computed for nothing.
+        struct WriteFailed {
+            int error;
+        };
+        try {
+            count =
+                ForEachRunLibraryRecord(session, run, options, [&](const library::LibrarySpectrum& record) {
+                    const std::string text = block(record);
+                    if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size())
+                        throw WriteFailed{errno};
+                });
+        } catch (const WriteFailed& failed) {
+            return ErrnoText(failed.error);
+        }
+        if (std::fflush(out.get()) != 0)
+            return ErrnoText(errno);
+        if (std::fclose(out.release()) != 0)
+            return ErrnoText(errno);
+        if (beforePlacing)
+            beforePlacing();
+        return std::string();
+    });
+    return count;
 }
 
 } // namespace msnav::host

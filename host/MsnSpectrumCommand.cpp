@@ -64,7 +64,8 @@ void RunSpectrum(SpectrumArgs args) {
     RunSession session(path, options, RunSession::Discovery::WhenNeeded);
     // A scan by number needs no discovery; a label does, and its windows may hold nothing.
     if (!args.scan) {
-        session.Discover();
+        // The tree with scan items: the one a label is looked up in.
+        session.Discover(TreeView::ByMass, true);
         PrintWarnings(session.Warnings());
     }
     SpectrumReport report =

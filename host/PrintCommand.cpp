@@ -1,5 +1,6 @@
 // msnav print [RUN] [--title T] -o FILE.pdf: the tree summary printed as PDF pages.
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "afx/printdlg.h"
@@ -43,9 +44,11 @@ void RunPrint(const PrintArgs& args) {
     ChooseOutputFormat("--format", args.format, args.output, {{"pdf", {".pdf"}}}, "pdf");
     if (!IsStandardOutput(args.output))
         CheckWritableDestination(args.output);
-    RunSession session(path, options);
+    const TreeView view = args.byExperiment ? TreeView::ByExperiment : TreeView::ByMass;
+    RunSession session(path, options, RunSession::Discovery::WhenNeeded);
+    session.Discover(view, false);
     PrintWarnings(session.Warnings());
-    CTreeCtrl& tree = session.ShowTree(args.byExperiment ? TreeView::ByExperiment : TreeView::ByMass, false);
+    CTreeCtrl& tree = session.ShowTree(view, false);
     ReportRunWarnings(session.Run());
     // The run's file name is the title a user would want on the pages when none is given.
     std::string title = args.title.empty() ? FileNameOf(path) : args.title;
@@ -56,7 +59,13 @@ void RunPrint(const PrintArgs& args) {
             title += "\r\n" + line;
     WriteOutputFile(args.output, [&](const std::string& temp) {
         {
-            PrintToPdf printer(temp);
+            StageDisplay stage(session.Run().stageProgress, "printing the tree of " + FileNameOf(path),
+                               StageCount::Pages);
+            // Pages are counted only for a line that shows them.
+            std::function<void(long long)> pageDone;
+            if (session.Run().stageProgress)
+                pageDone = [&stage](long long pages) { stage.Advance(pages); };
+            PrintToPdf printer(temp, std::move(pageDone));
             session.Engine().PrintTree(&session.Session().MainWindow(), CString(title.c_str()));
         }
         // Printing reports nothing; the pages are there or they are not.

@@ -129,8 +129,13 @@ RebuiltSpectrum RebuildItem(HostSession& session, const OpenRun& run, const std:
 
     if (IsProcessingFilter(engine, filter)) {
         RebuiltSpectrum spectrum;
-        spectrum.scan.reset(engine.UseMSnFilter(run.file.get(), &filter, spectrum.scans, spectrum.firstScan,
-                                                spectrum.lastScan, spectrum.firstTime, spectrum.lastTime));
+        {
+            StageDisplay stage(run.stageProgress, "summing spectra of " + FileNameOf(run.path),
+                               StageCount::ScansRead);
+            spectrum.scan.reset(engine.UseMSnFilter(run.file.get(), &filter, spectrum.scans,
+                                                    spectrum.firstScan, spectrum.lastScan, spectrum.firstTime,
+                                                    spectrum.lastTime));
+        }
         if (!spectrum.scan)
             throw HostError("cannot rebuild the spectrum of " + Quoted(label) + " from run " +
                             Quoted(run.path));

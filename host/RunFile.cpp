@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "host/CountingStream.h"
 #include "host/HostError.h"
 #include "host/OutputFile.h"
 #include "host/ProgressDisplay.h"
@@ -82,8 +83,10 @@ OpenRun OpenRunFile(const std::string& path, RawfileOptions options) {
         throw HostError("run " + Quoted(path) + " holds no mass-spectrometer data");
     const runheader& header = run.Stream()->GetRunHeader().RunHeader();
     long spectra = (long)header.nLastScan - header.nFirstScan + 1;
-    if (!callerProgress && ::isatty(STDERR_FILENO) == 1 && spectra >= ProgressDisplay::kMinimumSpectra)
-        run.stageProgress = stderr;
+    if (!callerProgress && ::isatty(STDERR_FILENO) == 1 && spectra >= ProgressDisplay::kMinimumSpectra) {
+        run.stageProgress = std::make_shared<StageProgress>(stderr);
+        CountScans(*run.file, run.stageProgress);
+    }
     return run;
 }
 

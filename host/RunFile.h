@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "host/ProgressDisplay.h"
 #include "rawfile/rawfile.h"
 
 namespace msnav::host {
@@ -20,9 +21,10 @@ std::string ResolveRunPath(const std::string& argument);
 struct OpenRun {
     std::string path;
     std::unique_ptr<CRawfile> file;
-    // Where the stages after reading (discovery, the tree) show their progress lines: standard error
-    // when it is a terminal, the run is large and the caller took no progress of its own; else null.
-    std::FILE* stageProgress = nullptr;
+    // Where the stages after reading (discovery, the tree, sums, exports) show their progress lines:
+    // standard error when it is a terminal, the run is large and the caller took no progress of its
+    // own, with a stream in front of the run's that counts for them; else null.
+    std::shared_ptr<StageProgress> stageProgress;
     CVirtualMS* Stream() const { return file->GetVirtualMS(); }
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/HostError.h"
+#include "host/ProgressDisplay.h"
 
 namespace msnav::host {
 namespace {
@@ -46,6 +47,8 @@ std::vector<std::string> RunWarningLines(const std::string& path, const CRawfile
 
 void ReportRunWarnings(const OpenRun& run) {
     const std::vector<std::string> lines = RunWarningLines(run.path, *run.file);
+    if (!lines.empty())
+        ClearProgressLine();
     for (const std::string& line : lines)
         std::fprintf(stderr, "msnav: %s\n", line.c_str());
     if (g_strict && !lines.empty())

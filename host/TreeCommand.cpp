@@ -24,9 +24,10 @@ void RunTree(const TreeArgs& args) {
     const std::string path = ResolveRunPath(args.run);
     const std::string format = PrepareDocumentOutput(args.output, path);
 
-    RunSession session(path, options);
-    PrintWarnings(session.Warnings());
     const TreeView view = args.byExperiment ? TreeView::ByExperiment : TreeView::ByMass;
+    RunSession session(path, options, RunSession::Discovery::WhenNeeded);
+    session.Discover(view, args.items);
+    PrintWarnings(session.Warnings());
     std::string out;
     if (format == "json") {
         out = DocumentText(TreeDocument(session, view, args.items));

@@ -10,6 +10,7 @@
 #include "host/Commands.h"
 #include "host/HostError.h"
 #include "host/PlotRenderer.h"
+#include "host/ProgressDisplay.h"
 #include "host/documents/LabelMatch.h"
 
 #ifndef MSNAV_VERSION
@@ -19,6 +20,8 @@
 namespace {
 
 int Fail(const std::string& message, int status) {
+    // A progress line still drawn would run into the message.
+    msnav::host::ClearProgressLine();
     std::fprintf(stderr, "msnav: %s\n", message.c_str());
     return status;
 }

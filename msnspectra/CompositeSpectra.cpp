@@ -1,5 +1,4 @@
 // Composite spectra: the stages of one precursor chain, found level by level in the tree by mass.
-#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -9,14 +8,11 @@
 #include "msnspectra/FilterTexts.h"
 #include "rawfile/rawfile.h"
 #include "tree/Labels.h"
+#include "tree/PrecursorChildren.h"
 
 using namespace msnav::labels;
 
 namespace {
-
-bool WithinTolerance(double mass, double target, float tolerance) {
-    return target - tolerance <= mass && mass <= target + tolerance;
-}
 
 // One stage of the composite as its item selects it: an average's scans or a single spectrum's scan,
 // and the level it was found at.
@@ -51,54 +47,50 @@ CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses,
         sum.Add(*member, bCentroid, m_bNormalize);
     };
 
-    // The stages are found and their labels read first, then computed in the same order with their
-    // scans named ahead (decoded on worker threads while the sum is taken).
+    // Level by level: the first precursor item of the level's order within tolerance of the chain's
+    // mass that has children gives the level's member (its average or single spectrum child) and
+    // holds the next level. Without a tree there are no stages: the result stays empty, still labelled
+    // and described. The stages are found and their labels read first, then computed in the same order
+    // with their scans named ahead (decoded on worker threads while the sum is taken).
     std::vector<Stage> stages;
-    // Without a tree there are no stages: the result stays empty, still labelled and described.
-    HTREEITEM item = m_pTree != nullptr ? m_pTree->GetRootItem() : nullptr;
     double target = pdMasses[0];
-    while (item != nullptr) {
-        const CString label = m_pTree->GetItemText(item);
-        double mass = 0.0;
-        if (!StartsWith(label, kPrecursor)) {
-            item = m_pTree->GetNextSiblingItem(item);
-            continue;
-        }
-        std::swscanf(label, kPrecursorScan, &order, &mass);
-        if (order != level || !WithinTolerance(mass, target, m_fMassTolerance)) {
-            item = m_pTree->GetNextSiblingItem(item);
-            continue;
-        }
-        if (!m_pTree->ItemHasChildren(item)) {
-            item = m_pTree->GetNextSiblingItem(item);
-        } else {
-            for (HTREEITEM child = m_pTree->GetChildItem(item); child != nullptr;
-                 child = m_pTree->GetNextSiblingItem(child)) {
-                const CString childLabel = m_pTree->GetItemText(child);
-                if (StartsWith(childLabel, kAverageMember)) {
-                    Stage stage;
-                    stage.level = level;
-                    stage.list = std::make_unique<CMSnSpectra>();
-                    ParseSelectedForScans(child, stage.list.get(), nullptr, nullptr);
-                    stages.push_back(std::move(stage));
-                    break;
-                }
-                if (StartsWith(childLabel, kSingle)) {
-                    Stage stage;
-                    stage.level = level;
-                    double lastMass = 0.0;
-                    ParseSelectedForScans(child, stage.scan, lastMass, order);
-                    stages.push_back(std::move(stage));
-                    break;
-                }
+    // The walk stops after the first item it looks at when the chain has no first mass.
+    bool firstOnly = target == 0.0 || level - 2 >= kMaxLabelMasses;
+    HTREEITEM parent = TVI_ROOT;
+    while (m_pTree != nullptr) {
+        const msnav::PrecursorStep step = msnav::FindPrecursorChild(
+            *m_pTree, parent, level, target - m_fMassTolerance, target + m_fMassTolerance, firstOnly);
+        if (step.orderRead)
+            order = *step.orderRead;
+        if (step.hit == nullptr)
+            break;
+        for (HTREEITEM child = m_pTree->GetChildItem(step.hit); child != nullptr;
+             child = m_pTree->GetNextSiblingItem(child)) {
+            const CString childLabel = m_pTree->GetItemText(child);
+            if (StartsWith(childLabel, kAverageMember)) {
+                Stage stage;
+                stage.level = level;
+                stage.list = std::make_unique<CMSnSpectra>();
+                ParseSelectedForScans(child, stage.list.get(), nullptr, nullptr);
+                stages.push_back(std::move(stage));
+                break;
             }
-            ++level;
-            item = m_pTree->GetChildItem(item);
-            if (level - 2 < kMaxLabelMasses)
-                target = pdMasses[level - 2];
+            if (StartsWith(childLabel, kSingle)) {
+                Stage stage;
+                stage.level = level;
+                double lastMass = 0.0;
+                ParseSelectedForScans(child, stage.scan, lastMass, order);
+                stages.push_back(std::move(stage));
+                break;
+            }
         }
+        ++level;
+        parent = step.hit;
+        if (level - 2 < kMaxLabelMasses)
+            target = pdMasses[level - 2];
         if (level - 2 >= kMaxLabelMasses || target == 0.0)
             break;
+        firstOnly = false;
     }
 
     std::vector<int> reads;

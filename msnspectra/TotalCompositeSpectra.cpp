@@ -1,5 +1,4 @@
 // Total composite spectra: everything measured for one MS2 precursor mass.
-#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "msnspectra/ScanWindow.h"
 #include "rawfile/rawfile.h"
 #include "tree/Labels.h"
+#include "tree/PrecursorChildren.h"
 
 using namespace msnav::labels;
 
@@ -67,15 +67,8 @@ Member ComputeMember(CMSnData& engine, CRawfile* pRawfile, Selection& selection,
 template <class OnMember>
 void WalkMembers(const CTreeCtrl& tree, double dMass, float fTolerance, OnMember&& onMember) {
     HTREEITEM firstMatch = nullptr;
-    for (HTREEITEM top = tree.GetRootItem(); top != nullptr; top = tree.GetNextSiblingItem(top)) {
-        const CString label = tree.GetItemText(top);
-        if (!StartsWith(label, kPrecursor))
-            continue;
-        int order = 0;
-        double mass = 0.0;
-        std::swscanf(label, kPrecursorScan, &order, &mass);
-        if (order != 2 || !(dMass - fTolerance <= mass && mass <= dMass + fTolerance))
-            continue;
+    for (HTREEITEM top :
+         msnav::PrecursorChildrenWithin(tree, TVI_ROOT, 2, dMass - fTolerance, dMass + fTolerance)) {
         if (firstMatch == nullptr)
             firstMatch = top;
         for (HTREEITEM child = tree.GetChildItem(top); child != nullptr;

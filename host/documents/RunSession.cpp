@@ -79,27 +79,28 @@ void RunSession::Start(Discovery when) {
         Discover();
 }
 
-void RunSession::Discover() {
+void RunSession::Discover(TreeView view, bool scanItems) {
     if (m_discovered)
         return;
     host::Discover(*m_session, m_run, m_options);
     m_discovered = true;
-    // The fill by precursor mass collects the processing filter texts; an empty tree means that no
-    // MSn scan passed the windows.
+    // The first fill is the one the caller asked for, so that a request for another view does not
+    // lay the tree out twice. An empty tree, whatever its view, means that no MSn scan passed the
+    // windows.
     {
-        StageDisplay stage(m_run.stageProgress, "filling the tree of " + FileNameOf(m_run.path));
-        Engine().RefillTree(false, false);
+        StageDisplay stage(m_run.stageProgress, FillStageText(*m_session, m_run));
+        Engine().RefillTree(view == TreeView::ByExperiment, scanItems);
     }
-    m_view = TreeView::ByMass;
-    m_scanItems = false;
+    m_view = view;
+    m_scanItems = scanItems;
     if (m_session->Tree().GetCount() == 0)
         m_warnings = EmptyWindowWarnings(m_run, m_options);
 }
 
 CTreeCtrl& RunSession::ShowTree(TreeView view, bool scanItems) {
-    Discover();
+    Discover(view, scanItems);
     if (view != m_view || scanItems != m_scanItems) {
-        StageDisplay stage(m_run.stageProgress, "filling the tree of " + FileNameOf(m_run.path));
+        StageDisplay stage(m_run.stageProgress, FillStageText(*m_session, m_run));
         Engine().RefillTree(view == TreeView::ByExperiment, scanItems);
         m_view = view;
         m_scanItems = scanItems;

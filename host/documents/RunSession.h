@@ -39,8 +39,9 @@ public:
     HostMSnData& Engine() { return m_session->Engine(); }
     const DiscoveryOptions& Options() const { return m_options; }
 
-    // Finds the MSn experiments now, if no call has yet; throws HostError when the search fails.
-    void Discover();
+    // Finds the MSn experiments now, if no call has yet, and fills the tree in the given arrangement
+    // (the one the next call will ask for saves a second fill); throws HostError when the search fails.
+    void Discover(TreeView view = TreeView::ByMass, bool scanItems = false);
 
     // What the user should hear about the discovery (a time or mass window that holds no MSn scan,
     // with the run's own range, or a run without MSn scans); one line each, without the program name. Empty

@@ -55,7 +55,8 @@ bool AppendChildren(const CTreeCtrl& tree, HTREEITEM parent, TreeView view, cons
 
 void StartAnalysis(RunContext& context, OpenRun run) {
     const DiscoveryOptions defaults;
-    context.session = std::make_unique<RunSession>(std::move(run), defaults);
+    context.session =
+        std::make_unique<RunSession>(std::move(run), defaults, RunSession::Discovery::WhenNeeded);
     context.analysisKey = AnalysisKey(defaults);
     // Both trees are filled while the run is still reported as opening: the page's first tree and
     // first spectrum then need no fill.

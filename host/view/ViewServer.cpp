@@ -2,11 +2,13 @@
 
 #include <arpa/inet.h>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <thread>
 #include <unistd.h>
 
 #include "afx/exception.h"
@@ -165,7 +167,9 @@ ViewServer::ViewServer(const std::vector<std::string>& runPaths) {
 }
 
 ViewServer::~ViewServer() {
-    Stop();
+    // Serve has returned, or never ran on this server (another thread cannot be serving it now).
+    m_stopping = true;
+    m_server.stop();
     m_runs.clear();
     std::error_code ec;
     fs::remove_all(m_tempFolder, ec);
@@ -183,11 +187,18 @@ int ViewServer::Bind(const std::string& address, int port) {
 }
 
 void ViewServer::Serve() {
-    if (m_bound)
+    if (m_bound && !m_stopping)
         m_server.listen_after_bind();
+    m_served = true;
 }
 
 void ViewServer::Stop() {
+    m_stopping = true;
+    // The server's stop does nothing until its listening loop runs: a signal that comes between Bind
+    // and Serve (the address is printed in between) would be lost, and the server would serve on.
+    // So wait for the loop to run, or for Serve to return without one (never, when not bound).
+    while (m_bound && !m_server.is_running() && !m_served)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     m_server.stop();
 }
 

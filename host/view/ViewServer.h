@@ -22,8 +22,9 @@ public:
     // Binds to address and port (0: a free port the system picks); returns the port. Throws
     // HostError when it cannot.
     int Bind(const std::string& address, int port);
-    // Answers requests until Stop; returns at once when not bound.
+    // Answers requests until Stop; returns at once when not bound or already stopped.
     void Serve();
+    // Ends Serve, from another thread; also when called before Serve has begun to listen.
     void Stop();
 
     const std::vector<std::unique_ptr<ViewRun>>& Runs() const { return m_runs; }
@@ -41,6 +42,8 @@ private:
     std::atomic<unsigned> m_tempCounter{0};
     httplib::Server m_server;
     bool m_bound = false;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_served{false}; // Serve has returned
 };
 
 // Identifiers for runs: the file name, with every character outside letters, digits, '.', '-' and

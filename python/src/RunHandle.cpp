@@ -263,10 +263,9 @@ std::size_t RunHandle::ExportAll(const std::string& output) {
     const host::OpenRun& run = Session().Run();
     std::unique_ptr<host::HostSession> session = ExportSession();
     ThreadScope scope(&session->MainWindow());
-    const std::vector<library::LibrarySpectrum> spectra =
-        host::WholeRunLibrary(*session, run, m_options.discovery);
-    host::WriteOutput(output, LibraryText(format, spectra));
-    return spectra.size();
+    return host::WriteRunLibrary(
+        output, format == ExportFormat::Mgf ? host::LibraryFormat::Mgf : host::LibraryFormat::Msp, *session,
+        run, m_options.discovery);
 }
 
 } // namespace msnav::python

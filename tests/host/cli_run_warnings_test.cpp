@@ -44,6 +44,7 @@ TEST(HostRunWarnings, EveryCommandThatReadsADamagedScanSaysSoAndStrictMakesItAnE
     const std::string strictError =
         "msnav: run '" + damaged + "' has damaged or incomplete scans (--strict)\n";
     const std::string out = dir + "/out.mzML";
+    const std::string library = dir + "/out.mgf";
     struct Case {
         std::vector<std::string> args;
         bool readsScan6;    // the command decodes scan 6's peaks
@@ -53,6 +54,8 @@ TEST(HostRunWarnings, EveryCommandThatReadsADamagedScanSaysSoAndStrictMakesItAnE
         {{"spectrum", damaged, "Total composite spectrum for 445.12"}, true, ""},
         {{"spectrum", damaged, "Average spectrum MS2 445.12 (2-10)", "--backend", "reference"}, true, ""},
         {{"export", damaged, "Total composite spectrum for 445.12", "-o", out}, true, out},
+        // Written record by record: --strict still leaves no file.
+        {{"export", damaged, "--all", "-o", library}, true, library},
         {{"spectrum", damaged, "Average spectrum MS3 445.12,300.10 (3-7)"}, false, ""},
         {{"filters", damaged}, false, ""},
     };
@@ -62,7 +65,8 @@ TEST(HostRunWarnings, EveryCommandThatReadsADamagedScanSaysSoAndStrictMakesItAnE
             if (strict)
                 args.push_back("--strict");
             SCOPED_TRACE(args[0] + " " + args.back());
-            fs::remove(out);
+            if (!c.output.empty())
+                fs::remove(c.output);
             ProcessResult r = RunMsnav(args);
             EXPECT_FALSE(r.crashed());
             if (!c.readsScan6) {

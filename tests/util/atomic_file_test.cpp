@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -159,6 +160,19 @@ TEST(AtomicFile, AFailedProducerLeavesTheTargetAsItWas) {
         EXPECT_EQ(ReadWholeFile(target), "previous") << c.name;
         EXPECT_EQ(folder.Names(), std::set<std::string>{"out.pdf"}) << c.name;
     }
+    // A producer that throws (a computation that fails half way) passes its exception on, and still
+    // leaves the target and the folder as they were.
+    std::string error;
+    EXPECT_THROW(atomicfile::WriteFileWith(
+                     target,
+                     [](const std::string& f) -> std::string {
+                         std::ofstream(f) << "part";
+                         throw std::runtime_error("gave up");
+                     },
+                     error),
+                 std::runtime_error);
+    EXPECT_EQ(ReadWholeFile(target), "previous");
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"out.pdf"});
 }
 
 // The producer writes in a folder that only this user can enter, under a name nobody can foresee.

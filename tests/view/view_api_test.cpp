@@ -325,6 +325,14 @@ TEST(ViewServing, ListensOnLoopbackByDefault) {
     EXPECT_EQ(view.Stop(), 0);
 }
 
+// A signal right after the address is printed may come before the server listens; it must still end.
+TEST(ViewServing, EndsOnASignalThatComesAtOnce) {
+    for (int i = 0; i < 10; ++i) {
+        ViewProcess view({SampleRun()});
+        EXPECT_EQ(view.Stop(), 0) << "round " << i;
+    }
+}
+
 TEST(ViewServing, TakesTheGivenPortAndSaysWhenItIsTaken) {
     ViewProcess first({SampleRun()});
     ViewProcess second(

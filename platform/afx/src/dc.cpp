@@ -50,6 +50,11 @@ HDC AfxCreateDC(std::unique_ptr<CDCBackend> device) {
     return dc;
 }
 
+CDCBackend* AfxGetDCBackend(HDC hDC) {
+    HDC__* dc = Checked(hDC);
+    return dc != nullptr ? dc->device.get() : nullptr;
+}
+
 BOOL DeleteDC(HDC hDC) {
     {
         std::lock_guard<std::mutex> lock(g_lock);

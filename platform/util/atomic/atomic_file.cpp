@@ -243,7 +243,14 @@ bool ProduceThenPlace(const Target& target, const std::function<std::string(cons
         return false;
     }
     const std::string file = Join(folder, ProducedName(target.path));
-    error = produce(file);
+    try {
+        error = produce(file);
+    } catch (...) {
+        // The producer gave up: the target stays as it was, and nothing of ours is left behind.
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        throw;
+    }
     bool ok = error.empty();
     if (ok && direct) {
         std::string bytes;

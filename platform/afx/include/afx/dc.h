@@ -71,6 +71,9 @@ public:
 
 // Makes a device-context handle that owns the device; ::DeleteDC releases both.
 HDC AfxCreateDC(std::unique_ptr<CDCBackend> device);
+// The device behind a handle AfxCreateDC made, for a device that stands in front of another one and
+// passes its calls on; null for any other handle.
+CDCBackend* AfxGetDCBackend(HDC hDC);
 BOOL DeleteDC(HDC hDC);
 
 class CFont;

@@ -30,7 +30,8 @@ bool WriteFile(const std::string& path, std::string_view bytes, std::string& err
 // Lets produce(file) write the new file at the path it is given, then puts it in place as WriteFile
 // does. produce returns an error text, empty on success. The path given is inside a private folder
 // (mode 0700, random name, removed afterwards) made beside the target, or, for a target written
-// directly, in the temporary directory, whence the file is copied into the target.
+// directly, in the temporary directory, whence the file is copied into the target. An exception of
+// produce removes that folder and goes on to the caller; the target stays as it was.
 bool WriteFileWith(const std::string& path, const std::function<std::string(const std::string&)>& produce,
                    std::string& error);
 
