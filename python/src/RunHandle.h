@@ -39,7 +39,7 @@ inline constexpr int kMaxRunThreads = kRawfileMaxReaderThreads;
 struct RunOptions {
     host::DiscoveryOptions discovery; // tolerance, time and mass windows
     std::string backend = "fast";     // "fast" or "reference"
-    std::optional<int> threads;       // header-reading threads; the reader's own choice when unset
+    std::optional<int> threads; // header-reading and scan-decoding threads; the reader's choice when unset
 };
 
 // A rebuilt spectrum with its peaks as two columns, as numpy arrays take them.

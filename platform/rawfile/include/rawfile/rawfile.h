@@ -163,8 +163,9 @@ struct RawfileOptions {
     // and quadrupoles.
     double mergeAbsolute = 0.0;
     double mergePpm = 0.0;
-    // Threads that parse the spectrum headers of a large run at open, the opening one included; 0
-    // lets the reader choose (one a processor, at most eight).
+    // Threads that parse the spectrum headers of a large run at open, and that decode the scans named
+    // ahead (CVirtualMS::ReadAhead), the reading one included; 0 lets the reader choose (for the
+    // headers one a processor, at most eight; for scans read ahead one a processor).
     int readerThreads = 0;
     // Called on the opening thread with spectra read and the total while the scan index is built, every
     // thousand spectra and at the end; empty for none.
