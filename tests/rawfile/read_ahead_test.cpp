@@ -266,7 +266,8 @@ TEST(ReadAhead, AnUndrainedReadAheadEndsWithItsStream) {
 
 // The window itself: the reader takes named scans in order, passes over the ones it skips within the
 // window, and is told to decode for itself a scan behind the window, beyond it, or not named; a window
-// of one byte still moves on (the reader's next scan is always decoded).
+// of one byte still moves on (the reader's next scan is always decoded); a new list replaces the last
+// on the same workers.
 TEST(ReadAhead, TheWindowHandsOverNamedScansAndPassesOverSkippedOnes) {
     TempFile file("read-ahead-window.mzML");
     ASSERT_TRUE(file.Write(DamagedRun()));
@@ -275,7 +276,11 @@ TEST(ReadAhead, TheWindowHandsOverNamedScansAndPassesOverSkippedOnes) {
     ASSERT_NE(run, nullptr) << error.ToUtf8();
     ASSERT_TRUE(run->peaks->ConcurrentReads());
     for (std::size_t bytes : {std::size_t(1), std::size_t(1) << 30}) {
-        rawfile::ScanReadAhead ahead(run, Range(1, kScans), 3, 4, bytes);
+        rawfile::ScanReadAhead ahead(run, 3, 4, bytes);
+        EXPECT_EQ(ahead.Workers(), 3u);
+        rawfile::DecodedScan got;
+        EXPECT_FALSE(ahead.Take(1, got)); // nothing named yet
+        ahead.Name(Range(1, kScans));
         auto same = [&](int scan, const rawfile::DecodedScan& got) {
             const rawfile::DecodedScan direct = rawfile::DecodeScan(*run, *run->Find(scan));
             ASSERT_EQ(got.count, direct.count) << scan;
@@ -288,7 +293,6 @@ TEST(ReadAhead, TheWindowHandsOverNamedScansAndPassesOverSkippedOnes) {
                     << scan;
             }
         };
-        rawfile::DecodedScan got;
         ASSERT_TRUE(ahead.Take(1, got));
         same(1, got);
         EXPECT_EQ(ahead.Position(), 1u);
@@ -304,5 +308,16 @@ TEST(ReadAhead, TheWindowHandsOverNamedScansAndPassesOverSkippedOnes) {
             same(scan, got);
         }
         EXPECT_EQ(ahead.Position(), 60u);
-    } // ended with sixty scans never taken
+        // A new list in the middle: the same workers start on it from its first position.
+        ahead.Name({90, 7, 50, 50, 3});
+        EXPECT_EQ(ahead.Position(), 0u);
+        EXPECT_FALSE(ahead.Take(61, got)); // of the last list
+        for (int scan : {90, 7, 50, 50}) {
+            ASSERT_TRUE(ahead.Take(scan, got)) << scan;
+            same(scan, got);
+        }
+        ahead.Name({});
+        EXPECT_FALSE(ahead.Take(3, got));
+        ahead.Name(Range(1, kScans));
+    } // ended with a whole list named and never taken
 }

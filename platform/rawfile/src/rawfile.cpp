@@ -139,40 +139,47 @@ CRawScan* CVirtualMS::GetScan(int scan) const {
 
 namespace {
 
-// Scans a worker thread should decode at the least to pay for starting it.
-constexpr std::size_t kScansPerWorker = 8;
+// Lists shorter than this are read on the calling thread: waking the workers would cost more.
+constexpr std::size_t kFewestScansAhead = 16;
 // Scans waiting a worker, and decoded bytes waiting in all, between the workers and the reader.
 constexpr std::size_t kWindowPerWorker = 16;
 constexpr std::size_t kWindowBytes = std::size_t(256) << 20;
 
 // Worker threads for reading scans ahead: the run's reader threads less the reading one.
-std::size_t ReadAheadWorkers(const RawfileOptions& options, std::size_t scans) {
+std::size_t ReadAheadWorkers(const RawfileOptions& options) {
     std::size_t threads = options.readerThreads > 0 ? (std::size_t)options.readerThreads
                                                     : (std::size_t)std::thread::hardware_concurrency();
     threads = std::min<std::size_t>(threads, kRawfileMaxReaderThreads);
-    const std::size_t workers = threads > 1 ? threads - 1 : 0;
-    return std::min(workers, scans / kScansPerWorker);
+    return threads > 1 ? threads - 1 : 0;
 }
 
 } // namespace
 
 void CVirtualMS::ReadAhead(std::vector<int> scans) const {
-    m_readAhead.reset(); // the last list's workers end first
     if (!m_run || !m_run->peaks || !m_run->peaks->ConcurrentReads())
         return;
-    const std::size_t workers = ReadAheadWorkers(*m_options, scans.size());
-    if (workers == 0)
+    if (scans.size() < kFewestScansAhead) {
+        EndReadAhead();
         return;
-    try {
-        m_readAhead = std::make_shared<rawfile::ScanReadAhead>(m_run, std::move(scans), workers,
-                                                               workers * kWindowPerWorker, kWindowBytes);
-    } catch (...) {
-        // No threads or no memory for them: the scans are read on this thread, as without a list.
     }
+    if (!m_readAhead) {
+        const std::size_t workers = ReadAheadWorkers(*m_options);
+        if (workers == 0)
+            return;
+        try {
+            // Started by the first list and kept for the stream's later ones.
+            m_readAhead = std::make_shared<rawfile::ScanReadAhead>(m_run, workers, workers * kWindowPerWorker,
+                                                                   kWindowBytes);
+        } catch (...) {
+            return; // no threads or no memory for them: the scans are read on this thread, as without a list
+        }
+    }
+    m_readAhead->Name(std::move(scans));
 }
 
 void CVirtualMS::EndReadAhead() const {
-    m_readAhead.reset();
+    if (m_readAhead)
+        m_readAhead->Name({});
 }
 
 CScanReadAheadScope::CScanReadAheadScope(const CVirtualMS* pStream, std::vector<int> scans)

@@ -278,7 +278,8 @@ public:
     // is read as ever (a named scan further on within the window passes over the ones before it).
     // Threads follow the run's options (readerThreads); a run whose reader cannot decode on several
     // threads, a single thread, or a list too short to gain from threads reads on the calling thread.
-    // A new list replaces the last; EndReadAhead, or the end of the stream, stops the workers.
+    // A new list replaces the last, EndReadAhead drops it; the workers, started by the first list,
+    // wait for the next one until the stream ends.
     void ReadAhead(std::vector<int> scans) const;
     void EndReadAhead() const;
     const CGenericDataHeader& GetStatusLogHeader() const;

@@ -1,6 +1,7 @@
-// The read-ahead's lock guards the counters and the slots' flags; a slot's scan is written by the one
-// worker that claimed its position and read by the reader after it saw the slot done, with the lock
-// between the two.
+// The read-ahead's lock guards the list, the counters and the slots' flags; a slot's scan is written by
+// the one worker that claimed its position and read by the reader after it saw the slot done, with
+// the lock between the two. A new list is put in place only while no worker decodes, so that no
+// scan of the last list lands in a slot of the new one.
 #include "readahead/scan_read_ahead.h"
 
 #include <algorithm>
@@ -9,10 +10,10 @@
 
 namespace rawfile {
 
-ScanReadAhead::ScanReadAhead(std::shared_ptr<const RunData> run, std::vector<int> scans, std::size_t workers,
-                             std::size_t window, std::size_t windowBytes)
-    : m_run(std::move(run)), m_scans(std::move(scans)), m_window(std::max<std::size_t>(window, 1)),
-      m_windowBytes(windowBytes), m_slots(m_window) {
+ScanReadAhead::ScanReadAhead(std::shared_ptr<const RunData> run, std::size_t workers, std::size_t window,
+                             std::size_t windowBytes)
+    : m_run(std::move(run)), m_window(std::max<std::size_t>(window, 1)), m_windowBytes(windowBytes),
+      m_slots(m_window) {
     workers = std::max<std::size_t>(workers, 1);
     try {
         for (std::size_t i = 0; i < workers; ++i)
@@ -38,29 +39,33 @@ void ScanReadAhead::Stop() {
             thread.join();
 }
 
+bool ScanReadAhead::Claimable() const {
+    // The reader's next scan is always claimed, however many bytes wait: the reader never waits for
+    // room that only it can make.
+    return m_stop || (!m_naming && m_claimed < m_scans.size() && m_claimed < m_next + m_window &&
+                      (m_bytes < m_windowBytes || m_claimed == m_next));
+}
+
 void ScanReadAhead::Work() {
     for (;;) {
+        int scanNumber;
         std::size_t position;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            // The reader's next scan is always claimed, however many bytes wait: the reader never
-            // waits for room that only it can make.
-            const auto claimable = [&] {
-                return m_stop || m_claimed >= m_scans.size() ||
-                       (m_claimed < m_next + m_window && (m_bytes < m_windowBytes || m_claimed == m_next));
-            };
-            while (!claimable()) {
+            while (!Claimable()) {
                 ++m_idleWorkers;
                 m_room.wait(lock);
                 --m_idleWorkers;
             }
-            if (m_stop || m_claimed >= m_scans.size())
+            if (m_stop)
                 return;
             position = m_claimed++;
+            scanNumber = m_scans[position];
+            ++m_decoding;
         }
         DecodedScan scan;
         bool decoded = false;
-        if (const ScanRecord* record = m_run->Find(m_scans[position])) {
+        if (const ScanRecord* record = m_run->Find(scanNumber)) {
             try {
                 scan = DecodeScan(*m_run, *record);
                 decoded = true;
@@ -68,7 +73,7 @@ void ScanReadAhead::Work() {
                 // Left to the reader, which decodes it itself and meets the shortage there.
             }
         }
-        bool wake = false;
+        bool wakeReader = false, quiet = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             Slot& slot = m_slots[position % m_window];
@@ -77,15 +82,34 @@ void ScanReadAhead::Work() {
             slot.scan = std::move(scan);
             slot.decoded = decoded;
             slot.done = true;
-            wake = m_readerWaits;
+            wakeReader = m_readerWaits;
+            quiet = --m_decoding == 0 && m_naming;
         }
-        if (wake)
+        if (wakeReader)
             m_ready.notify_one();
+        if (quiet)
+            m_quiet.notify_one();
     }
 }
 
-void ScanReadAhead::Drop(std::unique_lock<std::mutex>& lock) {
-    (void)lock;
+void ScanReadAhead::Name(std::vector<int> scans) {
+    std::vector<int> old;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_naming = true;
+        m_quiet.wait(lock, [&] { return m_decoding == 0; });
+        old.swap(m_scans);
+        m_scans = std::move(scans);
+        for (Slot& slot : m_slots)
+            slot = Slot{};
+        m_claimed = m_next = m_bytes = 0;
+        m_naming = false;
+    }
+    if (!m_scans.empty())
+        m_room.notify_all();
+}
+
+void ScanReadAhead::Drop() {
     Slot& slot = m_slots[m_next % m_window];
     m_bytes -= slot.bytes;
     slot = Slot{};
@@ -113,7 +137,7 @@ bool ScanReadAhead::Take(int scan, DecodedScan& out) {
             if (decoded)
                 out = std::move(slot.scan);
         }
-        Drop(lock);
+        Drop();
         // Room for one more claim as soon as a position is gone (bytes freed may make room for more,
         // but the next drop wakes another).
         if (m_idleWorkers > 0)

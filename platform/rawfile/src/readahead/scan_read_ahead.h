@@ -2,6 +2,8 @@
 // worker threads decode them within a window that moves on as the reader takes them. At most `window`
 // scans, and about `windowBytes` of decoded peaks, wait between the workers and the reader, so a pass
 // over millions of scans never holds them all. Position p of the named list uses slot p % window.
+// The workers are started once and wait between lists, so that a reader naming a short list for
+// each of many computations does not start threads for each.
 #pragma once
 
 #include <condition_variable>
@@ -17,14 +19,18 @@ namespace rawfile {
 
 class ScanReadAhead {
 public:
-    // Starts `workers` threads (at least one) on the named scans of run, whose peak source must allow
-    // concurrent reads. Throws what starting a thread throws, with every started one ended.
-    ScanReadAhead(std::shared_ptr<const RunData> run, std::vector<int> scans, std::size_t workers,
-                  std::size_t window, std::size_t windowBytes);
+    // Starts `workers` threads (at least one) for run, whose peak source must allow concurrent reads;
+    // they wait for a list. Throws what starting a thread throws, with every started one ended.
+    ScanReadAhead(std::shared_ptr<const RunData> run, std::size_t workers, std::size_t window,
+                  std::size_t windowBytes);
     // Stops the workers and waits for them, whatever is left undecoded or untaken.
     ~ScanReadAhead();
     ScanReadAhead(const ScanReadAhead&) = delete;
     ScanReadAhead& operator=(const ScanReadAhead&) = delete;
+
+    // Replaces the named list (an empty list names none): waits for the scans of the last list being
+    // decoded, drops what waits of it, and has the workers start on the new one. The reader's thread.
+    void Name(std::vector<int> scans);
 
     // The decoded peaks of scan when it is among the next named scans within the window: the named
     // scans before it are passed over. False when it is not (the reader decodes it itself); the
@@ -33,6 +39,7 @@ public:
 
     // The positions of the named list taken or passed over so far (for tests).
     std::size_t Position() const;
+    std::size_t Workers() const { return m_threads.size(); }
 
 private:
     struct Slot {
@@ -43,23 +50,28 @@ private:
     };
     void Work();
     void Stop();
+    // With the lock held: a worker may claim a position, or must end.
+    bool Claimable() const;
     // With the lock held: drops position m_next, which must be done.
-    void Drop(std::unique_lock<std::mutex>& lock);
+    void Drop();
 
     const std::shared_ptr<const RunData> m_run;
-    const std::vector<int> m_scans;
     const std::size_t m_window, m_windowBytes;
+    std::vector<int> m_scans;
     std::vector<Slot> m_slots;
     mutable std::mutex m_mutex;
     std::condition_variable m_room;  // a worker may claim a position
     std::condition_variable m_ready; // a position was decoded
+    std::condition_variable m_quiet; // no worker is decoding (a new list may be named)
     std::size_t m_claimed = 0;       // the next position to claim
     std::size_t m_next = 0;          // the next position to take
     std::size_t m_bytes = 0;         // decoded bytes waiting in the window
+    std::size_t m_decoding = 0;      // workers decoding a claimed position
+    bool m_naming = false;           // a new list is being named: nothing is claimed
+    bool m_stop = false;
     // Who waits, so that nobody is woken for nothing (a wake-up per scan costs more than the scan).
     std::size_t m_idleWorkers = 0;
     bool m_readerWaits = false;
-    bool m_stop = false;
     std::vector<std::thread> m_threads;
 };
 
