@@ -94,6 +94,7 @@ void ScanReadAhead::Work() {
 
 void ScanReadAhead::Name(std::vector<int> scans) {
     std::vector<int> old;
+    std::size_t wake = 0;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_naming = true;
@@ -104,9 +105,11 @@ void ScanReadAhead::Name(std::vector<int> scans) {
             slot = Slot{};
         m_claimed = m_next = m_bytes = 0;
         m_naming = false;
+        // As many workers as the list can keep busy; the others sleep on.
+        wake = std::min(m_idleWorkers, std::min(m_scans.size(), m_window));
     }
-    if (!m_scans.empty())
-        m_room.notify_all();
+    for (std::size_t i = 0; i < wake; ++i)
+        m_room.notify_one();
 }
 
 void ScanReadAhead::Drop() {
@@ -139,8 +142,9 @@ bool ScanReadAhead::Take(int scan, DecodedScan& out) {
         }
         Drop();
         // Room for one more claim as soon as a position is gone (bytes freed may make room for more,
-        // but the next drop wakes another).
-        if (m_idleWorkers > 0)
+        // but the next drop wakes another); none when the whole list is claimed, for idle workers
+        // woken for nothing would cost the reader a system call a scan.
+        if (m_idleWorkers > 0 && m_claimed < m_scans.size())
             m_room.notify_one();
         if (m_next > found)
             break;
