@@ -121,16 +121,18 @@ std::string Compute(const std::string& path, int threads) {
             data.SetNormalizeState(normalize);
             bool centroid = true;
             MSnParameters p = FreshParameters();
-            out << "total " << Bits(data.TotalCompositeSpectra(&file, 445.12, &p, centroid)) << " centroid "
-                << centroid << " filter " << A::CompositeFilter(data).ToUtf8() << " labels "
-                << A::LabelCount(data) << "\n";
+            // The caller owns what the engine computes.
+            std::unique_ptr<CRawScan> total(data.TotalCompositeSpectra(&file, 445.12, &p, centroid));
+            out << "total " << Bits(total.get()) << " centroid " << centroid << " filter "
+                << A::CompositeFilter(data).ToUtf8() << " labels " << A::LabelCount(data) << "\n";
             for (int i = 0; i < A::LabelCount(data); ++i)
                 out << A::Labels(data)[i].dMass << "/" << A::Labels(data)[i].dIntensity << " ";
             std::vector<double> chain = {445.12, 300.10, 250.00};
             chain.resize(9, 0.0);
             p = FreshParameters();
-            out << "\ncomposite " << Bits(data.CompositeSpectra(&file, chain.data(), &p, centroid))
-                << " filter " << A::CompositeFilter(data).ToUtf8() << "\n";
+            std::unique_ptr<CRawScan> composite(data.CompositeSpectra(&file, chain.data(), &p, centroid));
+            out << "\ncomposite " << Bits(composite.get()) << " filter " << A::CompositeFilter(data).ToUtf8()
+                << "\n";
         }
         data.SetNormalizeState(false);
         CString filter;
