@@ -14,8 +14,6 @@
 #include "host/OutputTargets.h"
 #include "host/Rebuild.h"
 #include "host/RunWarnings.h"
-#include "host/library/MgfWriter.h"
-#include "host/library/MspWriter.h"
 
 namespace msnav::host {
 namespace {
@@ -42,15 +40,6 @@ ExportFormat ChooseFormat(const ExportArgs& args) {
     return name == "mgf" ? ExportFormat::Mgf : name == "msp" ? ExportFormat::Msp : ExportFormat::Mzml;
 }
 
-std::string LibraryText(ExportFormat format, const std::vector<library::LibrarySpectrum>& spectra) {
-    return format == ExportFormat::Mgf ? library::MgfDocument(spectra) : library::MspDocument(spectra);
-}
-
-// "-" is standard output.
-void WriteLibrary(const std::string& output, const std::string& text) {
-    WriteOutput(output == "-" ? std::string() : output, text);
-}
-
 void RunExport(ExportArgs args) {
     const ExportFormat format = ChooseFormat(args);
     if (args.all) {
@@ -67,20 +56,22 @@ void RunExport(ExportArgs args) {
     if (!IsStandardOutput(args.output))
         CheckWritableDestination(args.output);
 
+    // A library's text, to a file or ("-") standard output.
+    const std::string libraryOutput = args.output == "-" ? std::string() : args.output;
+    const LibraryFormat libraryFormat = format == ExportFormat::Mgf ? LibraryFormat::Mgf : LibraryFormat::Msp;
     OpenRun run = OpenRunFile(path);
     HostSession session;
     if (args.all) {
         // The warnings come before the file is put in place, so that --strict leaves none.
-        WriteRunLibrary(args.output == "-" ? std::string() : args.output,
-                        format == ExportFormat::Mgf ? LibraryFormat::Mgf : LibraryFormat::Msp, session, run,
-                        options, [&] { ReportRunWarnings(run); });
+        WriteRunLibrary(libraryOutput, libraryFormat, session, run, options, [&] { ReportRunWarnings(run); });
         return;
     }
     RebuiltSpectrum spectrum = RebuildSpectrum(session, run, args.text, options);
     ReportRunWarnings(run);
     CheckExportable(spectrum, args.text);
     if (format != ExportFormat::Mzml) {
-        WriteLibrary(args.output, LibraryText(format, {LibraryRecord(session, run, spectrum, args.text)}));
+        WriteOutput(libraryOutput,
+                    LibraryBlock(libraryFormat, LibraryRecord(session, run, spectrum, args.text)));
         return;
     }
 

@@ -97,25 +97,40 @@ std::size_t ForEachRunLibraryRecord(HostSession& session, const OpenRun& run, Di
     return labels.size();
 }
 
+std::string LibraryBlock(LibraryFormat format, const library::LibrarySpectrum& record) {
+    return format == LibraryFormat::Mgf ? library::MgfBlock(record) : library::MspBlock(record);
+}
+
 std::size_t WriteRunLibrary(const std::string& output, LibraryFormat format, HostSession& session,
                             const OpenRun& run, const DiscoveryOptions& options,
                             const std::function<void()>& beforePlacing) {
-    auto block = [format](const library::LibrarySpectrum& record) {
-        return format == LibraryFormat::Mgf ? library::MgfBlock(record) : library::MspBlock(record);
+    // A write that fails (a full disk, say) ends the export at once rather than after every record is
+    // computed for nothing.
+    struct WriteFailed {
+        int error;
+    };
+    auto writeTo = [&](std::FILE* out) {
+        // Records written to the terminal the progress line is drawn on go below it, not into it.
+        const bool besideTheLine = out == stdout && ::isatty(STDOUT_FILENO) == 1;
+        const std::size_t count =
+            ForEachRunLibraryRecord(session, run, options, [&](const library::LibrarySpectrum& record) {
+                const std::string text = LibraryBlock(format, record);
+                if (besideTheLine)
+                    ClearProgressLine();
+                if (std::fwrite(text.data(), 1, text.size(), out) != text.size())
+                    throw WriteFailed{errno};
+            });
+        if (std::fflush(out) != 0)
+            throw WriteFailed{errno};
+        return count;
     };
     std::size_t count = 0;
     if (output.empty()) {
-        // Records written to the terminal the progress line is drawn on go below it, not into it.
-        const bool besideTheLine = ::isatty(STDOUT_FILENO) == 1;
-        count = ForEachRunLibraryRecord(session, run, options, [&](const library::LibrarySpectrum& record) {
-            const std::string text = block(record);
-            if (besideTheLine)
-                ClearProgressLine();
-            if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
-                throw HostError("cannot write to standard output: " + ErrnoText(errno));
-        });
-        if (std::fflush(stdout) != 0)
-            throw HostError("cannot write to standard output: " + ErrnoText(errno));
+        try {
+            count = writeTo(stdout);
+        } catch (const WriteFailed& failed) {
+            throw HostError("cannot write to standard output: " + ErrnoText(failed.error));
+        }
         if (beforePlacing)
             beforePlacing();
         return count;
@@ -124,23 +139,11 @@ std::size_t WriteRunLibrary(const std::string& output, LibraryFormat format, Hos
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"), &std::fclose);
         if (!out)
             return ErrnoText(errno);
-        // A write that fails (a full disk, say) ends the export at once rather than after every
-        // record is computed for nothing.
-        struct WriteFailed {
-            int error;
-        };
         try {
-            count =
-                ForEachRunLibraryRecord(session, run, options, [&](const library::LibrarySpectrum& record) {
-                    const std::string text = block(record);
-                    if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size())
-                        throw WriteFailed{errno};
-                });
+            count = writeTo(out.get());
         } catch (const WriteFailed& failed) {
             return ErrnoText(failed.error);
         }
-        if (std::fflush(out.get()) != 0)
-            return ErrnoText(errno);
         if (std::fclose(out.release()) != 0)
             return ErrnoText(errno);
         if (beforePlacing)

@@ -29,6 +29,9 @@ std::size_t ForEachRunLibraryRecord(HostSession& session, const OpenRun& run, Di
 
 enum class LibraryFormat { Mgf, Msp };
 
+// One record's text in the format.
+std::string LibraryBlock(LibraryFormat format, const library::LibrarySpectrum& record);
+
 // Writes the run's library to output (empty: standard output) record by record, in the format, and
 // returns how many records it holds. beforePlacing runs once every record is written and before the
 // file is put in place; what it throws leaves no file behind (on standard output the records are out

@@ -9,8 +9,6 @@
 #include "host/OutputFile.h"
 #include "host/OutputTargets.h"
 #include "host/documents/Documents.h"
-#include "host/library/MgfWriter.h"
-#include "host/library/MspWriter.h"
 #include "python/src/EngineThread.h"
 
 namespace msnav::python {
@@ -62,8 +60,8 @@ ExportFormat CheckedOutput(const std::string& output, const std::string& run, bo
     return format;
 }
 
-std::string LibraryText(ExportFormat format, const std::vector<library::LibrarySpectrum>& spectra) {
-    return format == ExportFormat::Mgf ? library::MgfDocument(spectra) : library::MspDocument(spectra);
+host::LibraryFormat LibraryFormatOf(ExportFormat format) {
+    return format == ExportFormat::Mgf ? host::LibraryFormat::Mgf : host::LibraryFormat::Msp;
 }
 
 // A session of the export's own, as the export command makes one; its application object must not
@@ -254,7 +252,8 @@ void RunHandle::Export(const std::string& label, const std::string& output) {
             return host::WriteCompositeMzml(*session, run, spectrum, temp);
         });
     else
-        host::WriteOutput(output, LibraryText(format, {host::LibraryRecord(*session, run, spectrum, label)}));
+        host::WriteOutput(output, host::LibraryBlock(LibraryFormatOf(format),
+                                                     host::LibraryRecord(*session, run, spectrum, label)));
 }
 
 std::size_t RunHandle::ExportAll(const std::string& output) {
@@ -263,9 +262,7 @@ std::size_t RunHandle::ExportAll(const std::string& output) {
     const host::OpenRun& run = Session().Run();
     std::unique_ptr<host::HostSession> session = ExportSession();
     ThreadScope scope(&session->MainWindow());
-    return host::WriteRunLibrary(
-        output, format == ExportFormat::Mgf ? host::LibraryFormat::Mgf : host::LibraryFormat::Msp, *session,
-        run, m_options.discovery);
+    return host::WriteRunLibrary(output, LibraryFormatOf(format), *session, run, m_options.discovery);
 }
 
 } // namespace msnav::python

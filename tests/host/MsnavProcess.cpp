@@ -1,5 +1,7 @@
 #include "MsnavProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -121,6 +123,19 @@ ProcessResult RunMsnav(const std::vector<std::string>& args, const std::map<std:
     ::waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+ProcessResult ExitsZero(const std::vector<std::string>& args) {
+    ProcessResult r = RunMsnav(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r;
+}
+
+ProcessResult Succeeds(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+    ProcessResult r = RunMsnav(args, env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return r;
 }
 
 } // namespace hosttest

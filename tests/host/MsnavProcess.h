@@ -29,6 +29,13 @@ struct ProcessResult {
 ProcessResult RunMsnav(const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env = {}, bool stderrTerminal = false);
 
+// msnav run as RunMsnav runs it, expected to exit 0 and to print nothing on standard error: the test
+// fails otherwise, showing what it said there.
+ProcessResult Succeeds(const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env = {});
+// The same where standard error may say something (warnings, say).
+ProcessResult ExitsZero(const std::vector<std::string>& args);
+
 // The path of the program under test, and whether it is there to be run.
 std::string MsnavPath();
 bool MsnavIsRunnable();

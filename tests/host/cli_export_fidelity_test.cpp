@@ -55,12 +55,6 @@ const std::string& ActivationRun() {
     return path;
 }
 
-ProcessResult Succeeds(const std::vector<std::string>& args) {
-    ProcessResult r = RunMsnav(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r;
-}
-
 // The value of a "Name:    value" line of the spectrum report.
 std::string ReportLine(const std::string& report, const std::string& name) {
     const std::size_t at = report.find(name + ":");
@@ -81,8 +75,8 @@ std::string SpectrumElement(const std::string& doc) {
 TEST(HostExportFidelity, TheFileSaysWhatTheReportSays) {
     REQUIRE_MSNAV();
     const std::string out = OutputDir("export fidelity") + "/composite.mzML";
-    const std::string report = Succeeds({"spectrum", ActivationRun(), kComposite}).out;
-    Succeeds({"export", ActivationRun(), kComposite, "-o", out});
+    const std::string report = ExitsZero({"spectrum", ActivationRun(), kComposite}).out;
+    ExitsZero({"export", ActivationRun(), kComposite, "-o", out});
 
     const std::string doc = msnavtest::ReadWholeFile(out);
     std::string message;
@@ -121,13 +115,13 @@ TEST(HostExportFidelity, ExportingTheExportedCompositeGivesTheSameSpectrum) {
     REQUIRE_MSNAV();
     const std::string dir = OutputDir("export again");
     const std::string first = dir + "/first.mzML", second = dir + "/second.mzML";
-    Succeeds({"export", SmallRun(), kComposite, "-o", first});
-    ASSERT_NE(Succeeds({"filters", first}).out.find(kComposite), std::string::npos);
-    Succeeds({"export", first, kComposite, "-o", second});
+    ExitsZero({"export", SmallRun(), kComposite, "-o", first});
+    ASSERT_NE(ExitsZero({"filters", first}).out.find(kComposite), std::string::npos);
+    ExitsZero({"export", first, kComposite, "-o", second});
     const std::string element = SpectrumElement(msnavtest::ReadWholeFile(first));
     ASSERT_FALSE(element.empty());
     EXPECT_EQ(SpectrumElement(msnavtest::ReadWholeFile(second)), element);
     // The filter texts agree too: the exported composite's own, not one with its mark twice.
-    EXPECT_EQ(ReportLine(Succeeds({"spectrum", first, kComposite}).out, "Filter"),
-              ReportLine(Succeeds({"spectrum", SmallRun(), kComposite}).out, "Filter"));
+    EXPECT_EQ(ReportLine(ExitsZero({"spectrum", first, kComposite}).out, "Filter"),
+              ReportLine(ExitsZero({"spectrum", SmallRun(), kComposite}).out, "Filter"));
 }

@@ -25,12 +25,6 @@ struct Peak {
     double intensity;
 };
 
-ProcessResult Succeeds(const std::vector<std::string>& args) {
-    ProcessResult r = RunMsnav(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -42,7 +36,7 @@ std::vector<std::string> Lines(const std::string& text) {
 // The composite and total composite labels of a run, in the order msnav filters lists them.
 std::vector<std::string> LibraryLabels(const std::string& run) {
     std::vector<std::string> labels;
-    for (const std::string& line : Lines(Succeeds({"filters", run}).out))
+    for (const std::string& line : Lines(ExitsZero({"filters", run}).out))
         if (line.rfind("Composite spectrum ", 0) == 0 || line.rfind("Total composite spectrum ", 0) == 0)
             labels.push_back(line);
     return labels;
@@ -51,7 +45,7 @@ std::vector<std::string> LibraryLabels(const std::string& run) {
 // The peaks of a label as msnav's spectrum command writes them (CSV: shortest-exact numbers).
 std::vector<Peak> ReportedPeaks(const std::string& run, const std::string& label) {
     std::vector<Peak> peaks;
-    std::vector<std::string> lines = Lines(Succeeds({"spectrum", run, label, "--format", "csv"}).out);
+    std::vector<std::string> lines = Lines(ExitsZero({"spectrum", run, label, "--format", "csv"}).out);
     for (std::size_t i = 1; i < lines.size(); ++i)
         peaks.push_back({std::stod(lines[i]), std::stod(lines[i].substr(lines[i].find(',') + 1))});
     return peaks;
@@ -101,7 +95,7 @@ TEST(HostLibraryExport, EveryCompositeOfTheRunReadsBackThroughOpenMS) {
         << "OpenMS's FileConverter is not installed (scripts/setup.sh installs it)";
     const std::string dir = OutputDir("library export");
     const std::string mgf = dir + "/library.mgf", converted = dir + "/library-openms.mzML";
-    Succeeds({"export", SmallRun(), "--all", "-o", mgf});
+    ExitsZero({"export", SmallRun(), "--all", "-o", mgf});
     const std::string command = converter + " -in " + ShellQuoted(mgf) + " -out " + ShellQuoted(converted) +
                                 " -no_progress > " + ShellQuoted(dir + "/converter.log") + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << msnavtest::ReadWholeFile(dir + "/converter.log");
@@ -144,7 +138,7 @@ TEST(HostLibraryExport, OneCompositeAsMspHasItsFieldsAndPeaks) {
     REQUIRE_MSNAV();
     const std::string label = "Composite spectrum MS3 445.12,300.10";
     const std::string msp = OutputDir("library msp") + "/one.msp";
-    Succeeds({"export", SmallRun(), label, "-o", msp});
+    ExitsZero({"export", SmallRun(), label, "-o", msp});
     const auto blocks = MspBlocks(msnavtest::ReadWholeFile(msp));
     ASSERT_EQ(blocks.size(), 1u);
     const std::vector<std::string>& block = blocks[0];
@@ -174,14 +168,14 @@ TEST(HostLibraryExport, FormatFollowsTheNameOrTheOption) {
     REQUIRE_MSNAV();
     const std::string dir = OutputDir("library formats");
     const std::string label = "Composite spectrum MS3 445.12,300.10";
-    const std::string mgf = Succeeds({"export", SmallRun(), label, "-o", "-", "--format", "mgf"}).out;
+    const std::string mgf = ExitsZero({"export", SmallRun(), label, "-o", "-", "--format", "mgf"}).out;
     EXPECT_EQ(mgf.rfind("BEGIN IONS\nTITLE=" + label, 0), 0u) << mgf;
-    Succeeds({"export", SmallRun(), label, "-o", dir + "/upper.MGF"});
+    ExitsZero({"export", SmallRun(), label, "-o", dir + "/upper.MGF"});
     EXPECT_EQ(msnavtest::ReadWholeFile(dir + "/upper.MGF"), mgf);
-    Succeeds({"export", SmallRun(), label, "-o", dir + "/library.txt", "--format", "msp"});
+    ExitsZero({"export", SmallRun(), label, "-o", dir + "/library.txt", "--format", "msp"});
     EXPECT_EQ(msnavtest::ReadWholeFile(dir + "/library.txt").rfind("Name: " + label, 0), 0u);
     // A device has no extension to go by: the default format, as for standard output.
-    Succeeds({"export", SmallRun(), label, "-o", "/dev/null"});
+    ExitsZero({"export", SmallRun(), label, "-o", "/dev/null"});
 
     struct Refusal {
         std::vector<std::string> args;

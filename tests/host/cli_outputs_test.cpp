@@ -21,13 +21,6 @@ namespace {
 
 const char* const kComposite = "Composite spectrum MS3 445.12,300.10";
 
-ProcessResult Succeeds(const std::vector<std::string>& args) {
-    ProcessResult r = RunMsnav(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    return r;
-}
-
 // A copy of the small run that a test may lose, so that a fault cannot spoil the shared one.
 std::string CopyOfRun(const std::string& dir) {
     std::string path = dir + "/run copy.mzML";

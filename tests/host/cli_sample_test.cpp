@@ -15,11 +15,9 @@ using namespace hosttest;
 
 namespace {
 
-ProcessResult Succeeds(const std::vector<std::string>& args) {
-    ProcessResult r = RunMsnav(args, {{"MSNAV_SAMPLE_RUN", ""}}); // the bundled sample, not an override
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    return r;
+// The bundled sample, not an override.
+ProcessResult SucceedsOnSample(const std::vector<std::string>& args) {
+    return Succeeds(args, {{"MSNAV_SAMPLE_RUN", ""}});
 }
 
 // The sample's experiments (examples/README.md) arranged by precursor mass.
@@ -63,27 +61,27 @@ const char* const kSampleSummary = "MS2 precursor 445.12\n"
 TEST(HostSample, TreeAndFiltersOfTheBundledRun) {
     REQUIRE_MSNAV();
     std::string date = DateLine();
-    EXPECT_TRUE(IsSummary(Succeeds({"tree"}).out, kSampleSummary, date));
-    EXPECT_EQ(Succeeds({"filters"}).out, "Composite spectrum MS4 445.12,300.10,200.05\n"
-                                         "Average spectrum MS4 445.12,300.10,200.05 (7-27)\n"
-                                         "Composite spectrum MS3 445.12,300.10\n"
-                                         "Average spectrum MS3 445.12,300.10 (6-36)\n"
-                                         "Composite spectrum MS3 445.12,356.18\n"
-                                         "Average spectrum MS3 445.12,356.18 (16-28)\n"
-                                         "Average spectrum MS2 445.12 (5-25)\n"
-                                         "Total composite spectrum for 445.12\n"
-                                         "Composite spectrum MS3 523.28,410.20\n"
-                                         "Average spectrum MS3 523.28,410.20 (18-31)\n"
-                                         "Average spectrum MS2 523.28 (8-30)\n"
-                                         "Composite spectrum MS4 788.90,650.40,520.30\n"
-                                         "Average spectrum MS4 788.90,650.40,520.30 (12-34)\n"
-                                         "Composite spectrum MS3 788.90,650.40\n"
-                                         "Average spectrum MS3 788.90,650.40 (11-33)\n"
-                                         "Average spectrum MS2 788.90 (10-32)\n"
-                                         "Average spectrum MS2 612.35 (13-38)\n"
-                                         "Composite spectrum MS3 1022.05,701.33\n");
+    EXPECT_TRUE(IsSummary(SucceedsOnSample({"tree"}).out, kSampleSummary, date));
+    EXPECT_EQ(SucceedsOnSample({"filters"}).out, "Composite spectrum MS4 445.12,300.10,200.05\n"
+                                                 "Average spectrum MS4 445.12,300.10,200.05 (7-27)\n"
+                                                 "Composite spectrum MS3 445.12,300.10\n"
+                                                 "Average spectrum MS3 445.12,300.10 (6-36)\n"
+                                                 "Composite spectrum MS3 445.12,356.18\n"
+                                                 "Average spectrum MS3 445.12,356.18 (16-28)\n"
+                                                 "Average spectrum MS2 445.12 (5-25)\n"
+                                                 "Total composite spectrum for 445.12\n"
+                                                 "Composite spectrum MS3 523.28,410.20\n"
+                                                 "Average spectrum MS3 523.28,410.20 (18-31)\n"
+                                                 "Average spectrum MS2 523.28 (8-30)\n"
+                                                 "Composite spectrum MS4 788.90,650.40,520.30\n"
+                                                 "Average spectrum MS4 788.90,650.40,520.30 (12-34)\n"
+                                                 "Composite spectrum MS3 788.90,650.40\n"
+                                                 "Average spectrum MS3 788.90,650.40 (11-33)\n"
+                                                 "Average spectrum MS2 788.90 (10-32)\n"
+                                                 "Average spectrum MS2 612.35 (13-38)\n"
+                                                 "Composite spectrum MS3 1022.05,701.33\n");
     // The sample named explicitly gives the same.
-    EXPECT_TRUE(IsSummary(Succeeds({"tree", SampleRun()}).out, kSampleSummary, date));
+    EXPECT_TRUE(IsSummary(SucceedsOnSample({"tree", SampleRun()}).out, kSampleSummary, date));
 }
 
 TEST(HostSample, CompositeFormatsAgreeAndThePlotShowsItsLabels) {
@@ -91,9 +89,9 @@ TEST(HostSample, CompositeFormatsAgreeAndThePlotShowsItsLabels) {
     const std::string text = "Composite spectrum MS3 445.12,300.10";
     std::string dir = OutputDir("sample");
     std::string png = dir + "/sample-composite.png";
-    std::string report = Succeeds({"spectrum", text, "--plot", png}).out;
-    nlohmann::json json = nlohmann::json::parse(Succeeds({"spectrum", text, "--format", "json"}).out);
-    std::string csv = Succeeds({"spectrum", text, "--format", "csv"}).out;
+    std::string report = SucceedsOnSample({"spectrum", text, "--plot", png}).out;
+    nlohmann::json json = nlohmann::json::parse(SucceedsOnSample({"spectrum", text, "--format", "json"}).out);
+    std::string csv = SucceedsOnSample({"spectrum", text, "--format", "csv"}).out;
 
     EXPECT_EQ(json["kind"], "composite");
     EXPECT_EQ(json["filter"], "+ c NSI Full CMP ms3 445.12 300.10 [81.00-461.00]");

@@ -12,17 +12,7 @@
 using namespace hosttest;
 namespace fs = std::filesystem;
 
-namespace {
-
-ProcessResult Succeeds(const std::vector<std::string>& args,
-                       const std::map<std::string, std::string>& env = {}) {
-    ProcessResult r = RunMsnav(args, env);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    return r;
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(HostScripting, AnyScanByNumberOrByItsLabel) {
     REQUIRE_MSNAV();

@@ -22,13 +22,6 @@ const char* const kComposite = "Composite spectrum MS3 445.12,300.10";
 const char* const kTotal = "Total composite spectrum for 445.12";
 const char* const kAverage = "Average spectrum MS2 445.12 (2-10)";
 
-ProcessResult Succeeds(const std::vector<std::string>& args) {
-    ProcessResult r = RunMsnav(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    return r;
-}
-
 using msnavtest::ReadWholeFile;
 
 } // namespace

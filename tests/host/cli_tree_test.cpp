@@ -23,13 +23,6 @@ const char* const kSummary = "MS2 precursor 445.12\n"
                              "|__Single spectrum MS2 520.30 (8)\n";
 
 // Runs msnav and expects success with nothing on standard error.
-ProcessResult Succeeds(const std::vector<std::string>& args) {
-    ProcessResult r = RunMsnav(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    return r;
-}
-
 } // namespace
 
 TEST(HostTreeCommand, SummaryOfTheRunByPrecursorMass) {

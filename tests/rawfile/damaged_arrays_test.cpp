@@ -26,16 +26,6 @@ RunSpec FourScans(bool zlib) {
     return readertest::FourScanRun(false, zlib);
 }
 
-// Position and length of the payload of the n-th <binary> element (scan 2's arrays are the third and
-// fourth: m/z, then intensity).
-std::pair<std::size_t, std::size_t> NthBinary(const std::string& doc, int n) {
-    std::size_t at = 0;
-    for (int i = 0; i <= n; ++i)
-        at = doc.find("<binary>", at + 1);
-    const std::size_t start = at + 8;
-    return {start, doc.find("</binary>", start) - start};
-}
-
 std::string Payload(const std::string& doc, int n) {
     auto [start, length] = NthBinary(doc, n);
     return doc.substr(start, length);

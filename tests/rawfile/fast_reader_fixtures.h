@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <libmsnumpress/MSNumpress.hpp>
@@ -51,6 +52,16 @@ inline std::string BuiltText(const RunSpec& spec) {
     if (!WriteRun(spec, file.path))
         return "";
     return rawtest::ReadText(file.path);
+}
+
+// Position and length of the payload of the n-th <binary> element of a document, counted from 0 (a
+// run-builder scan k's arrays are the 2(k-1)-th, m/z, and the next, intensity).
+inline std::pair<std::size_t, std::size_t> NthBinary(const std::string& doc, int n) {
+    std::size_t at = 0;
+    for (int i = 0; i <= n; ++i)
+        at = doc.find("<binary>", at + 1);
+    const std::size_t start = at + 8;
+    return {start, doc.find("</binary>", start) - start};
 }
 
 inline void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {

@@ -26,15 +26,6 @@ namespace {
 
 constexpr int kScans = 120;
 
-// Payload of the n-th <binary> element (scan k's arrays are the 2(k-1)-th and the next).
-std::pair<std::size_t, std::size_t> NthBinary(const std::string& doc, int n) {
-    std::size_t at = 0;
-    for (int i = 0; i <= n; ++i)
-        at = doc.find("<binary>", at + 1);
-    const std::size_t start = at + 8;
-    return {start, doc.find("</binary>", start) - start};
-}
-
 // A run of kScans zlib scans of different sizes, with damage: scan 7's m/z array is not base64, scan
 // 50's intensity array is no zlib stream, scans 30 and 31 hold values that are not finite numbers, and
 // scan 90 has no arrays at all.

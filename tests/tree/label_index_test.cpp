@@ -9,16 +9,13 @@
 
 #include "afx/afx.h"
 #include "afx/treewalk.h"
+#include "tests/tree/RandomTreeChanges.h"
 #include "tree/LabelIndex.h"
 
 namespace {
 
 HTREEITEM WalkFor(const CTreeCtrl& tree, const std::wstring& label) {
     return msnav::WalkPreOrder(tree, [&](HTREEITEM item) { return tree.GetItemText(item).str() != label; });
-}
-
-int Compare(LPARAM a, LPARAM b, LPARAM) {
-    return a < b ? -1 : a > b ? 1 : 0;
 }
 
 } // namespace
@@ -36,24 +33,7 @@ TEST(FirstItemWithLabel, AgreesWithAWalkThroughEveryChange) {
         const int t = (int)(rng() % 2);
         CTreeCtrl& tree = trees[t];
         std::vector<HTREEITEM>& known = items[t];
-        const int action = (int)(rng() % 20);
-        if (action < 4 || known.empty()) {
-            HTREEITEM parent = known.empty() || rng() % 3 == 0 ? TVI_ROOT : known[rng() % known.size()];
-            if (HTREEITEM item = tree.InsertItem(label().c_str(), parent)) {
-                tree.SetItemData(item, (DWORD_PTR)(rng() % 5));
-                known.push_back(item);
-            }
-        } else if (action == 4) {
-            tree.SetItemText(known[rng() % known.size()], label().c_str());
-        } else if (action == 5) {
-            tree.DeleteItem(known[rng() % known.size()]);
-        } else if (action == 6) {
-            TVSORTCB sort{rng() % 2 ? TVI_ROOT : known[rng() % known.size()], Compare, 0};
-            tree.SortChildrenCB(&sort);
-        } else if (action == 7 && rng() % 20 == 0) {
-            tree.DeleteAllItems();
-            known.clear();
-        } else {
+        if (!treetest::ChangeAtRandom(tree, known, rng, label)) {
             // Several look-ups in a row, so that the index is made and used.
             for (int k = 0; k < 12; ++k) {
                 const std::wstring text = rng() % 10 == 0 ? L"absent" : label();

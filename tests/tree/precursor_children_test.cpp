@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "afx/afx.h"
+#include "tests/tree/RandomTreeChanges.h"
 #include "tree/Labels.h"
 #include "tree/PrecursorChildren.h"
 
@@ -98,10 +99,6 @@ std::vector<HTREEITEM> TopMs2Within(const CTreeCtrl& tree, double low, double hi
     return found;
 }
 
-int Compare(LPARAM a, LPARAM b, LPARAM) {
-    return a < b ? -1 : a > b ? 1 : 0;
-}
-
 } // namespace
 
 TEST(PrecursorChildren, AgreeWithReadingEveryLabelThroughEveryChange) {
@@ -132,24 +129,9 @@ TEST(PrecursorChildren, AgreeWithReadingEveryLabelThroughEveryChange) {
         const int t = (int)(rng() % 2);
         CTreeCtrl& tree = trees[t];
         std::vector<HTREEITEM>& known = items[t];
-        const int action = (int)(rng() % 16);
-        if (action < 5 || known.empty()) {
-            HTREEITEM parent = known.empty() || rng() % 3 == 0 ? TVI_ROOT : known[rng() % known.size()];
-            if (HTREEITEM item = tree.InsertItem(label().c_str(), parent)) {
-                tree.SetItemData(item, (DWORD_PTR)(rng() % 5));
-                known.push_back(item);
-            }
-        } else if (action == 5) {
-            tree.SetItemText(known[rng() % known.size()], label().c_str());
-        } else if (action == 6) {
-            tree.DeleteItem(known[rng() % known.size()]);
-        } else if (action == 7) {
-            TVSORTCB sort{rng() % 2 ? TVI_ROOT : known[rng() % known.size()], Compare, 0};
-            tree.SortChildrenCB(&sort);
-        } else if (action == 8 && rng() % 20 == 0) {
-            tree.DeleteAllItems();
-            known.clear();
-        } else {
+        // Mostly top-level items: the walks start there, and a chain without a first mass looks at the
+        // first of them only.
+        if (!treetest::ChangeAtRandom(tree, known, rng, label, 2, 75)) {
             for (int k = 0; k < 6; ++k) {
                 double chain[kMaxLabelMasses] = {};
                 const int stages = (int)(rng() % (kMaxLabelMasses + 1));
