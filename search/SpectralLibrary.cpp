@@ -1,0 +1,208 @@
+#include "search/SpectralLibrary.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <thread>
+
+#include "search/Scores.h"
+#include "search/WorkerThreads.h"
+
+namespace msnav::search {
+
+std::string ScoreName(ScoreKind kind) {
+    switch (kind) {
+    case ScoreKind::Entropy:
+        return "entropy";
+    case ScoreKind::UnweightedEntropy:
+        return "unweighted-entropy";
+    case ScoreKind::Cosine:
+        return "cosine";
+    case ScoreKind::ModifiedCosine:
+        return "modified-cosine";
+    }
+    return "entropy";
+}
+
+std::optional<ScoreKind> ParseScoreName(const std::string& name) {
+    for (ScoreKind kind :
+         {ScoreKind::Entropy, ScoreKind::UnweightedEntropy, ScoreKind::Cosine, ScoreKind::ModifiedCosine})
+        if (name == ScoreName(kind))
+            return kind;
+    return std::nullopt;
+}
+
+namespace {
+
+bool IsEntropy(ScoreKind kind) {
+    return kind == ScoreKind::Entropy || kind == ScoreKind::UnweightedEntropy;
+}
+
+double LastPrecursor(const LibraryRecord& record) {
+    const std::vector<double> chain = record.Chain();
+    return chain.empty() ? std::numeric_limits<double>::quiet_NaN() : chain.back();
+}
+
+} // namespace
+
+std::vector<Peak> SpectralLibrary::Prepare(std::span<const Peak> peaks, double precursor) const {
+    std::vector<Peak> prepared = Preprocess(peaks, precursor, m_options.preprocess);
+    const ScoreOptions& score = m_options.score;
+    if (IsEntropy(score.kind)) {
+        prepared = CleanForEntropy(prepared, 2.0 * score.tolerance);
+        if (score.kind == ScoreKind::Entropy)
+            WeightByEntropy(prepared);
+    }
+    return prepared;
+}
+
+std::size_t SpectralLibrary::AddFile(const std::string& path,
+                                     const std::function<void(const LibraryProblem&)>& problem) {
+    const std::size_t file = m_files.size();
+    m_files.push_back(path);
+    return ReadLibrary(
+        path, [&](LibraryRecord&& record) { Add(std::move(record), file); },
+        [&](const LibraryProblem& p) {
+            if (problem)
+                problem(p);
+        });
+}
+
+void SpectralLibrary::Add(LibraryRecord record, std::size_t file) {
+    Entry entry;
+    const std::vector<Peak> prepared = Prepare(record.peaks, LastPrecursor(record));
+    record.peaks.clear();
+    record.peaks.shrink_to_fit();
+    entry.file = file;
+    entry.peakBegin = m_peaks.size();
+    entry.peakCount = (std::uint32_t)prepared.size();
+    double norm = 0.0;
+    for (const Peak& peak : prepared) {
+        const StoredPeak stored{(float)peak.mz, (float)peak.intensity};
+        m_peaks.push_back(stored);
+        const double mz =
+            m_options.score.mzPower == 0.0 ? 1.0 : std::pow((double)stored.mz, m_options.score.mzPower);
+        const double weight = mz * std::pow((double)stored.intensity, m_options.score.intensityPower);
+        norm += weight * weight;
+    }
+    entry.norm = std::sqrt(norm);
+    const std::vector<double> chain = record.Chain();
+    entry.precursor = chain.empty() ? std::numeric_limits<double>::quiet_NaN() : chain.front();
+    entry.record = std::move(record);
+    m_entries.push_back(std::move(entry));
+    m_built = false;
+}
+
+std::span<const StoredPeak> SpectralLibrary::PeaksOf(std::size_t index) const {
+    const Entry& entry = m_entries[index];
+    return {m_peaks.data() + entry.peakBegin, entry.peakCount};
+}
+
+std::vector<Peak> SpectralLibrary::ScoredPeaks(std::size_t index) const {
+    std::vector<Peak> peaks;
+    for (const StoredPeak& peak : PeaksOf(index))
+        peaks.push_back({(double)peak.mz, (double)peak.intensity});
+    return peaks;
+}
+
+void SpectralLibrary::Build(int threads) {
+    // Records by first precursor; those without one are found by fragments alone.
+    m_byPrecursor.clear();
+    for (std::uint32_t i = 0; i < m_entries.size(); ++i)
+        if (std::isfinite(m_entries[i].precursor))
+            m_byPrecursor.push_back(i);
+    std::stable_sort(m_byPrecursor.begin(), m_byPrecursor.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return m_entries[a].precursor < m_entries[b].precursor;
+    });
+    m_sortedPrecursors.resize(m_byPrecursor.size());
+    for (std::size_t i = 0; i < m_byPrecursor.size(); ++i)
+        m_sortedPrecursors[i] = m_entries[m_byPrecursor[i]].precursor;
+
+    // The fragment index: a counting sort into 1 m/z bins (each worker counts and places the peaks of a
+    // run of records, so that a bin holds its peaks in record order), then each bin sorted by m/z.
+    float highest = 0.0f;
+    for (const StoredPeak& peak : m_peaks)
+        highest = std::max(highest, peak.mz);
+    const std::size_t bins = (std::size_t)highest + 2;
+    const int workers = WorkerCount(threads);
+    const std::size_t records = m_entries.size();
+    std::vector<std::vector<std::uint64_t>> counts((std::size_t)workers, std::vector<std::uint64_t>(bins, 0));
+    auto recordsOf = [&](int worker) {
+        const std::size_t begin = records * (std::size_t)worker / (std::size_t)workers;
+        const std::size_t end = records * (std::size_t)(worker + 1) / (std::size_t)workers;
+        return std::pair<std::size_t, std::size_t>(begin, end);
+    };
+    RunWorkers(workers, [&](int worker) {
+        auto [begin, end] = recordsOf(worker);
+        std::vector<std::uint64_t>& count = counts[(std::size_t)worker];
+        for (std::size_t r = begin; r < end; ++r)
+            for (const StoredPeak& peak : PeaksOf(r))
+                ++count[(std::size_t)peak.mz];
+    });
+    m_binStart.assign(bins + 1, 0);
+    std::vector<std::vector<std::uint64_t>> places = counts;
+    std::uint64_t at = 0;
+    for (std::size_t b = 0; b < bins; ++b) {
+        m_binStart[b] = at;
+        for (int w = 0; w < workers; ++w) {
+            places[(std::size_t)w][b] = at;
+            at += counts[(std::size_t)w][b];
+        }
+    }
+    m_binStart[bins] = at;
+    counts.clear();
+    m_index.assign(m_peaks.size(), IndexedPeak{0.0f, 0, 0.0f});
+    RunWorkers(workers, [&](int worker) {
+        auto [begin, end] = recordsOf(worker);
+        std::vector<std::uint64_t>& place = places[(std::size_t)worker];
+        for (std::size_t r = begin; r < end; ++r)
+            for (const StoredPeak& peak : PeaksOf(r))
+                m_index[place[(std::size_t)peak.mz]++] = {peak.mz, (std::uint32_t)r, peak.intensity};
+    });
+    places.clear();
+    std::atomic<std::size_t> nextBin{0};
+    RunWorkers(workers, [&](int) {
+        for (std::size_t b = nextBin++; b < bins; b = nextBin++)
+            std::stable_sort(m_index.begin() + (std::ptrdiff_t)m_binStart[b],
+                             m_index.begin() + (std::ptrdiff_t)m_binStart[b + 1],
+                             [](const IndexedPeak& x, const IndexedPeak& y) { return x.mz < y.mz; });
+    });
+    m_built = true;
+}
+
+std::vector<std::uint32_t> SpectralLibrary::ByPrecursor(double low, double high) const {
+    auto first = std::lower_bound(m_sortedPrecursors.begin(), m_sortedPrecursors.end(), low);
+    auto last = std::upper_bound(first, m_sortedPrecursors.end(), high);
+    return std::vector<std::uint32_t>(m_byPrecursor.begin() + (first - m_sortedPrecursors.begin()),
+                                      m_byPrecursor.begin() + (last - m_sortedPrecursors.begin()));
+}
+
+std::span<const IndexedPeak> SpectralLibrary::IndexRange(double low, double high) const {
+    if (m_index.empty() || !(high >= low) || high < 0.0)
+        return {};
+    const std::size_t bins = m_binStart.size() - 1;
+    const std::size_t lowBin = low <= 0.0 ? 0 : std::min(bins, (std::size_t)low);
+    const std::size_t highBin = std::min(bins, (std::size_t)high + 1);
+    auto begin = m_index.begin() + (std::ptrdiff_t)m_binStart[lowBin];
+    auto end = m_index.begin() + (std::ptrdiff_t)m_binStart[highBin];
+    // Float m/z compared as the stored values are: a peak stored as f is within range when the double
+    // f is.
+    auto first =
+        std::lower_bound(begin, end, low, [](const IndexedPeak& p, double v) { return (double)p.mz < v; });
+    auto last =
+        std::upper_bound(first, end, high, [](double v, const IndexedPeak& p) { return v < (double)p.mz; });
+    return {&*m_index.begin() + (first - m_index.begin()), (std::size_t)(last - first)};
+}
+
+std::size_t SpectralLibrary::StoreBytes() const {
+    return m_peaks.size() * sizeof(StoredPeak) + m_entries.size() * sizeof(Entry);
+}
+
+std::size_t SpectralLibrary::IndexBytes() const {
+    return m_index.size() * sizeof(IndexedPeak) + m_binStart.size() * sizeof(std::uint64_t) +
+           m_byPrecursor.size() * (sizeof(std::uint32_t) + sizeof(double));
+}
+
+} // namespace msnav::search

@@ -1,0 +1,93 @@
+// The records of one or more library files, prepared once for a score: their metadata, their peaks as
+// the score compares them (preprocessed; for the entropy scores cleaned and weighted too), the
+// records ordered by first precursor, and the fragment index.
+//
+// The fragment index holds every library peak sorted by m/z with the record it belongs to, so that a
+// query reads only the peaks within its tolerance windows instead of every record (the idea of flash
+// entropy search). For the entropy scores those peaks give the score itself; for the cosine score a
+// bound on it, from which the records to score exactly are taken in order. It is built on worker
+// threads; once built the library is only read, so that searches may run on many threads at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "search/LibraryReader.h"
+#include "search/SearchOptions.h"
+
+namespace msnav::search {
+
+struct StoredPeak {
+    float mz;
+    float intensity;
+};
+
+struct IndexedPeak {
+    float mz;
+    std::uint32_t owner;
+    float intensity;
+};
+
+class SpectralLibrary {
+public:
+    struct Entry {
+        LibraryRecord record; // its metadata; the peaks are in the store
+        std::size_t file = 0; // index into Files()
+        std::uint64_t peakBegin = 0;
+        std::uint32_t peakCount = 0;
+        double norm = 0.0;      // the cosine score's norm of its stored peaks
+        double precursor = 0.0; // its first precursor (NaN when it has none)
+    };
+
+    explicit SpectralLibrary(const LibraryOptions& options) : m_options(options) {}
+
+    const LibraryOptions& Options() const { return m_options; }
+
+    // Reads a library file into the store; returns the records kept. Bad records go to problem.
+    // Throws LibraryError when the file cannot be read at all.
+    std::size_t AddFile(const std::string& path, const std::function<void(const LibraryProblem&)>& problem);
+    // Adds one record of file (an index into Files(), which AddFile extends; 0 when no file was added).
+    void Add(LibraryRecord record, std::size_t file = 0);
+
+    // Orders the records by precursor and builds the fragment index on up to threads workers (0: one
+    // less than the processors, at least one). Call once every record is added.
+    void Build(int threads = 0);
+
+    const std::vector<std::string>& Files() const { return m_files; }
+    std::size_t Size() const { return m_entries.size(); }
+    const Entry& At(std::size_t index) const { return m_entries[index]; }
+    std::span<const StoredPeak> PeaksOf(std::size_t index) const;
+    // The stored peaks of a record as doubles, as the scores take them.
+    std::vector<Peak> ScoredPeaks(std::size_t index) const;
+
+    // Records whose first precursor lies in [low, high], by index.
+    std::vector<std::uint32_t> ByPrecursor(double low, double high) const;
+    std::span<const IndexedPeak> Index() const { return m_index; }
+    // The index entries with m/z in [low, high].
+    std::span<const IndexedPeak> IndexRange(double low, double high) const;
+    std::size_t PeakCount() const { return m_peaks.size(); }
+    // Bytes the store and the index take.
+    std::size_t StoreBytes() const;
+    std::size_t IndexBytes() const;
+
+    // A spectrum prepared as the library's records are: preprocessed with its precursor, then cleaned
+    // and weighted for the entropy scores.
+    std::vector<Peak> Prepare(std::span<const Peak> peaks, double precursor) const;
+
+private:
+    LibraryOptions m_options;
+    std::vector<std::string> m_files;
+    std::vector<Entry> m_entries;
+    std::vector<StoredPeak> m_peaks;
+    std::vector<std::uint32_t> m_byPrecursor; // record indices by first precursor
+    std::vector<double> m_sortedPrecursors;
+    std::vector<IndexedPeak> m_index;
+    std::vector<std::uint64_t> m_binStart; // index entries of m/z bin b (1 m/z wide) start here
+    bool m_built = false;
+};
+
+} // namespace msnav::search
