@@ -270,6 +270,17 @@ std::string Utf8Text(std::string_view text) {
 }
 
 bool ChainOfLabel(std::string_view name, int& msLevel, std::vector<double>& chain) {
+    // "Total composite spectrum for 445.12": everything under one MS2 precursor.
+    constexpr std::string_view total = "Total composite spectrum for ";
+    if (StartsWithNoCase(name, total)) {
+        std::string_view rest = name.substr(total.size());
+        const std::optional<double> mz = LeadingNumber(rest.substr(0, rest.find(' ')));
+        if (!mz || !std::isfinite(*mz))
+            return false;
+        msLevel = 2;
+        chain = {*mz};
+        return true;
+    }
     for (std::string_view kind : {"Total composite spectrum MS", "Composite spectrum MS",
                                   "Average spectrum MS", "Single spectrum MS"}) {
         if (!StartsWithNoCase(name, kind))

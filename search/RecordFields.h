@@ -45,7 +45,7 @@ bool LooksLikePeakLine(std::string_view line);
 std::string Utf8Text(std::string_view text);
 
 // msnav's own labels name the chain: "Composite spectrum MS3 788.90,650.40 (run a.mzML)" gives 3 and
-// {788.90, 650.40}. False for any other name.
+// {788.90, 650.40}; "Total composite spectrum for 445.12" 2 and {445.12}. False for any other name.
 bool ChainOfLabel(std::string_view name, int& msLevel, std::vector<double>& chain);
 
 } // namespace msnav::search::fields

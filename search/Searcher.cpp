@@ -53,6 +53,11 @@ bool Accepts(const SpectralLibrary& library, std::size_t index, const Query& que
         return false;
     if (query.charge != 0 && record.charge != 0 && std::abs(query.charge) != std::abs(record.charge))
         return false;
+    if (query.polarity != 0 && !record.ionMode.empty()) {
+        if ((query.polarity > 0 && record.ionMode == "negative") ||
+            (query.polarity < 0 && record.ionMode == "positive"))
+            return false;
+    }
     if (tolerance.any)
         return true;
     const std::size_t stages = std::min(StagesOf(record), query.chain.size());

@@ -16,7 +16,8 @@ struct Query {
     std::vector<Peak> peaks;   // centroid peaks, ascending m/z
     std::vector<double> chain; // precursor m/z per stage, first stage first
     int msLevel = 2;
-    int charge = 0; // 0 when unknown
+    int charge = 0;   // 0 when unknown
+    int polarity = 0; // +1 positive, -1 negative, 0 unknown
 };
 
 struct Hit {
@@ -26,7 +27,7 @@ struct Hit {
 };
 
 // Whether a record may answer the query: the same MS level, every stage both know within the precursor
-// tolerance (unless any), and the same charge where both know it.
+// tolerance (unless any), and the same charge and ion mode where both know them.
 bool Accepts(const SpectralLibrary& library, std::size_t record, const Query& query,
              const PrecursorTolerance& tolerance);
 
