@@ -1,6 +1,7 @@
 // msnav search RUN... --library LIB...: the run's spectra matched against spectral libraries.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -109,6 +110,16 @@ LoadResult LoadLibraries(search::SpectralLibrary& library, const std::vector<std
     return result;
 }
 
+void RefuseWritingOntoLibraries(const std::string& output, const std::vector<std::string>& libraries) {
+    if (output.empty() || IsStandardOutput(output))
+        return;
+    std::error_code error;
+    for (const std::string& library : libraries)
+        if (std::filesystem::equivalent(output, library, error))
+            throw UsageError("-o " + Quoted(output) + " is the library " + Quoted(library) +
+                             " itself: msnav never writes onto a file it reads");
+}
+
 void RunSearch(SearchArgs args) {
     // Every argument is checked before a run or library is read.
     if (args.libraries.empty())
@@ -142,9 +153,8 @@ void RunSearch(SearchArgs args) {
     std::vector<std::string> runPaths;
     for (const std::string& run : args.runs)
         runPaths.push_back(ResolveRunPath(run));
-    std::vector<std::string> inputs = runPaths;
-    inputs.insert(inputs.end(), args.libraries.begin(), args.libraries.end());
-    RefuseWritingOntoInputs(args.output, inputs);
+    RefuseWritingOntoInputs(args.output, runPaths);
+    RefuseWritingOntoLibraries(args.output, args.libraries);
     const std::string format =
         ChooseOutputFormat("--format", args.format, args.output,
                            {{"tsv", {".tsv", ".txt"}}, {"csv", {".csv"}}, {"json", {".json"}}}, "tsv");

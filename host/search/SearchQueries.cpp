@@ -22,6 +22,10 @@ bool ChainOfFilter(const std::string& filter, int& level, std::vector<double>& c
     std::istringstream words(filter);
     std::string word;
     while (words >> word) {
+        if (word == "ms") {
+            level = 1;
+            return true;
+        }
         if (word.size() < 3 || word.compare(0, 2, "ms") != 0)
             continue;
         const std::optional<double> n = search::fields::Number(word.substr(2));
