@@ -162,6 +162,7 @@ void RunSearch(SearchArgs args) {
         CheckWritableDestination(args.output);
 
     search::SpectralLibrary library(libraryOptions);
+    library.SetThreads(args.threads);
     const LoadResult loaded = LoadLibraries(library, args.libraries);
     if (library.Size() == 0)
         throw HostError(loaded.unreadable == args.libraries.size() && args.libraries.size() == 1

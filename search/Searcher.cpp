@@ -146,121 +146,126 @@ std::vector<Hit> Searcher::Search(const Query& query, const HitOptions& options)
     return hits;
 }
 
-namespace {
-
-// From bounds (one per touched record, never below the record's exact score) to the exact best hits:
-// the records are scored exactly in the order of their bounds, and the walk stops at the first bound
-// under the worst hit kept, so the hits are those a brute-force pass keeps.
-template <class Exact>
-std::vector<Hit> BestByBounds(std::vector<Hit>& bounds, const HitOptions& options, Exact&& exact) {
-    std::vector<Hit> kept;
-    const std::size_t top = (std::size_t)options.top;
-    std::size_t done = 0;
-    std::size_t batch = std::max<std::size_t>(4 * top, 64);
-    auto byBound = [](const Hit& a, const Hit& b) { return Better(a, b); };
-    while (done < bounds.size()) {
-        const std::size_t end = std::min(bounds.size(), done + batch);
-        std::nth_element(bounds.begin() + (std::ptrdiff_t)done, bounds.begin() + (std::ptrdiff_t)(end - 1),
-                         bounds.end(), byBound);
-        std::sort(bounds.begin() + (std::ptrdiff_t)done, bounds.begin() + (std::ptrdiff_t)end, byBound);
-        for (std::size_t i = done; i < end; ++i) {
-            const double bound = bounds[i].score;
-            if (bound <= 0.0 || bound < options.minScore)
-                return kept;
-            if (kept.size() >= top && bound < kept.back().score)
-                return kept;
-            std::optional<Hit> hit = exact(bounds[i].record);
-            if (!hit)
-                continue;
-            kept.push_back(*hit);
-            KeepBest(kept, options);
-        }
-        done = end;
-        batch *= 2;
-    }
-    KeepBest(kept, options);
-    return kept;
+void Searcher::StartSums() {
+    if (m_sum.size() != m_library.Size())
+        m_sum.assign(m_library.Size(), 0.0f);
+    m_touched.clear();
+    m_bounds.clear();
 }
 
-} // namespace
-
-std::vector<Hit> Searcher::OpenEntropy(const Query& query, std::span<const Peak> prepared,
-                                       const HitOptions& options) {
-    const double tolerance = m_library.Options().score.tolerance;
-    // A window a hair wider than the score's: it may add pairs, never lose one, so the sums stay bounds.
-    const double window = tolerance * (1.0 + 1e-9) + 1e-9;
-    if (m_sum.size() != m_library.Size()) {
-        m_sum.assign(m_library.Size(), 0.0);
-        m_count.assign(m_library.Size(), 0);
-    }
-    m_touched.clear();
-    for (const Peak& peak : prepared) {
-        for (const IndexedPeak& entry : m_library.IndexRange(peak.mz - window, peak.mz + window)) {
-            if (m_count[entry.owner]++ == 0)
-                m_touched.push_back(entry.owner);
-            m_sum[entry.owner] += EntropyPairTerm(peak.intensity, (double)entry.intensity);
-        }
-    }
-    std::vector<Hit> bounds;
-    bounds.reserve(m_touched.size());
-    for (std::uint32_t r : m_touched) {
-        // Summed in another order than the exact score: a hair's margin keeps it a bound.
-        bounds.push_back({r, m_sum[r] * (1.0 + 1e-9) + 1e-15, (int)m_count[r]});
-        m_sum[r] = 0.0;
-        m_count[r] = 0;
-    }
-    return BestByBounds(bounds, options, [&](std::uint32_t r) -> std::optional<Hit> {
+// The sums are bounds: every pair of peaks within a hair more than the tolerance adds its share, where
+// the exact score takes at most one pair a peak, and every share is 0 or more. They are summed in
+// single precision for speed, so a margin far above its rounding keeps them bounds. The records are
+// then scored exactly from the highest bound down, and the walk stops at the first bound under the
+// worst hit kept: the hits are those a brute-force pass keeps.
+std::vector<Hit> Searcher::BestOfBounds(const Query& query, std::span<const Peak> prepared, const HitOptions& options) {
+    const std::size_t top = (std::size_t)options.top;
+    auto exact = [&](std::uint32_t r) -> std::optional<Hit> {
         if (!Accepts(m_library, r, query, options.precursor))
             return std::nullopt;
         const ScoreResult result = ScoreRecord(m_library, prepared, query, r);
         if (!Passes(result, options))
             return std::nullopt;
         return Hit{r, result.score, result.matches};
-    });
+    };
+    auto bound = [&](std::size_t i) { return (double)m_bounds[i] * (1.0 + 1e-4) + 1e-5; };
+    for (std::size_t take = std::max<std::size_t>(4 * top, 64);; take *= 8) {
+        // The take highest bounds (a min-heap of them), and the highest of the rest.
+        std::vector<std::pair<double, std::uint32_t>> heap;
+        double rest = 0.0;
+        auto lower = [](const std::pair<double, std::uint32_t>& a, const std::pair<double, std::uint32_t>& b) {
+            return a.first > b.first || (a.first == b.first && a.second < b.second);
+        };
+        for (std::size_t i = 0; i < m_touched.size(); ++i) {
+            const double b = bound(i);
+            if (heap.size() < take) {
+                heap.push_back({b, m_touched[i]});
+                std::push_heap(heap.begin(), heap.end(), lower);
+            } else if (b > heap.front().first) {
+                rest = std::max(rest, heap.front().first);
+                std::pop_heap(heap.begin(), heap.end(), lower);
+                heap.back() = {b, m_touched[i]};
+                std::push_heap(heap.begin(), heap.end(), lower);
+            } else {
+                rest = std::max(rest, b);
+            }
+        }
+        std::sort(heap.begin(), heap.end(), lower);
+        std::vector<Hit> kept;
+        for (const auto& [b, r] : heap) {
+            if (b <= 0.0 || b < options.minScore)
+                break;
+            if (kept.size() >= top && b < kept.back().score)
+                break;
+            if (std::optional<Hit> hit = exact(r)) {
+                kept.push_back(*hit);
+                KeepBest(kept, options);
+            }
+        }
+        const bool full = kept.size() >= top;
+        if (heap.size() == m_touched.size() || rest <= 0.0 || rest < options.minScore ||
+            (full && kept.back().score > rest))
+            return kept;
+    }
 }
 
-std::vector<Hit> Searcher::OpenCosine(const Query& query, std::span<const Peak> prepared,
-                                      const HitOptions& options) {
-    const ScoreOptions& score = m_library.Options().score;
-    const double window = score.tolerance * (1.0 + 1e-9) + 1e-9;
-    if (m_sum.size() != m_library.Size()) {
-        m_sum.assign(m_library.Size(), 0.0);
-        m_count.assign(m_library.Size(), 0);
+std::vector<Hit> Searcher::OpenEntropy(const Query& query, std::span<const Peak> prepared, const HitOptions& options) {
+    const double tolerance = m_library.Options().score.tolerance;
+    const double window = tolerance * (1.0 + 1e-6) + 1e-6;
+    StartSums();
+    for (const Peak& peak : prepared) {
+        const float a = (float)peak.intensity;
+        const float aLogA = (float)(peak.intensity * std::log2(peak.intensity));
+        for (const IndexedPeak& entry : m_library.IndexRange(peak.mz - window, peak.mz + window)) {
+            const float b = entry.intensity;
+            const float term = 0.5f * ((a + b) * std::log2(a + b) - aLogA - b * std::log2(b));
+            float& sum = m_sum[entry.owner];
+            if (sum == 0.0f)
+                m_touched.push_back(entry.owner);
+            sum += std::max(term, 0.0f) + 1e-30f;
+        }
     }
-    m_touched.clear();
-    double queryNorm = 0.0;
+    for (std::uint32_t r : m_touched) {
+        m_bounds.push_back(m_sum[r]);
+        m_sum[r] = 0.0f;
+    }
+    return BestOfBounds(query, prepared, options);
+}
+
+std::vector<Hit> Searcher::OpenCosine(const Query& query, std::span<const Peak> prepared, const HitOptions& options) {
+    const ScoreOptions& score = m_library.Options().score;
+    const double window = score.tolerance * (1.0 + 1e-6) + 1e-6;
+    StartSums();
     auto weight = [&](double mz, double intensity) {
         return (score.mzPower == 0.0 ? 1.0 : std::pow(mz, score.mzPower)) *
                (score.intensityPower == 1.0 ? intensity : std::pow(intensity, score.intensityPower));
     };
+    double queryNorm = 0.0;
     for (const Peak& peak : prepared) {
         const double w = weight(peak.mz, peak.intensity);
         queryNorm += w * w;
-        for (const IndexedPeak& entry : m_library.IndexRange(peak.mz - window, peak.mz + window)) {
-            if (m_count[entry.owner]++ == 0)
-                m_touched.push_back(entry.owner);
-            m_sum[entry.owner] += w * weight((double)entry.mz, (double)entry.intensity);
-        }
     }
     queryNorm = std::sqrt(queryNorm);
-    std::vector<Hit> bounds;
-    bounds.reserve(m_touched.size());
-    for (std::uint32_t r : m_touched) {
-        const double norm = queryNorm * m_library.At(r).norm;
-        // The sum of every pair's product over-counts the greedy pairs only; rounding is covered by a
-        // hair's margin.
-        bounds.push_back({r, norm > 0.0 ? m_sum[r] / norm * (1.0 + 1e-9) : 0.0, (int)m_count[r]});
-        m_sum[r] = 0.0;
-        m_count[r] = 0;
+    if (!(queryNorm > 0.0))
+        return {};
+    const bool plain = score.mzPower == 0.0 && score.intensityPower == 1.0;
+    for (const Peak& peak : prepared) {
+        // Each share over the query's norm, so that the sums stay near 1 in single precision.
+        const float w = (float)(weight(peak.mz, peak.intensity) / queryNorm);
+        for (const IndexedPeak& entry : m_library.IndexRange(peak.mz - window, peak.mz + window)) {
+            const float other = plain ? entry.intensity : (float)weight(entry.mz, entry.intensity);
+            float& sum = m_sum[entry.owner];
+            if (sum == 0.0f)
+                m_touched.push_back(entry.owner);
+            sum += w * other + 1e-30f;
+        }
     }
-    return BestByBounds(bounds, options, [&](std::uint32_t r) -> std::optional<Hit> {
-        if (!Accepts(m_library, r, query, options.precursor))
-            return std::nullopt;
-        const ScoreResult result = ScoreRecord(m_library, prepared, query, r);
-        if (!Passes(result, options))
-            return std::nullopt;
-        return Hit{r, result.score, result.matches};
-    });
+    for (std::uint32_t r : m_touched) {
+        const double norm = m_library.Norm(r);
+        m_bounds.push_back(norm > 0.0 ? (float)(m_sum[r] / norm) : 0.0f);
+        m_sum[r] = 0.0f;
+    }
+    return BestOfBounds(query, prepared, options);
 }
 
 std::vector<std::vector<Hit>> SearchAll(const SpectralLibrary& library, std::span<const Query> queries,

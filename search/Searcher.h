@@ -46,9 +46,12 @@ public:
 private:
     const SpectralLibrary& m_library;
     // Scratch for the fragment index's sums, one slot a record, cleared after each query.
-    std::vector<double> m_sum;
-    std::vector<std::uint32_t> m_count;
+    std::vector<float> m_sum;
     std::vector<std::uint32_t> m_touched;
+    std::vector<float> m_bounds;
+    void StartSums();
+    // The exact best hits from the bounds the sums give (m_touched, m_bounds).
+    std::vector<Hit> BestOfBounds(const Query& query, std::span<const Peak> prepared, const HitOptions& options);
     std::vector<Hit> OpenEntropy(const Query& query, std::span<const Peak> prepared,
                                  const HitOptions& options);
     std::vector<Hit> OpenCosine(const Query& query, std::span<const Peak> prepared,

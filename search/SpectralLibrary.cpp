@@ -62,17 +62,47 @@ std::size_t SpectralLibrary::AddFile(const std::string& path,
                                      const std::function<void(const LibraryProblem&)>& problem) {
     const std::size_t file = m_files.size();
     m_files.push_back(path);
-    return ReadLibrary(
-        path, [&](LibraryRecord&& record) { Add(std::move(record), file); },
+    // Records are read on this thread and prepared a batch at a time on the workers.
+    constexpr std::size_t kBatch = 4096;
+    std::vector<LibraryRecord> batch;
+    const std::size_t count = ReadLibrary(
+        path,
+        [&](LibraryRecord&& record) {
+            batch.push_back(std::move(record));
+            if (batch.size() == kBatch) {
+                AddAll(batch, file, m_threads);
+                batch.clear();
+            }
+        },
         [&](const LibraryProblem& p) {
             if (problem)
                 problem(p);
         });
+    AddAll(batch, file, m_threads);
+    return count;
 }
 
 void SpectralLibrary::Add(LibraryRecord record, std::size_t file) {
-    Entry entry;
     const std::vector<Peak> prepared = Prepare(record.peaks, LastPrecursor(record));
+    Append(std::move(record), file, prepared);
+}
+
+void SpectralLibrary::AddAll(std::vector<LibraryRecord>& records, std::size_t file, int threads) {
+    std::vector<std::vector<Peak>> prepared(records.size());
+    std::atomic<std::size_t> next{0};
+    const int workers = std::min<int>(WorkerCount(threads), (int)std::max<std::size_t>(1, records.size() / 64));
+    RunWorkers(workers, [&](int) {
+        for (std::size_t i = next++; i < records.size(); i = next++) {
+            prepared[i] = Prepare(records[i].peaks, LastPrecursor(records[i]));
+            records[i].peaks = std::vector<Peak>();
+        }
+    });
+    for (std::size_t i = 0; i < records.size(); ++i)
+        Append(std::move(records[i]), file, prepared[i]);
+}
+
+void SpectralLibrary::Append(LibraryRecord record, std::size_t file, const std::vector<Peak>& prepared) {
+    Entry entry;
     record.peaks.clear();
     record.peaks.shrink_to_fit();
     entry.file = file;
@@ -88,6 +118,7 @@ void SpectralLibrary::Add(LibraryRecord record, std::size_t file) {
         norm += weight * weight;
     }
     entry.norm = std::sqrt(norm);
+    m_norms.push_back((float)entry.norm);
     const std::vector<double> chain = record.Chain();
     entry.precursor = chain.empty() ? std::numeric_limits<double>::quiet_NaN() : chain.front();
     entry.record = std::move(record);

@@ -52,6 +52,11 @@ public:
     std::size_t AddFile(const std::string& path, const std::function<void(const LibraryProblem&)>& problem);
     // Adds one record of file (an index into Files(), which AddFile extends; 0 when no file was added).
     void Add(LibraryRecord record, std::size_t file = 0);
+    // Adds records in their order, their peaks prepared on up to threads workers (0: one less than the
+    // processors); the records are left without peaks.
+    void AddAll(std::vector<LibraryRecord>& records, std::size_t file = 0, int threads = 0);
+    // Workers AddFile prepares records on (0: one less than the processors).
+    void SetThreads(int threads) { m_threads = threads; }
 
     // Orders the records by precursor and builds the fragment index on up to threads workers (0: one
     // less than the processors, at least one). Call once every record is added.
@@ -61,6 +66,8 @@ public:
     std::size_t Size() const { return m_entries.size(); }
     const Entry& At(std::size_t index) const { return m_entries[index]; }
     std::span<const StoredPeak> PeaksOf(std::size_t index) const;
+    // The cosine score's norm of a record's stored peaks.
+    double Norm(std::size_t index) const { return m_norms[index]; }
     // The stored peaks of a record as doubles, as the scores take them.
     std::vector<Peak> ScoredPeaks(std::size_t index) const;
 
@@ -79,10 +86,14 @@ public:
     std::vector<Peak> Prepare(std::span<const Peak> peaks, double precursor) const;
 
 private:
+    void Append(LibraryRecord record, std::size_t file, const std::vector<Peak>& prepared);
+
     LibraryOptions m_options;
+    int m_threads = 0;
     std::vector<std::string> m_files;
     std::vector<Entry> m_entries;
     std::vector<StoredPeak> m_peaks;
+    std::vector<float> m_norms; // by record, beside the entries for the index's sums
     std::vector<std::uint32_t> m_byPrecursor; // record indices by first precursor
     std::vector<double> m_sortedPrecursors;
     std::vector<IndexedPeak> m_index;
