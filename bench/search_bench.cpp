@@ -49,8 +49,10 @@ LibraryRecord MakeRecord(std::mt19937_64& random, std::size_t number) {
     record.msLevel = 2;
     const int peaks = 80 + (int)(40 * unit(random));
     for (int i = 0; i < peaks; ++i)
-        record.peaks.push_back({50.0 + (record.precursorMz - 52.0) * unit(random), std::pow(10.0, 3.0 * unit(random))});
-    std::sort(record.peaks.begin(), record.peaks.end(), [](const Peak& a, const Peak& b) { return a.mz < b.mz; });
+        record.peaks.push_back(
+            {50.0 + (record.precursorMz - 52.0) * unit(random), std::pow(10.0, 3.0 * unit(random))});
+    std::sort(record.peaks.begin(), record.peaks.end(),
+              [](const Peak& a, const Peak& b) { return a.mz < b.mz; });
     return record;
 }
 
@@ -63,10 +65,12 @@ Query MakeQuery(std::mt19937_64& random, const LibraryRecord& from) {
     query.chain = {from.precursorMz + 0.004 * (unit(random) - 0.5)};
     for (const Peak& peak : from.peaks)
         if (unit(random) < 0.8)
-            query.peaks.push_back({peak.mz + 0.01 * (unit(random) - 0.5), peak.intensity * (0.7 + 0.6 * unit(random))});
+            query.peaks.push_back(
+                {peak.mz + 0.01 * (unit(random) - 0.5), peak.intensity * (0.7 + 0.6 * unit(random))});
     for (int i = 0; i < 20; ++i)
         query.peaks.push_back({50.0 + 900.0 * unit(random), std::pow(10.0, 2.0 * unit(random))});
-    std::sort(query.peaks.begin(), query.peaks.end(), [](const Peak& a, const Peak& b) { return a.mz < b.mz; });
+    std::sort(query.peaks.begin(), query.peaks.end(),
+              [](const Peak& a, const Peak& b) { return a.mz < b.mz; });
     return query;
 }
 
@@ -96,31 +100,34 @@ int main(int argc, char** argv) {
     std::vector<Query> made;
     const auto before = MemoryMb();
     auto start = Clock::now();
+    double prepareSeconds = 0.0;
     std::vector<LibraryRecord> batch;
     for (std::size_t i = 1; i <= spectra; ++i) {
         batch.push_back(MakeRecord(random, i));
         if (made.size() < queries && i % std::max<std::size_t>(1, spectra / std::min(spectra, queries)) == 0)
             made.push_back(MakeQuery(random, batch.back()));
         if (batch.size() == 50000 || i == spectra) {
+            const auto adding = Clock::now();
             library.AddAll(batch, 0, threads);
+            prepareSeconds += Seconds(adding);
             batch.clear();
         }
     }
     while (made.size() < queries)
         made.push_back(made[made.size() % std::max<std::size_t>(1, made.size())]);
-    const double prepareSeconds = Seconds(start);
-    const auto prepared = MemoryMb();
+    const double generateSeconds = Seconds(start) - prepareSeconds;
     start = Clock::now();
     library.Build(threads);
     const double buildSeconds = Seconds(start);
     const auto built = MemoryMb();
-    std::printf("records generated and prepared (%s score): %.2f s on %d threads, %zu peaks\n",
-                ScoreName(options.score.kind).c_str(), prepareSeconds, threads, library.PeakCount());
-    std::printf("index build: %.2f s on %d threads; store %.0f MB, index %.0f MB; resident %.0f MB (peak %.0f MB, "
-                "%.0f MB before the library)\n",
-                buildSeconds, threads, library.StoreBytes() / 1048576.0, library.IndexBytes() / 1048576.0,
-                built.first, built.second, before.first);
-    (void)prepared;
+    std::printf(
+        "records generated in %.2f s; prepared for the %s score in %.2f s on %d threads: %zu peaks kept\n",
+        generateSeconds, ScoreName(options.score.kind).c_str(), prepareSeconds, threads, library.PeakCount());
+    std::printf(
+        "index build: %.2f s on %d threads; store %.0f MB, index %.0f MB; resident %.0f MB (peak %.0f MB, "
+        "%.0f MB before the library)\n",
+        buildSeconds, threads, library.StoreBytes() / 1048576.0, library.IndexBytes() / 1048576.0,
+        built.first, built.second, before.first);
 
     for (bool open : {false, true}) {
         HitOptions hits;
