@@ -1,6 +1,7 @@
 // msnav search RUN... --library LIB...: the run's spectra matched against spectral libraries.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "host/search/SearchQueries.h"
 #include "host/search/SearchReport.h"
 #include "rawfile/rawfile.h"
+#include "search/IndexCache.h"
 #include "search/RecordFields.h"
 #include "search/Searcher.h"
 #include "search/TreeSearch.h"
@@ -43,6 +45,8 @@ struct SearchArgs {
     int topPeaks = 0;
     double minIntensity = 0.0;
     bool bruteForce = false;
+    bool noCache = false;
+    std::string cacheDir;
     int threads = 0;
     std::string format;
     std::string output;
@@ -83,31 +87,112 @@ struct LoadResult {
     std::size_t unreadable = 0;
 };
 
-LoadResult LoadLibraries(search::SpectralLibrary& library, const std::vector<std::string>& paths) {
-    LoadResult result;
-    for (const std::string& path : paths) {
-        std::size_t problems = 0;
+// Where the caches of a library may be: the folder --cache-dir names, else beside the library and
+// then the user's cache folder ($XDG_CACHE_HOME/msnav, ~/.cache/msnav).
+std::vector<std::string> CacheCandidates(const std::string& library, const std::string& cacheDir) {
+    if (!cacheDir.empty())
+        return {search::CachePath(library, cacheDir)};
+    std::vector<std::string> paths = {search::CachePath(library, "")};
+    std::string folder;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/')
+        folder = std::string(xdg) + "/msnav";
+    else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        folder = std::string(home) + "/.cache/msnav";
+    if (!folder.empty())
+        paths.push_back(search::CachePath(library, folder));
+    return paths;
+}
+
+void Warn(const std::string& text) {
+    ClearProgressLine();
+    std::fprintf(stderr, "msnav: warning: %s\n", text.c_str());
+}
+
+// One library file, prepared and indexed: from its cache when one is there and sound, else read, and
+// its cache written for the next search. Null when it cannot be read (reported).
+std::unique_ptr<search::SpectralLibrary> LoadLibrary(const std::string& path,
+                                                     const search::LibraryOptions& options, int threads,
+                                                     bool useCache, const std::string& cacheDir) {
+    auto library = std::make_unique<search::SpectralLibrary>(options);
+    library->SetThreads(threads);
+    const std::vector<std::string> caches =
+        useCache ? CacheCandidates(path, cacheDir) : std::vector<std::string>();
+    for (const std::string& cache : caches) {
+        std::string why;
+        const search::CacheState state = search::LoadCache(cache, path, options, *library, why);
+        if (state == search::CacheState::Loaded)
+            return library;
+        if (state == search::CacheState::Damaged)
+            Warn("the search cache " + Quoted(cache) + " of library " + Quoted(path) + " is damaged (" + why +
+                 "); the library is read again");
+        library = std::make_unique<search::SpectralLibrary>(options);
+        library->SetThreads(threads);
+    }
+    std::size_t problems = 0;
+    std::size_t records = 0;
+    try {
+        records = library->AddFile(path, [&](const search::LibraryProblem& problem) {
+            if (++problems <= kProblemLines)
+                Warn("library " + Quoted(path) + ", " + problem.text + "; skipped");
+        });
+    } catch (const search::LibraryError& e) {
+        ClearProgressLine();
+        std::fprintf(stderr, "msnav: %s\n", e.what());
+        return nullptr;
+    }
+    if (problems > kProblemLines)
+        Warn("library " + Quoted(path) + ": " + std::to_string(problems - kProblemLines) +
+             " more bad records skipped");
+    if (records == 0) {
+        Warn("library " + Quoted(path) + " holds no spectrum that can be read");
+        return library;
+    }
+    library->Build(threads);
+    std::string lastWhy;
+    for (const std::string& cache : caches) {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(cache).parent_path(), error);
+        // Written beside the cache's place and renamed over it, so that a search running at the same
+        // time maps either the old cache or the whole new one.
         try {
-            const std::size_t records = library.AddFile(path, [&](const search::LibraryProblem& problem) {
-                if (++problems <= kProblemLines) {
-                    ClearProgressLine();
-                    std::fprintf(stderr, "msnav: warning: library %s, %s; skipped\n", Quoted(path).c_str(),
-                                 problem.text.c_str());
-                }
+            WriteFileAtomically(cache, [&](const std::string& file) {
+                std::string why;
+                return search::WriteCache(file, path, *library, why) ? std::string() : why;
             });
-            if (problems > kProblemLines)
-                std::fprintf(stderr, "msnav: warning: library %s: %zu more bad records skipped\n",
-                             Quoted(path).c_str(), problems - kProblemLines);
-            if (records == 0)
-                std::fprintf(stderr, "msnav: warning: library %s holds no spectrum that can be read\n",
-                             Quoted(path).c_str());
-        } catch (const search::LibraryError& e) {
-            ClearProgressLine();
-            std::fprintf(stderr, "msnav: %s\n", e.what());
-            ++result.unreadable;
+            return library;
+        } catch (const HostError& e) {
+            lastWhy = e.what();
         }
     }
-    return result;
+    if (!caches.empty())
+        Warn(lastWhy + "; library " + Quoted(path) + " is read again next time");
+    return library;
+}
+
+std::unique_ptr<search::SpectralLibrary> LoadLibraries(const std::vector<std::string>& paths,
+                                                       const search::LibraryOptions& options, int threads,
+                                                       bool useCache, const std::string& cacheDir,
+                                                       LoadResult& result) {
+    std::vector<std::unique_ptr<search::SpectralLibrary>> loaded;
+    for (const std::string& path : paths) {
+        std::unique_ptr<search::SpectralLibrary> one =
+            LoadLibrary(path, options, threads, useCache, cacheDir);
+        if (!one) {
+            ++result.unreadable;
+            continue;
+        }
+        loaded.push_back(std::move(one));
+    }
+    // One library is searched as it was loaded (a cache's mapping, say); several are merged and indexed
+    // together.
+    if (loaded.size() == 1 && loaded.front()->Built())
+        return std::move(loaded.front());
+    auto all = std::make_unique<search::SpectralLibrary>(options);
+    for (const auto& one : loaded)
+        all->Merge(*one);
+    loaded.clear();
+    all->Build(threads);
+    return all;
 }
 
 void RefuseWritingOntoLibraries(const std::string& output, const std::vector<std::string>& libraries) {
@@ -161,14 +246,14 @@ void RunSearch(SearchArgs args) {
     if (!args.output.empty() && !IsStandardOutput(args.output))
         CheckWritableDestination(args.output);
 
-    search::SpectralLibrary library(libraryOptions);
-    library.SetThreads(args.threads);
-    const LoadResult loaded = LoadLibraries(library, args.libraries);
+    LoadResult loaded;
+    const std::unique_ptr<search::SpectralLibrary> all =
+        LoadLibraries(args.libraries, libraryOptions, args.threads, !args.noCache, args.cacheDir, loaded);
+    const search::SpectralLibrary& library = *all;
     if (library.Size() == 0)
         throw HostError(loaded.unreadable == args.libraries.size() && args.libraries.size() == 1
                             ? "no library to search"
                             : "the libraries hold no spectrum to search");
-    library.Build(args.threads);
 
     std::vector<HitRow> rows;
     for (const std::string& path : runPaths) {
@@ -345,6 +430,14 @@ void AddSearchCommand(CLI::App& app) {
                      "Drop peaks under this fraction of the highest one (default 0)")
         ->type_name("F")
         ->check(CLI::Range(0.0, 1.0));
+    command->add_flag("--no-cache", args->noCache,
+                      "Read the libraries without their cache files, and write none");
+    command
+        ->add_option("--cache-dir", args->cacheDir,
+                     "Keep the libraries' cache files in DIR (default: beside each library, else in "
+                     "$XDG_CACHE_HOME/msnav or ~/.cache/msnav)")
+        ->type_name("DIR")
+        ->check(NonEmptyPath("the cache folder's path"));
     command->add_flag("--brute-force", args->bruteForce,
                       "Score every library spectrum instead of reading the index (the same hits, slower)");
     AddDiscoveryOptions(command, args->discovery);

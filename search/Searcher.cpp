@@ -158,7 +158,8 @@ void Searcher::StartSums() {
 // single precision for speed, so a margin far above its rounding keeps them bounds. The records are
 // then scored exactly from the highest bound down, and the walk stops at the first bound under the
 // worst hit kept: the hits are those a brute-force pass keeps.
-std::vector<Hit> Searcher::BestOfBounds(const Query& query, std::span<const Peak> prepared, const HitOptions& options) {
+std::vector<Hit> Searcher::BestOfBounds(const Query& query, std::span<const Peak> prepared,
+                                        const HitOptions& options) {
     const std::size_t top = (std::size_t)options.top;
     auto exact = [&](std::uint32_t r) -> std::optional<Hit> {
         if (!Accepts(m_library, r, query, options.precursor))
@@ -173,7 +174,8 @@ std::vector<Hit> Searcher::BestOfBounds(const Query& query, std::span<const Peak
         // The take highest bounds (a min-heap of them), and the highest of the rest.
         std::vector<std::pair<double, std::uint32_t>> heap;
         double rest = 0.0;
-        auto lower = [](const std::pair<double, std::uint32_t>& a, const std::pair<double, std::uint32_t>& b) {
+        auto lower = [](const std::pair<double, std::uint32_t>& a,
+                        const std::pair<double, std::uint32_t>& b) {
             return a.first > b.first || (a.first == b.first && a.second < b.second);
         };
         for (std::size_t i = 0; i < m_touched.size(); ++i) {
@@ -209,7 +211,8 @@ std::vector<Hit> Searcher::BestOfBounds(const Query& query, std::span<const Peak
     }
 }
 
-std::vector<Hit> Searcher::OpenEntropy(const Query& query, std::span<const Peak> prepared, const HitOptions& options) {
+std::vector<Hit> Searcher::OpenEntropy(const Query& query, std::span<const Peak> prepared,
+                                       const HitOptions& options) {
     const double tolerance = m_library.Options().score.tolerance;
     const double window = tolerance * (1.0 + 1e-6) + 1e-6;
     StartSums();
@@ -232,7 +235,8 @@ std::vector<Hit> Searcher::OpenEntropy(const Query& query, std::span<const Peak>
     return BestOfBounds(query, prepared, options);
 }
 
-std::vector<Hit> Searcher::OpenCosine(const Query& query, std::span<const Peak> prepared, const HitOptions& options) {
+std::vector<Hit> Searcher::OpenCosine(const Query& query, std::span<const Peak> prepared,
+                                      const HitOptions& options) {
     const ScoreOptions& score = m_library.Options().score;
     const double window = score.tolerance * (1.0 + 1e-6) + 1e-6;
     StartSums();

@@ -51,7 +51,8 @@ private:
     std::vector<float> m_bounds;
     void StartSums();
     // The exact best hits from the bounds the sums give (m_touched, m_bounds).
-    std::vector<Hit> BestOfBounds(const Query& query, std::span<const Peak> prepared, const HitOptions& options);
+    std::vector<Hit> BestOfBounds(const Query& query, std::span<const Peak> prepared,
+                                  const HitOptions& options);
     std::vector<Hit> OpenEntropy(const Query& query, std::span<const Peak> prepared,
                                  const HitOptions& options);
     std::vector<Hit> OpenCosine(const Query& query, std::span<const Peak> prepared,

@@ -90,7 +90,8 @@ void SpectralLibrary::Add(LibraryRecord record, std::size_t file) {
 void SpectralLibrary::AddAll(std::vector<LibraryRecord>& records, std::size_t file, int threads) {
     std::vector<std::vector<Peak>> prepared(records.size());
     std::atomic<std::size_t> next{0};
-    const int workers = std::min<int>(WorkerCount(threads), (int)std::max<std::size_t>(1, records.size() / 64));
+    const int workers =
+        std::min<int>(WorkerCount(threads), (int)std::max<std::size_t>(1, records.size() / 64));
     RunWorkers(workers, [&](int) {
         for (std::size_t i = next++; i < records.size(); i = next++) {
             prepared[i] = Prepare(records[i].peaks, LastPrecursor(records[i]));
@@ -112,6 +113,7 @@ void SpectralLibrary::Append(LibraryRecord record, std::size_t file, const std::
     for (const Peak& peak : prepared) {
         const StoredPeak stored{(float)peak.mz, (float)peak.intensity};
         m_peaks.push_back(stored);
+        m_peakView = m_peaks;
         const double mz =
             m_options.score.mzPower == 0.0 ? 1.0 : std::pow((double)stored.mz, m_options.score.mzPower);
         const double weight = mz * std::pow((double)stored.intensity, m_options.score.intensityPower);
@@ -128,7 +130,7 @@ void SpectralLibrary::Append(LibraryRecord record, std::size_t file, const std::
 
 std::span<const StoredPeak> SpectralLibrary::PeaksOf(std::size_t index) const {
     const Entry& entry = m_entries[index];
-    return {m_peaks.data() + entry.peakBegin, entry.peakCount};
+    return m_peakView.subspan(entry.peakBegin, entry.peakCount);
 }
 
 std::vector<Peak> SpectralLibrary::ScoredPeaks(std::size_t index) const {
@@ -138,7 +140,7 @@ std::vector<Peak> SpectralLibrary::ScoredPeaks(std::size_t index) const {
     return peaks;
 }
 
-void SpectralLibrary::Build(int threads) {
+void SpectralLibrary::OrderByPrecursor() {
     // Records by first precursor; those without one are found by fragments alone.
     m_byPrecursor.clear();
     for (std::uint32_t i = 0; i < m_entries.size(); ++i)
@@ -150,11 +152,15 @@ void SpectralLibrary::Build(int threads) {
     m_sortedPrecursors.resize(m_byPrecursor.size());
     for (std::size_t i = 0; i < m_byPrecursor.size(); ++i)
         m_sortedPrecursors[i] = m_entries[m_byPrecursor[i]].precursor;
+}
+
+void SpectralLibrary::Build(int threads) {
+    OrderByPrecursor();
 
     // The fragment index: a counting sort into 1 m/z bins (each worker counts and places the peaks of a
     // run of records, so that a bin holds its peaks in record order), then each bin sorted by m/z.
     float highest = 0.0f;
-    for (const StoredPeak& peak : m_peaks)
+    for (const StoredPeak& peak : m_peakView)
         highest = std::max(highest, peak.mz);
     const std::size_t bins = (std::size_t)highest + 2;
     const int workers = WorkerCount(threads);
@@ -184,7 +190,7 @@ void SpectralLibrary::Build(int threads) {
     }
     m_binStart[bins] = at;
     counts.clear();
-    m_index.assign(m_peaks.size(), IndexedPeak{0.0f, 0, 0.0f});
+    m_index.assign(m_peakView.size(), IndexedPeak{0.0f, 0, 0.0f});
     RunWorkers(workers, [&](int worker) {
         auto [begin, end] = recordsOf(worker);
         std::vector<std::uint64_t>& place = places[(std::size_t)worker];
@@ -200,6 +206,8 @@ void SpectralLibrary::Build(int threads) {
                              m_index.begin() + (std::ptrdiff_t)m_binStart[b + 1],
                              [](const IndexedPeak& x, const IndexedPeak& y) { return x.mz < y.mz; });
     });
+    m_indexView = m_index;
+    m_binView = m_binStart;
     m_built = true;
 }
 
@@ -211,29 +219,70 @@ std::vector<std::uint32_t> SpectralLibrary::ByPrecursor(double low, double high)
 }
 
 std::span<const IndexedPeak> SpectralLibrary::IndexRange(double low, double high) const {
-    if (m_index.empty() || !(high >= low) || high < 0.0)
+    if (m_indexView.empty() || m_binView.size() < 2 || !(high >= low) || high < 0.0)
         return {};
-    const std::size_t bins = m_binStart.size() - 1;
+    const std::size_t bins = m_binView.size() - 1;
     const std::size_t lowBin = low <= 0.0 ? 0 : std::min(bins, (std::size_t)low);
     const std::size_t highBin = std::min(bins, (std::size_t)high + 1);
-    auto begin = m_index.begin() + (std::ptrdiff_t)m_binStart[lowBin];
-    auto end = m_index.begin() + (std::ptrdiff_t)m_binStart[highBin];
+    auto begin = m_indexView.begin() + (std::ptrdiff_t)m_binView[lowBin];
+    auto end = m_indexView.begin() + (std::ptrdiff_t)m_binView[highBin];
     // Float m/z compared as the stored values are: a peak stored as f is within range when the double
     // f is.
     auto first =
         std::lower_bound(begin, end, low, [](const IndexedPeak& p, double v) { return (double)p.mz < v; });
     auto last =
         std::upper_bound(first, end, high, [](double v, const IndexedPeak& p) { return v < (double)p.mz; });
-    return {&*m_index.begin() + (first - m_index.begin()), (std::size_t)(last - first)};
+    return m_indexView.subspan((std::size_t)(first - m_indexView.begin()), (std::size_t)(last - first));
 }
 
 std::size_t SpectralLibrary::StoreBytes() const {
-    return m_peaks.size() * sizeof(StoredPeak) + m_entries.size() * sizeof(Entry);
+    return m_peakView.size() * sizeof(StoredPeak) + m_entries.size() * sizeof(Entry);
 }
 
 std::size_t SpectralLibrary::IndexBytes() const {
-    return m_index.size() * sizeof(IndexedPeak) + m_binStart.size() * sizeof(std::uint64_t) +
+    return m_indexView.size() * sizeof(IndexedPeak) + m_binView.size() * sizeof(std::uint64_t) +
            m_byPrecursor.size() * (sizeof(std::uint32_t) + sizeof(double));
+}
+
+} // namespace msnav::search
+
+namespace msnav::search {
+
+void SpectralLibrary::Adopt(std::vector<std::string> files, std::vector<Entry> entries,
+                            std::span<const StoredPeak> peaks, std::span<const IndexedPeak> index,
+                            std::span<const std::uint64_t> bins, std::shared_ptr<const void> keepAlive) {
+    m_files = std::move(files);
+    m_entries = std::move(entries);
+    m_peaks.clear();
+    m_index.clear();
+    m_binStart.clear();
+    m_peakView = peaks;
+    m_indexView = index;
+    m_binView = bins;
+    m_keepAlive = std::move(keepAlive);
+    m_norms.clear();
+    for (const Entry& entry : m_entries)
+        m_norms.push_back((float)entry.norm);
+    OrderByPrecursor();
+    m_built = true;
+}
+
+void SpectralLibrary::Merge(const SpectralLibrary& other) {
+    const std::size_t fileBase = m_files.size();
+    m_files.insert(m_files.end(), other.m_files.begin(), other.m_files.end());
+    if (m_peaks.size() != m_peakView.size())
+        m_peaks.assign(m_peakView.begin(), m_peakView.end());
+    const std::uint64_t peakBase = m_peaks.size();
+    m_peaks.insert(m_peaks.end(), other.m_peakView.begin(), other.m_peakView.end());
+    m_peakView = m_peaks;
+    for (const Entry& entry : other.m_entries) {
+        Entry copy = entry;
+        copy.file += fileBase;
+        copy.peakBegin += peakBase;
+        m_norms.push_back((float)copy.norm);
+        m_entries.push_back(std::move(copy));
+    }
+    m_built = false;
 }
 
 } // namespace msnav::search

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -73,7 +74,19 @@ public:
 
     // Records whose first precursor lies in [low, high], by index.
     std::vector<std::uint32_t> ByPrecursor(double low, double high) const;
-    std::span<const IndexedPeak> Index() const { return m_index; }
+    std::span<const IndexedPeak> Index() const { return m_indexView; }
+    std::span<const StoredPeak> Peaks() const { return m_peakView; }
+    std::span<const std::uint64_t> Bins() const { return m_binView; }
+    bool Built() const { return m_built; }
+
+    // Takes a library read back from a cache: its records, and peaks, index and bins that stay valid as
+    // long as keepAlive (a mapping of the file) lives. The library is built.
+    void Adopt(std::vector<std::string> files, std::vector<Entry> entries, std::span<const StoredPeak> peaks,
+               std::span<const IndexedPeak> index, std::span<const std::uint64_t> bins,
+               std::shared_ptr<const void> keepAlive);
+    // Appends the records of another library prepared with the same options (their files after this
+    // one's); Build again before searching.
+    void Merge(const SpectralLibrary& other);
     // The index entries with m/z in [low, high].
     std::span<const IndexedPeak> IndexRange(double low, double high) const;
     std::size_t PeakCount() const { return m_peaks.size(); }
@@ -87,18 +100,24 @@ public:
 
 private:
     void Append(LibraryRecord record, std::size_t file, const std::vector<Peak>& prepared);
+    void OrderByPrecursor();
 
     LibraryOptions m_options;
     int m_threads = 0;
     std::vector<std::string> m_files;
     std::vector<Entry> m_entries;
     std::vector<StoredPeak> m_peaks;
-    std::vector<float> m_norms; // by record, beside the entries for the index's sums
+    std::vector<float> m_norms;               // by record, beside the entries for the index's sums
     std::vector<std::uint32_t> m_byPrecursor; // record indices by first precursor
     std::vector<double> m_sortedPrecursors;
     std::vector<IndexedPeak> m_index;
     std::vector<std::uint64_t> m_binStart; // index entries of m/z bin b (1 m/z wide) start here
     bool m_built = false;
+    // What the searches read: the vectors above, or a cache file's mapping kept alive by m_keepAlive.
+    std::span<const StoredPeak> m_peakView;
+    std::span<const IndexedPeak> m_indexView;
+    std::span<const std::uint64_t> m_binView;
+    std::shared_ptr<const void> m_keepAlive;
 };
 
 } // namespace msnav::search

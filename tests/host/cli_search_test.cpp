@@ -2,6 +2,7 @@
 // libraries that cannot be read.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -205,6 +206,34 @@ TEST(SearchCommand, RefusesArgumentsItCannotTakeBeforeReadingAnything) {
     const ProcessResult ms1 = RunMsnav({"search", files.run, "-l", files.library, "--scan", "1"});
     EXPECT_EQ(ms1.status, 1);
     EXPECT_NE(ms1.err.find("is an MS1 scan"), std::string::npos) << ms1.err;
+}
+
+} // namespace
+
+namespace {
+
+TEST(SearchCommand, KeepsACacheBesideTheLibraryAndReadsItAgainWhenDamaged) {
+    REQUIRE_MSNAV();
+    const std::string dir = OutputDir("search cache");
+    const std::string library = dir + "/library.mgf";
+    Succeeds({"export", SampleRun(), "--all", "-o", library});
+    const std::string cache = library + ".msnav-cache";
+    const std::string first = Succeeds({"search", SampleRun(), "-l", library, "--no-cache"}).out;
+    EXPECT_FALSE(std::filesystem::exists(cache));
+    EXPECT_EQ(Succeeds({"search", SampleRun(), "-l", library}).out, first);
+    ASSERT_TRUE(std::filesystem::exists(cache));
+    EXPECT_EQ(Succeeds({"search", SampleRun(), "-l", library}).out, first); // from the cache
+    std::filesystem::resize_file(cache, std::filesystem::file_size(cache) / 2);
+    const ProcessResult damaged = RunMsnav({"search", SampleRun(), "-l", library});
+    EXPECT_EQ(damaged.status, 0);
+    EXPECT_EQ(damaged.out, first);
+    EXPECT_NE(damaged.err.find("is damaged (its size does not agree with its header"), std::string::npos)
+        << damaged.err;
+    EXPECT_EQ(Succeeds({"search", SampleRun(), "-l", library}).out, first); // rewritten whole
+    // A cache folder of the user's choice.
+    const std::string folder = dir + "/caches";
+    EXPECT_EQ(Succeeds({"search", SampleRun(), "-l", library, "--cache-dir", folder}).out, first);
+    EXPECT_FALSE(std::filesystem::is_empty(folder));
 }
 
 } // namespace
