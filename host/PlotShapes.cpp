@@ -62,7 +62,12 @@ std::vector<std::vector<PlotPoint>> TracePolylines(const std::vector<ReportPeak>
     bool lastNarrow = false;
     double lastCell = 0.0;
     for (const auto& [first, last] : TraceStretches(peaks)) {
-        std::vector<PlotPoint> line;
+        // Each stretch rises from the baseline and falls back to it one sampling step beyond its ends,
+        // where the zeros left out of the data stood: a stretch never floats above the axis. A point
+        // alone stands on the baseline as a stick.
+        const double before = last - first > 1 ? peaks[first + 1].mz - peaks[first].mz : 0.0;
+        const double after = last - first > 1 ? peaks[last - 1].mz - peaks[last - 2].mz : 0.0;
+        std::vector<PlotPoint> line = {map(peaks[first].mz - before, 0.0)};
         std::size_t i = first;
         while (i < last) {
             const PlotPoint start = map(peaks[i].mz, peaks[i].intensity);
@@ -95,6 +100,7 @@ std::vector<std::vector<PlotPoint>> TracePolylines(const std::vector<ReportPeak>
                     line.push_back(kept[n].second);
             i = k;
         }
+        line.push_back(map(peaks[last - 1].mz + after, 0.0));
         // Stretches narrower than a column (the peaks of a profile stored without its zeros, seen from
         // afar) that share a column become one vertical line over all of them: that is what the
         // column shows, and a run of a million points stays a few thousand lines.
