@@ -33,12 +33,16 @@ inline constexpr double kVectorColumn = 0.1;
 using PlotMapping = std::function<PlotPoint(double mz, double intensity)>;
 
 // A gap between two neighbouring points of a trace wider than this many times the local sampling (the
-// steps beside it) holds no signal (profiles are often stored without their zero stretches), so the
-// trace draws no line across it. The same factor as the summing of profiles uses.
+// steps beside it; see TraceStretches) holds no signal (profiles are often stored without their zero
+// stretches), so the trace draws no line across it. The same factor as the summing of profiles uses.
 inline constexpr double kTraceGapFactor = 10.0;
 
 // The index ranges [first, last) of the trace's stretches: the points between gaps, and never a point
-// whose m/z or intensity is not finite. peaks ascend in m/z.
+// whose m/z or intensity is not finite. peaks ascend in m/z. A step is a gap when it is more than
+// kTraceGapFactor times both the median of the two steps on each side of it and the narrower of the
+// widest of the three steps before it and the widest of the three after it: a point alone between two
+// gaps breaks off on both sides, a sampling that grows with m/z keeps its line, and so do the clusters of
+// a sum of scans sampled on slightly offset grids.
 std::vector<std::pair<std::size_t, std::size_t>> TraceStretches(const std::vector<ReportPeak>& peaks);
 
 // The polylines of a profile trace, one a stretch, each from the baseline (intensity 0) one sampling

@@ -2,6 +2,7 @@
 // column; and the thinned drawing is the picture of the full one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cairo.h>
 #include <cmath>
 #include <cstdlib>
@@ -33,6 +34,20 @@ std::vector<ReportPeak> PeaksWithoutZeros(const std::vector<double>& centres) {
         for (int j = -10; j <= 10; ++j)
             peaks.push_back({c + j * 0.01, 1000.0 * std::exp(-j * j / 200.0)}); // edges at 60%
     return peaks;
+}
+
+// A sum of scans sampled every 0.01 m/z from 1.0 on grids offset by offsets (points first to last of
+// each) and one grid from point 0 to 12: the union of their points.
+std::vector<ReportPeak> OffsetGrids(const std::vector<double>& offsets, int first, int last) {
+    std::vector<double> mz;
+    for (int k = 0; k <= 12; ++k)
+        mz.push_back(1.0 + k * 0.01);
+    for (double offset : offsets)
+        for (int k = first; k <= last; ++k)
+            if (offset != 0.0)
+                mz.push_back(1.0 + k * 0.01 + offset);
+    std::sort(mz.begin(), mz.end());
+    return Trace(mz);
 }
 
 std::vector<ReportPeak> DenseNoisyTrace(int count, unsigned seed) {
@@ -108,6 +123,9 @@ TEST(PlotShapes, TracesBreakAtGapsMuchWiderThanTheirSampling) {
         {"a point alone between gaps", Trace({1.0, 1.1, 1.2, 4.0, 7.0, 7.1, 7.2}), {{0, 3}, {3, 4}, {4, 7}}},
         {"the last step", Trace({1.0, 1.1, 1.2, 1.3, 9.0}), {{0, 4}, {4, 5}}},
         {"two points: nothing to compare", Trace({1.0, 900.0}), {{0, 2}}},
+        // A sum of scans sampled on offset grids: clusters of close points a grid step apart.
+        {"two offset grids", OffsetGrids({0.0, 0.0005}, 0, 12), {{0, 26}}},
+        {"three grids close together", OffsetGrids({0.0003, 0.0007}, 2, 10), {{0, 31}}},
         {"a point that is not a number", {{1.0, 1.0}, {1.1, nan}, {1.2, 1.0}, {1.3, 1.0}}, {{0, 1}, {2, 4}}},
         {"empty", {}, {}},
     };

@@ -37,6 +37,14 @@ for (let m = 200; m < 1800; m += 4e-6 * m ** 1.5) growing.push(m);
 const peakAt = (c, step) => Array.from({ length: 21 }, (_, j) => c + (j - 10) * step);
 const stripped = [...peakAt(400, 0.002), ...peakAt(420, 0.002)];
 
+// A sum of scans sampled every 0.01 m/z on grids offset a little: a grid of 13 points and, offset by
+// each of offsets, its points first to last.
+function offsetGrids(offsets, first, last) {
+  const mz = Array.from({ length: 13 }, (_, k) => 1.0 + k * 0.01);
+  for (const offset of offsets) for (let k = first; k <= last; k++) mz.push(1.0 + k * 0.01 + offset);
+  return mz.sort((a, b) => a - b);
+}
+
 const cases = [
   ["even sampling", [1.0, 1.1, 1.2, 1.3], [[0, 4]]],
   ["a zero stretch left out", [1.0, 1.1, 1.2, 5.0, 5.1, 5.2], [[0, 3], [3, 6]]],
@@ -49,6 +57,8 @@ const cases = [
   ["one point", [5.0], [[0, 1]]],
   ["empty", [], []],
   ["sampling that grows with m/z", growing, [[0, growing.length]]],
+  ["two offset grids", offsetGrids([0.0005], 0, 12), [[0, 26]]],
+  ["three grids close together", offsetGrids([0.0003, 0.0007], 2, 10), [[0, 31]]],
   ["two peaks without the zeros between", stripped, [[0, 21], [21, 42]]],
 ];
 let failed = 0;
