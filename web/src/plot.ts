@@ -58,7 +58,7 @@ export class SpectrumPlot {
     }
     this.labels = spectrum.labels;
     this.profile = spectrum.data_type === "profile";
-    this.gapAfter = this.profile ? traceGaps(this.mz) : new Uint8Array(n);
+    this.gapAfter = this.profile ? traceGaps(this.mz) : new Uint8Array(0);
     this.state.points = this.mz.length;
     this.plot?.destroy();
     this.plot = this.make(normalized);
