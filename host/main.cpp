@@ -83,8 +83,9 @@ int Run(int argc, char** argv) {
         // The parser would only say that a command is required; name the word it did not know.
         if (argc > 1 && argv[1][0] != '-' &&
             app.get_subcommands([&](CLI::App* c) { return c->get_name() == argv[1]; }).empty())
-            throw msnav::host::UsageError("unknown command '" + std::string(argv[1]) +
-                                          "' (commands: tree, filters, spectrum, export, print, info, view, search)");
+            throw msnav::host::UsageError(
+                "unknown command '" + std::string(argv[1]) +
+                "' (commands: tree, filters, spectrum, export, print, info, view, search)");
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // Help and version end the parse with status 0 and print on standard output.
