@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 
+#include "search/IndexCache.h"
 #include "search/Searcher.h"
 
 using namespace msnav::search;
@@ -160,6 +162,38 @@ int main(int argc, char** argv) {
         const double allSeconds = Seconds(start);
         std::printf("%s, %zu queries on %d threads: %.2f s (%.0f queries/s)\n", what, made.size(), threads,
                     allSeconds, (double)made.size() / allSeconds);
+    }
+    // The cache: written once, then mapped and checked as a later search finds it. The library file it
+    // names is a stand-in (the generated records have none).
+    if (const char* folder = std::getenv("MSNAV_BENCH_CACHE_DIR")) {
+        const std::string stand = std::string(folder) + "/bench-library.mgf";
+        std::FILE* file = std::fopen(stand.c_str(), "w");
+        if (file != nullptr)
+            std::fclose(file);
+        const std::string cache = CachePath(stand, "");
+        std::string why;
+        start = Clock::now();
+        if (!WriteCache(cache, stand, library, why)) {
+            std::printf("cannot write the cache: %s\n", why.c_str());
+        } else {
+            const double writeSeconds = Seconds(start);
+            start = Clock::now();
+            SpectralLibrary loaded(options);
+            const CacheState state = LoadCache(cache, stand, options, loaded, why);
+            const double loadSeconds = Seconds(start);
+            Searcher searcher(loaded);
+            HitOptions hits;
+            std::size_t same = 0;
+            Searcher original(library);
+            for (std::size_t q = 0; q < 100 && q < made.size(); ++q)
+                same += SameHits(searcher.Search(made[q], hits), original.Search(made[q], hits)) ? 1 : 0;
+            std::printf("cache: %.0f MB written in %.2f s; mapped and checked in %.2f s (%s), identical hits "
+                        "%zu of 100\n",
+                        std::filesystem::file_size(cache) / 1048576.0, writeSeconds, loadSeconds,
+                        state == CacheState::Loaded ? "loaded" : why.c_str(), same);
+            std::filesystem::remove(cache);
+            std::filesystem::remove(stand);
+        }
     }
     const auto end = MemoryMb();
     std::printf("peak resident %.0f MB\n", end.second);
