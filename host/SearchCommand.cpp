@@ -14,8 +14,10 @@
 #include "host/RunFile.h"
 #include "host/RunWarnings.h"
 #include "host/documents/RunSession.h"
+#include "host/search/SearchLibraries.h"
 #include "host/search/SearchQueries.h"
 #include "host/search/SearchReport.h"
+#include "host/search/SearchRun.h"
 #include "rawfile/rawfile.h"
 #include "search/IndexCache.h"
 #include "search/RecordFields.h"
@@ -80,119 +82,9 @@ std::string ToleranceText(const search::PrecursorTolerance& tolerance) {
     return text;
 }
 
-// Bad records are reported one line each, up to a limit a library; the rest are counted.
-constexpr std::size_t kProblemLines = 20;
-
-struct LoadResult {
-    std::size_t unreadable = 0;
-};
-
-// Where the caches of a library may be: the folder --cache-dir names, else beside the library and
-// then the user's cache folder ($XDG_CACHE_HOME/msnav, ~/.cache/msnav).
-std::vector<std::string> CacheCandidates(const std::string& library, const std::string& cacheDir) {
-    if (!cacheDir.empty())
-        return {search::CachePath(library, cacheDir)};
-    std::vector<std::string> paths = {search::CachePath(library, "")};
-    std::string folder;
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/')
-        folder = std::string(xdg) + "/msnav";
-    else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
-        folder = std::string(home) + "/.cache/msnav";
-    if (!folder.empty())
-        paths.push_back(search::CachePath(library, folder));
-    return paths;
-}
-
 void Warn(const std::string& text) {
     ClearProgressLine();
     std::fprintf(stderr, "msnav: warning: %s\n", text.c_str());
-}
-
-// One library file, prepared and indexed: from its cache when one is there and sound, else read, and
-// its cache written for the next search. Null when it cannot be read (reported).
-std::unique_ptr<search::SpectralLibrary> LoadLibrary(const std::string& path,
-                                                     const search::LibraryOptions& options, int threads,
-                                                     bool useCache, const std::string& cacheDir) {
-    auto library = std::make_unique<search::SpectralLibrary>(options);
-    library->SetThreads(threads);
-    const std::vector<std::string> caches =
-        useCache ? CacheCandidates(path, cacheDir) : std::vector<std::string>();
-    for (const std::string& cache : caches) {
-        std::string why;
-        const search::CacheState state = search::LoadCache(cache, path, options, *library, why);
-        if (state == search::CacheState::Loaded)
-            return library;
-        if (state == search::CacheState::Damaged)
-            Warn("the search cache " + Quoted(cache) + " of library " + Quoted(path) + " is damaged (" + why +
-                 "); the library is read again");
-        library = std::make_unique<search::SpectralLibrary>(options);
-        library->SetThreads(threads);
-    }
-    std::size_t problems = 0;
-    std::size_t records = 0;
-    try {
-        records = library->AddFile(path, [&](const search::LibraryProblem& problem) {
-            if (++problems <= kProblemLines)
-                Warn("library " + Quoted(path) + ", " + problem.text + "; skipped");
-        });
-    } catch (const search::LibraryError& e) {
-        ClearProgressLine();
-        std::fprintf(stderr, "msnav: %s\n", e.what());
-        return nullptr;
-    }
-    if (problems > kProblemLines)
-        Warn("library " + Quoted(path) + ": " + std::to_string(problems - kProblemLines) +
-             " more bad records skipped");
-    if (records == 0) {
-        Warn("library " + Quoted(path) + " holds no spectrum that can be read");
-        return library;
-    }
-    library->Build(threads);
-    std::string lastWhy;
-    for (const std::string& cache : caches) {
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(cache).parent_path(), error);
-        // Written beside the cache's place and renamed over it, so that a search running at the same
-        // time maps either the old cache or the whole new one.
-        try {
-            WriteFileAtomically(cache, [&](const std::string& file) {
-                std::string why;
-                return search::WriteCache(file, path, *library, why) ? std::string() : why;
-            });
-            return library;
-        } catch (const HostError& e) {
-            lastWhy = e.what();
-        }
-    }
-    if (!caches.empty())
-        Warn(lastWhy + "; library " + Quoted(path) + " is read again next time");
-    return library;
-}
-
-std::unique_ptr<search::SpectralLibrary> LoadLibraries(const std::vector<std::string>& paths,
-                                                       const search::LibraryOptions& options, int threads,
-                                                       bool useCache, const std::string& cacheDir,
-                                                       LoadResult& result) {
-    std::vector<std::unique_ptr<search::SpectralLibrary>> loaded;
-    for (const std::string& path : paths) {
-        std::unique_ptr<search::SpectralLibrary> one =
-            LoadLibrary(path, options, threads, useCache, cacheDir);
-        if (!one) {
-            ++result.unreadable;
-            continue;
-        }
-        loaded.push_back(std::move(one));
-    }
-    // One library is searched as it was loaded (a cache's mapping, say); several are merged and indexed
-    // together.
-    if (loaded.size() == 1 && loaded.front()->Built())
-        return std::move(loaded.front());
-    auto all = std::make_unique<search::SpectralLibrary>(options);
-    for (const auto& one : loaded)
-        all->Merge(*one);
-    loaded.clear();
-    all->Build(threads);
-    return all;
 }
 
 void RefuseWritingOntoLibraries(const std::string& output, const std::vector<std::string>& libraries) {
@@ -246,15 +138,32 @@ void RunSearch(SearchArgs args) {
     if (!args.output.empty() && !IsStandardOutput(args.output))
         CheckWritableDestination(args.output);
 
-    LoadResult loaded;
-    const std::unique_ptr<search::SpectralLibrary> all =
-        LoadLibraries(args.libraries, libraryOptions, args.threads, !args.noCache, args.cacheDir, loaded);
+    LibraryLoad load;
+    load.options = libraryOptions;
+    load.threads = args.threads;
+    load.useCache = !args.noCache;
+    load.cacheDir = args.cacheDir;
+    load.warn = Warn;
+    load.error = [](const std::string& text) {
+        ClearProgressLine();
+        std::fprintf(stderr, "msnav: %s\n", text.c_str());
+    };
+    std::size_t unreadable = 0;
+    const std::unique_ptr<search::SpectralLibrary> all = LoadLibraries(args.libraries, load, unreadable);
     const search::SpectralLibrary& library = *all;
     if (library.Size() == 0)
-        throw HostError(loaded.unreadable == args.libraries.size() && args.libraries.size() == 1
+        throw HostError(unreadable == args.libraries.size() && args.libraries.size() == 1
                             ? "no library to search"
                             : "the libraries hold no spectrum to search");
 
+    RunSearchRequest request;
+    request.kinds = kinds;
+    request.item = args.item;
+    request.scan = args.scan;
+    request.tree = args.tree;
+    request.hits = hitOptions;
+    request.bruteForce = args.bruteForce;
+    request.threads = args.threads;
     std::vector<HitRow> rows;
     for (const std::string& path : runPaths) {
         RunSession session(path, discovery, RunSession::Discovery::WhenNeeded);
@@ -262,80 +171,15 @@ void RunSearch(SearchArgs args) {
             session.Discover(TreeView::ByMass, kinds.single);
             PrintWarnings(session.Warnings());
         }
-        if (args.tree) {
-            for (const RunTreeQuery& tree : TreeQueries(session, args.item)) {
-                const std::vector<search::TreeHit> hits = search::SearchTree(library, tree.tree, hitOptions);
-                int rank = 0;
-                for (const search::TreeHit& hit : hits) {
-                    HitRow row;
-                    row.run = path;
-                    row.query = tree.label;
-                    row.kind = "tree";
-                    row.msLevel = 2;
-                    row.chain = tree.tree.stages.front().chain;
-                    row.rank = ++rank;
-                    // The row names the record that matched the MS2 stage, else the first stage matched.
-                    const search::StageMatch* shown = nullptr;
-                    for (const search::StageMatch& stage : hit.stages)
-                        if (stage.record && shown == nullptr)
-                            shown = &stage;
-                    if (hit.stages.front().record)
-                        shown = &hit.stages.front();
-                    row.entry = *shown->record;
-                    row.score = hit.stages.front().score;
-                    row.matches = hit.stages.front().matches;
-                    row.treeScore = hit.score;
-                    row.coverage = hit.coverage;
-                    row.stages = (int)hit.stages.size();
-                    row.matchedStages = hit.matchedStages;
-                    row.compound = hit.compound;
-                    rows.push_back(row);
-                }
-            }
-            ReportRunWarnings(session.Run());
-            continue;
-        }
-        std::vector<RunQuery> queries;
-        if (args.scan)
-            queries.push_back(QueryOfScan(session, *args.scan));
-        else if (!args.item.empty())
-            queries.push_back(QueryOfLabel(session, args.item));
-        else
-            queries = QueriesOfKinds(session, kinds);
+        std::vector<HitRow> found = SearchRun(session, library, request);
         ReportRunWarnings(session.Run());
-        std::vector<search::Query> plain;
-        for (const RunQuery& query : queries)
-            plain.push_back(query.query);
-        std::vector<std::vector<search::Hit>> hits;
-        if (args.bruteForce) {
-            search::Searcher searcher(library);
-            for (const search::Query& query : plain)
-                hits.push_back(searcher.SearchBruteForce(query, hitOptions));
-        } else {
-            hits = search::SearchAll(library, plain, hitOptions, args.threads);
-        }
-        for (std::size_t q = 0; q < queries.size(); ++q) {
-            int rank = 0;
-            for (const search::Hit& hit : hits[q]) {
-                HitRow row;
-                row.run = path;
-                row.query = queries[q].label;
-                row.kind = queries[q].kind;
-                row.msLevel = queries[q].query.msLevel;
-                row.chain = queries[q].query.chain;
-                row.rank = ++rank;
-                row.entry = hit.record;
-                row.score = hit.score;
-                row.matches = hit.matches;
-                rows.push_back(row);
-            }
-        }
+        rows.insert(rows.end(), found.begin(), found.end());
     }
     const SearchSummary summary{search::ScoreName(*score), args.fragmentTolerance,
                                 ToleranceText(hitOptions.precursor)};
     WriteTextOutput(args.output, FormatHits(rows, library, summary, format));
-    if (loaded.unreadable > 0)
-        throw HostError(std::to_string(loaded.unreadable) + " of " + std::to_string(args.libraries.size()) +
+    if (unreadable > 0)
+        throw HostError(std::to_string(unreadable) + " of " + std::to_string(args.libraries.size()) +
                         " libraries could not be read; the others were searched");
 }
 
