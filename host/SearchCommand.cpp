@@ -216,6 +216,7 @@ void AddSearchCommand(CLI::App& app) {
         ->add_option("-l,--library", args->libraries,
                      "A spectral library to search, MGF or MSP (repeat for several)")
         ->type_name("LIB")
+        ->allow_extra_args(false) // "-l a.mgf RUN": one library an option, then the run
         ->check(NonEmptyPath("the library's path"));
     command
         ->add_option("--kind", args->kind,

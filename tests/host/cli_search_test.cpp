@@ -93,6 +93,12 @@ TEST(SearchCommand, TheTreeScoreRanksTheCompoundWhoseMs3AlsoMatchesFirst) {
     EXPECT_EQ(Column(ms2, 1, "name"), "Compound B");
     EXPECT_EQ(Column(ms2, 1, "score"), "1.000000");
     EXPECT_EQ(Column(ms2, 2, "name"), "Compound A");
+    // A run named after -l LIB is the run, not a second library.
+    EXPECT_EQ(
+        Succeeds({"search", "-l", files.library, files.run, "--item", "Average spectrum MS2 400.00 (2-4)"})
+            .out,
+        Succeeds({"search", files.run, "-l", files.library, "--item", "Average spectrum MS2 400.00 (2-4)"})
+            .out);
     // The tree: A first, with both stages matched; B with its MS2 stage only.
     const auto tree = Table(Succeeds({"search", files.run, "-l", files.library, "--tree"}).out);
     ASSERT_EQ(tree.size(), 3u);
