@@ -334,6 +334,15 @@ bool LibraryReader::NextMgf(LibraryRecord& record, bool& ok) {
         const std::string_view text = Trim(line.text);
         if (text.empty() || IsComment(text))
             continue;
+        // Peak lines, most of a library, first: they cannot be END IONS or BEGIN IONS.
+        if (LooksLikePeakLine(text)) {
+            if (!why.empty())
+                continue;
+            std::string peakWhy;
+            if (!PeakLine(text, record.peaks, peakWhy))
+                why = "line " + std::to_string(m_lineNumber) + ": " + peakWhy;
+            continue;
+        }
         const std::string key = KeyOf(text);
         if (key == "endions")
             break;
@@ -348,12 +357,6 @@ bool LibraryReader::NextMgf(LibraryRecord& record, bool& ok) {
         }
         if (!why.empty())
             continue;
-        if (LooksLikePeakLine(text)) {
-            std::string peakWhy;
-            if (!PeakLine(text, record.peaks, peakWhy))
-                why = "line " + std::to_string(m_lineNumber) + ": " + peakWhy;
-            continue;
-        }
         const std::size_t eq = text.find('=');
         if (eq != std::string_view::npos)
             SetField(record, KeyOf(text.substr(0, eq)), text.substr(eq + 1));

@@ -151,6 +151,20 @@ bool LooksLikePeakLine(std::string_view line) {
 }
 
 bool PeakLine(std::string_view line, std::vector<Peak>& peaks, std::string& why) {
+    // The common line, "mz intensity" with one blank or tab between, read without splitting.
+    const std::size_t blank = line.find_first_of(" \t");
+    if (blank != std::string_view::npos &&
+        line.find_first_of(" \t,:;\"", blank + 1) == std::string_view::npos &&
+        line.find_first_of(",:;\"") == std::string_view::npos) {
+        const std::optional<double> mz = Number(line.substr(0, blank));
+        const std::optional<double> intensity = Number(line.substr(blank + 1));
+        if (mz && intensity && std::isfinite(*mz) && *mz > 0.0 && *mz <= kMaxMz &&
+            std::isfinite(*intensity) && *intensity >= 0.0) {
+            peaks.push_back({*mz, *intensity});
+            return true;
+        }
+        // Anything else is read, and reported, as any other line.
+    }
     // Groups separated by ';' (MSP's "mz int; mz int"); inside, tokens split by blanks, tabs, ',' or ':'.
     std::vector<std::string_view> tokens;
     std::vector<std::size_t> groupEnds;
