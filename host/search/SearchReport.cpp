@@ -155,7 +155,8 @@ std::string FormatHits(const std::vector<HitRow>& rows, const search::SpectralLi
                                    {"libraries", files},
                                    {"library_spectra", library.Size()},
                                    {"hits", hits}};
-        return document.dump(2) + "\n";
+        // Paths and names need not be UTF-8 (a Latin-1 file name, say): such bytes become U+FFFD.
+        return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     }
     const bool csv = format == "csv";
     const char separator = csv ? ',' : '\t';
