@@ -1,12 +1,15 @@
 // Reading MGF and MSP libraries as real files hold them, and their bad records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "search/LibraryReader.h"
+#include "search/Searcher.h"
 #include "tests/search/SearchFiles.h"
 
 namespace msnav::search {
@@ -161,6 +164,77 @@ TEST(LibraryReader, RefusesWhatIsNoLibraryAndReadsAnEmptyOneAsEmpty) {
     EXPECT_THROW(ReadAll(fixtures::TempPath("")), LibraryError); // the folder
     for (const char* empty : {"", "\n\n# only a comment\n"})
         EXPECT_TRUE(ReadAll(searchtest::WriteLibrary("empty.mgf", empty)).records.empty());
+}
+
+} // namespace
+} // namespace msnav::search
+
+namespace msnav::search {
+namespace {
+
+// Libraries damaged at random (bytes changed, cut, lines doubled): each is read to its end or refused
+// as a whole with LibraryError, and what is read searches without fault.
+TEST(LibraryReader, DamagedLibrariesAreReadOrRefusedNeverMisread) {
+    const std::string mgf =
+        "BEGIN IONS\nTITLE=a\nPEPMASS=300.1 20\nCHARGE=2+\n100 5\n150.5\t7 1+\n200 1 250 2\n"
+        "END IONS\nBEGIN IONS\nTITLE=b\nPEPMASS=400\n120 3\n280:9\nEND IONS\n";
+    const std::string msp =
+        "Name: a\nPrecursorMZ: 300.1\nComment: \"SMILES=CC\" Precursors=300.1\nNum Peaks: 2\n"
+        "100 5; 150 7;\n\nName: b\nPrecursorMZ: 400\nNum peaks: 1\n120 3\n";
+    const std::string noise = "\n\r\t :;=,\"[]-+.e0123456789nanINF#";
+    std::mt19937 random(17);
+    for (int round = 0; round < 400; ++round) {
+        std::string text = round % 2 ? mgf : msp;
+        const int edits = 1 + (int)(random() % 6);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = random() % text.size();
+            switch (random() % 4) {
+            case 0:
+                text[at] = noise[random() % noise.size()];
+                break;
+            case 1:
+                text.erase(at, random() % 12);
+                break;
+            case 2:
+                text.insert(at, text.substr(at, random() % 40));
+                break;
+            default:
+                text.resize(at);
+                break;
+            }
+            if (text.empty())
+                text = "\n";
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + text);
+        try {
+            LibraryOptions options;
+            options.score.kind = round % 3 == 0 ? ScoreKind::ModifiedCosine : ScoreKind::Entropy;
+            SpectralLibrary library(options);
+            std::size_t problems = 0;
+            library.AddFile(searchtest::WriteLibrary("damaged.lib", text), [&](const LibraryProblem& p) {
+                ++problems;
+                EXPECT_GT(p.line, 0u);
+            });
+            library.Build(2);
+            for (std::size_t r = 0; r < library.Size(); ++r) {
+                const LibraryRecord& record = library.At(r).record;
+                EXPECT_GT(record.line, 0u);
+                for (const StoredPeak& peak : library.PeaksOf(r))
+                    EXPECT_TRUE(std::isfinite(peak.mz) && peak.mz > 0 && std::isfinite(peak.intensity));
+                Query query;
+                query.peaks = {{100.0, 5.0}, {150.0, 7.0}, {120.0, 3.0}};
+                std::sort(query.peaks.begin(), query.peaks.end(),
+                          [](const Peak& a, const Peak& b) { return a.mz < b.mz; });
+                query.chain = {300.1};
+                HitOptions hits;
+                hits.precursor.any = true;
+                Searcher searcher(library);
+                EXPECT_EQ(searcher.Search(query, hits).size(), searcher.SearchBruteForce(query, hits).size());
+            }
+        } catch (const LibraryError&) {
+            // Refused as a whole: neither format.
+        }
+    }
 }
 
 } // namespace
