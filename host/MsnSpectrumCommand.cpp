@@ -102,7 +102,8 @@ void AddSpectrumCommand(CLI::App& app) {
         ->type_name("");
     command
         ->add_option("--scan", args->scan, "Show scan number N of the run, of any MS order, instead of TEXT")
-        ->type_name("N");
+        ->type_name("N")
+        ->transform(DecimalNumber());
     AddDiscoveryOptions(command, args->discovery);
     command->add_flag("--normalize", args->normalize, "Normalise the components of a composite");
     command

@@ -5,6 +5,7 @@
 
 #include "host/HostError.h"
 #include "host/documents/SpectrumDocument.h"
+#include "util/printable.h"
 
 namespace msnav::host {
 namespace {
@@ -59,16 +60,19 @@ std::string ShortestNumber(double value) {
 }
 
 std::string FormatReportText(const SpectrumReport& report) {
+    using util::PrintableText;
+    // Texts from the run (a filter string may hold any character reference) stay on their lines.
     std::string out;
     out += "Kind:    " + report.kind + "\n";
-    out += "Item:    " + report.item + "\n";
-    out += "Filter:  " + report.filter + "\n";
+    out += "Item:    " + PrintableText(report.item) + "\n";
+    out += "Filter:  " + PrintableText(report.filter) + "\n";
     out += "Scans:   " + std::to_string(report.scans) + " (" + std::to_string(report.firstScan) + "-" +
            std::to_string(report.lastScan) + ")\n";
     out += "Times:   " + Printf("%.2f", report.firstTime) + "-" + Printf("%.2f", report.lastTime) + " min\n";
     out += "Labels:  " + std::to_string(report.labels.size()) + "\n";
     for (const ReportLabel& label : report.labels)
-        out += Printf("%14.4f", label.mass) + Printf("%16.2f", label.intensity) + "  " + label.text + "\n";
+        out += Printf("%14.4f", label.mass) + Printf("%16.2f", label.intensity) + "  " +
+               PrintableText(label.text) + "\n";
     out += "Peaks:   " + std::to_string(report.peaks.size()) +
            (report.profile ? " (profile)" : " (centroid)") + "\n";
     if (!report.peaks.empty())

@@ -102,9 +102,11 @@ void AddViewCommand(CLI::App& app) {
         ->add_option("--address", args->address,
                      "The address to listen on (default 127.0.0.1: this machine only). Another address "
                      "lets other machines read the runs")
-        ->type_name("ADDR");
+        ->type_name("ADDR")
+        ->check(NonEmptyPath("the address"));
     command->add_option("--port", args->port, "The port to listen on (default: a free one)")
         ->type_name("PORT")
+        ->transform(DecimalNumber())
         ->check(CLI::Range(0, 65535));
     command->add_flag("--open", args->open, "Start the desktop's web browser on the address");
     command->callback([args] { RunView(*args); });
