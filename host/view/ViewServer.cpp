@@ -1,6 +1,5 @@
 #include "host/view/ViewServer.h"
 
-#include <arpa/inet.h>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +12,8 @@
 
 #include "afx/exception.h"
 #include "host/OutputTargets.h"
+#include "host/view/ContentDisposition.h"
+#include "host/view/HostHeader.h"
 #include "host/view/PageFiles.h"
 #include "host/view/RunRequests.h"
 #include "host/view/TreeIcons.h"
@@ -38,7 +39,7 @@ void SendError(httplib::Response& response, int status, const std::string& messa
 void SendReply(httplib::Response& response, Reply reply) {
     response.status = 200;
     if (!reply.fileName.empty())
-        response.set_header("Content-Disposition", "attachment; filename=\"" + reply.fileName + "\"");
+        response.set_header("Content-Disposition", ContentDisposition(reply.fileName));
     response.set_content(std::move(reply.body), reply.contentType.c_str());
 }
 
@@ -64,26 +65,6 @@ nlohmann::json StatusJson(const ViewRun& run) {
     if (!status.error.empty())
         json["error"] = status.error;
     return json;
-}
-
-// Whether a request's Host header names this machine by an address, "localhost" or its own name. A
-// page of another site that has its domain name resolve to this machine (DNS rebinding) sends that name
-// and is refused, so it cannot read the runs through the visitor's browser.
-bool HostHeaderIsLocal(const std::string& host) {
-    if (host.empty())
-        return true; // not sent by browsers, which are what the check is about
-    std::string name = host;
-    if (name.front() == '[') // an IPv6 literal, "[::1]:port"
-        return name.find(']') != std::string::npos;
-    if (std::size_t colon = name.rfind(':'); colon != std::string::npos)
-        name.erase(colon);
-    if (name == "localhost")
-        return true;
-    in_addr v4{};
-    if (inet_pton(AF_INET, name.c_str(), &v4) == 1)
-        return true;
-    char own[256] = "";
-    return gethostname(own, sizeof own - 1) == 0 && own[0] != '\0' && name == own;
 }
 
 // The errors the HTTP library answers by itself, before a request reaches Route.
@@ -123,7 +104,8 @@ std::vector<std::string> RunIdentifiers(const std::vector<std::string>& runPaths
     return ids;
 }
 
-ViewServer::ViewServer(const std::vector<std::string>& runPaths) {
+ViewServer::ViewServer(const std::vector<std::string>& runPaths, std::vector<std::string> allowedHosts)
+    : m_allowedHosts(std::move(allowedHosts)), m_hostCheck(0, m_allowedHosts) {
     // The files the engine writes (exports, printed pages) before they are sent: removed when the server
     // goes.
     m_tempFolder = MakePrivateTemporaryFolder("msnav-view-");
@@ -183,6 +165,7 @@ int ViewServer::Bind(const std::string& address, int port) {
                                   : "cannot listen on " + address + " port " + std::to_string(port) +
                                         " (in use, or not an address of this machine?)");
     m_bound = true;
+    m_hostCheck = HostCheck(bound, m_allowedHosts);
     return bound;
 }
 
@@ -215,8 +198,11 @@ std::string ViewServer::TemporaryPath(const std::string& suffix) {
 
 void ViewServer::Route(const httplib::Request& request, httplib::Response& response) {
     try {
-        if (!HostHeaderIsLocal(request.get_header_value("Host")))
-            throw ApiError(421, "requests must name this machine by its address, not " +
+        // Two Host headers name no one host (HTTP asks for 400).
+        if (request.get_header_value_count("Host") > 1)
+            throw ApiError(400, "the request has more than one Host header");
+        if (!m_hostCheck.Accepts(request.get_header_value("Host")))
+            throw ApiError(421, "requests must name this machine by its address and port, not " +
                                     Quoted(request.get_header_value("Host")));
         const std::string& path = request.path;
         if (const PageFile* file = FindPageFile(path)) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/view/HostHeader.h"
 #include "host/view/ViewRun.h"
 
 namespace msnav::host::view {
@@ -13,8 +14,9 @@ namespace msnav::host::view {
 class ViewServer {
 public:
     // Starts opening every run in the background; run names become their identifiers in the URLs
-    // (made unique and safe). Throws HostError when a folder for temporary files cannot be made.
-    explicit ViewServer(const std::vector<std::string>& runPaths);
+    // (made unique and safe). Requests that name the machine by one of allowedHosts are answered too
+    // (host/view/HostHeader.h). Throws HostError when a folder for temporary files cannot be made.
+    explicit ViewServer(const std::vector<std::string>& runPaths, std::vector<std::string> allowedHosts = {});
     ~ViewServer();
     ViewServer(const ViewServer&) = delete;
     ViewServer& operator=(const ViewServer&) = delete;
@@ -40,6 +42,8 @@ private:
     std::vector<std::string> m_icons; // PNG images by image index
     std::string m_tempFolder;
     std::atomic<unsigned> m_tempCounter{0};
+    std::vector<std::string> m_allowedHosts;
+    HostCheck m_hostCheck; // with the port once bound
     httplib::Server m_server;
     bool m_bound = false;
     std::atomic<bool> m_stopping{false};

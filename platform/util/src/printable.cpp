@@ -10,8 +10,8 @@ void AppendHex(std::string& out, unsigned char byte) {
     out += kDigits[byte & 0xF];
 }
 
-// The length of the valid UTF-8 sequence at text[at], or 0 when the byte there starts none (overlong
-// forms, surrogates and values past U+10FFFF are not valid).
+} // namespace
+
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
     const unsigned char first = (unsigned char)text[at];
     std::size_t length = 0;
@@ -42,8 +42,6 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
     }
     return length;
 }
-
-} // namespace
 
 std::string PrintableText(std::string_view text) {
     std::string out;

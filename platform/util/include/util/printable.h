@@ -12,4 +12,9 @@ namespace msnav::util {
 // else, backslashes included, stays as it is, so applying it twice changes nothing more.
 std::string PrintableText(std::string_view text);
 
+// The length of the valid UTF-8 sequence of two to four bytes that starts at text[at]; 0 when none
+// does there (an ASCII byte, a stray continuation byte, an overlong form, a surrogate, a sequence cut
+// short or past U+10FFFF).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at);
+
 } // namespace msnav::util
