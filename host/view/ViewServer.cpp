@@ -1,13 +1,11 @@
 #include "host/view/ViewServer.h"
 
 #include <charconv>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <thread>
 #include <unistd.h>
 
 #include "afx/exception.h"
@@ -124,12 +122,6 @@ ViewServer::ViewServer(const std::vector<std::string>& runPaths, std::vector<std
          {"Content-Security-Policy",
           "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'"}});
     m_server.set_payload_max_length(64 * 1024);
-    // The library's default lets a second socket bind the same port (SO_REUSEPORT), so that another
-    // process could take over part of the connections; only a quick restart is allowed here.
-    m_server.set_socket_options([](socket_t socket) {
-        int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
     m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         Route(request, response);
     });
@@ -150,39 +142,29 @@ ViewServer::ViewServer(const std::vector<std::string>& runPaths, std::vector<std
 
 ViewServer::~ViewServer() {
     // Serve has returned, or never ran on this server (another thread cannot be serving it now).
-    m_stopping = true;
-    m_server.stop();
+    m_gate.Stop();
     m_runs.clear();
     std::error_code ec;
     fs::remove_all(m_tempFolder, ec);
 }
 
 int ViewServer::Bind(const std::string& address, int port) {
-    int bound =
-        port == 0 ? m_server.bind_to_any_port(address) : (m_server.bind_to_port(address, port) ? port : -1);
+    const int bound = m_gate.Bind(address, port);
     if (bound <= 0)
         throw HostError(port == 0 ? "cannot listen on " + address + " (not an address of this machine?)"
                                   : "cannot listen on " + address + " port " + std::to_string(port) +
                                         " (in use, or not an address of this machine?)");
-    m_bound = true;
     m_hostCheck = HostCheck(bound, m_allowedHosts);
     return bound;
 }
 
 void ViewServer::Serve() {
-    if (m_bound && !m_stopping)
-        m_server.listen_after_bind();
-    m_served = true;
+    m_gate.Serve(
+        [this](httplib::Stream& stream, bool closeAfter) { return m_server.Answer(stream, closeAfter); });
 }
 
 void ViewServer::Stop() {
-    m_stopping = true;
-    // The server's stop does nothing until its listening loop runs: a signal that comes between Bind
-    // and Serve (the address is printed in between) would be lost, and the server would serve on.
-    // So wait for the loop to run, or for Serve to return without one (never, when not bound).
-    while (m_bound && !m_server.is_running() && !m_served)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    m_server.stop();
+    m_gate.Stop();
 }
 
 ViewRun& ViewServer::FindRun(const std::string& id) {

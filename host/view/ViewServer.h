@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/view/ConnectionGate.h"
 #include "host/view/HostHeader.h"
 #include "host/view/ViewRun.h"
 
@@ -44,10 +45,16 @@ private:
     std::atomic<unsigned> m_tempCounter{0};
     std::vector<std::string> m_allowedHosts;
     HostCheck m_hostCheck; // with the port once bound
-    httplib::Server m_server;
-    bool m_bound = false;
-    std::atomic<bool> m_stopping{false};
-    std::atomic<bool> m_served{false}; // Serve has returned
+    // The HTTP library parses requests and writes answers; the gate owns the sockets and the threads.
+    class Answerer : public httplib::Server {
+    public:
+        bool Answer(httplib::Stream& stream, bool closeAfter) {
+            bool closed = false;
+            return process_request(stream, closeAfter, closed, nullptr) && !closed;
+        }
+    };
+    Answerer m_server;
+    ConnectionGate m_gate;
 };
 
 // Identifiers for runs: the file name, with every character outside letters, digits, '.', '-' and

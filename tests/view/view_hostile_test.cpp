@@ -1,10 +1,12 @@
 // msnav view against what a hostile page or client sends: Host headers that only look local, names
 // made to break headers, and clients that hold connections open without finishing a request.
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <nlohmann/json.hpp>
@@ -151,6 +153,88 @@ TEST(ViewHostile, DownloadNamesCannotAddHeaderParameters) {
     EXPECT_EQ(answer.substr(value, answer.find("\r\n", value) - value),
               "attachment; filename=\"x__ filename_=UTF-8__evil.html_ a=_-composite.mgf\"; "
               "filename*=UTF-8''x%22%3B%20filename%2A%3DUTF-8%27%27evil.html%3B%20a%3D%22-composite.mgf");
+}
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Clients that connect and say nothing, or say a byte a second, hold no worker: the page's requests are
+// answered at once beside them (before, each idle socket held a worker for seconds and the queue grew
+// without end), and SIGTERM still ends the server at once.
+TEST(ViewHostile, IdleAndTricklingClientsDoNotHoldUpOthers) {
+    ViewProcess view({SampleRun()});
+    view.WaitUntilOpen();
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(view.Host(), view.Port()));
+        ASSERT_TRUE(idle.back()->Connected()) << i;
+    }
+    std::vector<std::unique_ptr<RawConnection>> trickling;
+    for (int i = 0; i < 20; ++i) {
+        trickling.push_back(std::make_unique<RawConnection>(view.Host(), view.Port()));
+        trickling.back()->Send("G");
+    }
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        const std::string request = "ET /api/runs HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        for (std::size_t at = 0; at < request.size() && !done; ++at) {
+            for (auto& c : trickling)
+                c->Send(request.substr(at, 1));
+            for (int wait = 0; wait < 10 && !done; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    // Twenty ordinary requests, each on a new connection, and the same on one kept alive.
+    httplib::Client fresh = view.Client();
+    fresh.set_keep_alive(false);
+    httplib::Client kept = view.Client();
+    kept.set_keep_alive(true);
+    for (httplib::Client* client : {&fresh, &kept}) {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < 20; ++i) {
+            httplib::Result r = client->Get("/api/runs");
+            ASSERT_TRUE(r) << i;
+            EXPECT_EQ(r->status, 200);
+        }
+        // Well within what one held-up request took before (12 s), on a loaded machine too.
+        EXPECT_LT(SecondsSince(start), 3.0);
+    }
+    const Clock::time_point stop = Clock::now();
+    EXPECT_EQ(view.Stop(), 0);
+    EXPECT_LT(SecondsSince(stop), 3.0);
+    done = true;
+    trickle.join();
+}
+
+// Answers on a kept-alive connection go out at once: the answer's parts are not held back for the
+// client's delayed acknowledgement (some 40 ms a request).
+TEST(ViewHostile, KeptAliveConnectionsAnswerWithoutDelay) {
+    ViewProcess view({SampleRun()});
+    view.WaitUntilOpen();
+    httplib::Client client = view.Client();
+    client.set_keep_alive(true);
+    ASSERT_TRUE(client.Get("/api/runs"));
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(client.Get("/api/runs/sample.mzML")) << i;
+    EXPECT_LT(SecondsSince(start), 0.4) << "20 requests on one connection";
+}
+
+// A request head that does not arrive in time is answered 408 and closed; one too large 431.
+TEST(ViewHostile, RequestHeadsAreBoundInTimeAndSize) {
+    ViewProcess view({SampleRun()});
+    RawConnection huge(view.Host(), view.Port());
+    huge.Send("GET /api/runs HTTP/1.1\r\nX-Filler: " + std::string(70 * 1024, 'a'));
+    EXPECT_EQ(huge.Receive(std::chrono::seconds(5)).substr(0, 12), "HTTP/1.1 431");
+    RawConnection slow(view.Host(), view.Port());
+    slow.Send("GET /api/runs HTTP/1.1\r\n");
+    const Clock::time_point start = Clock::now();
+    const std::string answer = slow.Receive(std::chrono::seconds(20));
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 408") << answer;
+    EXPECT_GT(SecondsSince(start), 5.0);
 }
 
 } // namespace viewtest
