@@ -1,6 +1,8 @@
-// Names and run contents that hold line breaks or terminal controls: every message and text report
-// keeps each of them on its own line, escaped, so that nothing can forge a line or drive the terminal.
+// Names and run contents taken as data: line breaks and terminal controls stay escaped on their own line
+// in every message and text report, and file names that are not UTF-8 open and are written by their own
+// bytes.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -83,4 +85,39 @@ TEST(HostForgedLines, RunContentsStayOnTheirLines) {
     EXPECT_NE(damaged.err.find("(" + id6 + "\\nmsnav: warning: forged): the m/z array"), std::string::npos)
         << damaged.err;
     EXPECT_TRUE(OnlyPrintable(damaged.err));
+}
+
+// A run and outputs named in Latin-1, in a folder named so too: read, written and named back escaped.
+TEST(HostBytePaths, RunsAndOutputsNamedInAnotherEncodingWork) {
+    REQUIRE_MSNAV();
+    const std::string base = OutputDir("byte paths");
+    const std::string folder = base + "/donn\xe9"
+                                      "es";
+    std::filesystem::create_directories(folder);
+    const std::string run = folder + "/caf\xe9 run.mzML";
+    std::filesystem::copy_file(SmallRun(), run, std::filesystem::copy_options::overwrite_existing);
+    const std::string tree = Succeeds({"tree", SmallRun()}).out;
+    for (const std::string backend : {"fast", "reference"})
+        EXPECT_EQ(Succeeds({"tree", run, "--backend", backend}).out, tree) << backend;
+    EXPECT_NE(
+        Succeeds({"info", run}).out.find("File:             " + base + "/donn\\xE9es/caf\\xE9 run.mzML\n"),
+        std::string::npos);
+    const std::string composite = "Composite spectrum MS3 445.12,300.10";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"export", run, composite, "-o", folder + "/\xe9.mzML"},
+          std::vector<std::string>{"export", run, "--all", "-o", folder + "/\xe9.mgf"},
+          std::vector<std::string>{"print", run, "-o", folder + "/\xe9.pdf"},
+          std::vector<std::string>{"spectrum", run, composite, "--plot", folder + "/\xe9.png", "-o",
+                                   folder + "/\xe9.txt"}})
+        Succeeds(args);
+    for (const std::string written : {"\xe9.mzML", "\xe9.mgf", "\xe9.pdf", "\xe9.png", "\xe9.txt"})
+        EXPECT_GT(std::filesystem::file_size(folder + "/" + written), 100u) << written.substr(1);
+    // The exported run reads back.
+    EXPECT_NE(Succeeds({"spectrum", folder + "/\xe9.mzML", "--scan", "10"}).out.find("Kind:    single"),
+              std::string::npos);
+
+    ProcessResult missing = RunMsnav({"tree", folder + "/nowhere \xe9.mzML"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("donn\\xE9es/nowhere \\xE9.mzML': no such file"), std::string::npos)
+        << missing.err;
 }
