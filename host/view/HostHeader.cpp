@@ -13,10 +13,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-bool IsDecimal(const std::string& text) {
-    return !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 } // namespace
 
 HostCheck::HostCheck(int port, std::vector<std::string> allowed) : m_port(port) {
@@ -52,8 +48,9 @@ bool HostCheck::Accepts(const std::string& host) const {
         if (!known)
             return false;
     }
-    // A port other than the server's (or not a number) is not how this server is reached.
-    return port.empty() || (IsDecimal(port) && std::stoi(port) == m_port);
+    // A port other than the server's, or written otherwise than browsers write it, is not how this
+    // server is reached.
+    return port.empty() || port == std::to_string(m_port);
 }
 
 } // namespace msnav::host::view
