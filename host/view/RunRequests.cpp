@@ -127,7 +127,13 @@ Reply RunFilters(RunContext& context, const httplib::Request& request) {
 Reply RunSpectrum(RunContext& context, const httplib::Request& request) {
     DiscoveryOptions options = AnalysisParams(request);
     const bool normalize = FlagParam(request, "normalize", false);
-    ShowAnalysis(context, options);
+    const CTreeCtrl& shown = ShowAnalysis(context, options);
+    // An item of the view by mass opens as itself: several groups may share an average label.
+    if (std::string path = TextParam(request, "path"); !path.empty() && ViewOf(options) == TreeView::ByMass) {
+        ItemAtPath(shown, path); // 400 for a malformed path, 404 for one that leads nowhere
+        return JsonReply(
+            SpectrumDocument(context.session->SpectrumOfPath(TreeView::ByMass, path, normalize)));
+    }
     if (std::string label = RequestedLabel(context, request, options); !label.empty()) {
         CheckLabel(context, label);
         return JsonReply(SpectrumDocument(context.session->SpectrumOfLabel(label, normalize)));
