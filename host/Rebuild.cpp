@@ -1,7 +1,9 @@
 #include "host/Rebuild.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cwchar>
+#include <optional>
 #include <vector>
 
 #include "afx/treewalk.h"
@@ -65,6 +67,34 @@ std::string ScanFilterText(const CRawScan& scan) {
 
 } // namespace
 
+RebuiltSpectrum RebuildScan(HostSession& session, const OpenRun& run, int scan);
+
+namespace {
+
+// The scan item of a group of one scan, as the view by experiment shows it: the tree by mass shows
+// that scan as its single spectrum item instead. The label must be the scan's own, time included.
+std::optional<RebuiltSpectrum> LoneScanItem(HostSession& session, const OpenRun& run,
+                                            const std::string& label) {
+    int scan = 0;
+    double time = 0.0;
+    int end = 0;
+    if (std::sscanf(label.c_str(), "%d at %lf mins%n", &scan, &time, &end) != 2 || end != (int)label.size())
+        return std::nullopt;
+    try {
+        RebuiltSpectrum spectrum = RebuildScan(session, run, scan);
+        CString own;
+        own.Format(msnav::labels::kScanFormat, scan, spectrum.firstTime);
+        if (own.ToUtf8() != label)
+            return std::nullopt;
+        spectrum.item = label;
+        return spectrum;
+    } catch (const HostError&) {
+        return std::nullopt; // no such scan: the caller names the labels there are
+    }
+}
+
+} // namespace
+
 std::string KindName(MSnSpectrumType kind) {
     switch (kind) {
     case MSnSpectrumSingle:
@@ -121,6 +151,8 @@ RebuiltSpectrum RebuildItem(HostSession& session, const OpenRun& run, const std:
         throw UsageError("the item label is empty (see msnav tree --items)");
     HTREEITEM item = FindLabel(tree, CString(label.c_str()));
     if (item == nullptr) {
+        if (std::optional<RebuiltSpectrum> scan = LoneScanItem(session, run, label))
+            return std::move(*scan);
         std::string suggestions = DidYouMean(NearestTexts(label, AllLabels(tree)));
         throw HostError("no item of run " + Quoted(run.path) + " is labelled " + Quoted(label) +
                         (suggestions.empty() ? " (see msnav tree --items)" : suggestions));

@@ -128,11 +128,18 @@ Reply RunSpectrum(RunContext& context, const httplib::Request& request) {
     DiscoveryOptions options = AnalysisParams(request);
     const bool normalize = FlagParam(request, "normalize", false);
     const CTreeCtrl& shown = ShowAnalysis(context, options);
-    // An item of the view by mass opens as itself: several groups may share an average label.
-    if (std::string path = TextParam(request, "path"); !path.empty() && ViewOf(options) == TreeView::ByMass) {
-        ItemAtPath(shown, path); // 400 for a malformed path, 404 for one that leads nowhere
-        return JsonReply(
-            SpectrumDocument(context.session->SpectrumOfPath(TreeView::ByMass, path, normalize)));
+    if (std::string path = TextParam(request, "path"); !path.empty()) {
+        HTREEITEM item = ItemAtPath(shown, path); // 400 for a malformed path, 404 for one that leads nowhere
+        // An item of the view by mass opens as itself: several groups may share an average label.
+        if (ViewOf(options) == TreeView::ByMass)
+            return JsonReply(
+                SpectrumDocument(context.session->SpectrumOfPath(TreeView::ByMass, path, normalize)));
+        // In the view by experiment the scan items give spectra, by their labels; the precursors none.
+        const std::string label = shown.GetItemText(item).ToUtf8();
+        if (ItemKind(label, TreeView::ByExperiment) == "experiment precursor")
+            throw ApiError(422, Quoted(label) +
+                                    " is a precursor item of an experiment and gives no spectrum of "
+                                    "its own (its scan items do)");
     }
     if (std::string label = RequestedLabel(context, request, options); !label.empty()) {
         CheckLabel(context, label);

@@ -109,6 +109,22 @@ TEST(HostTreeItems, EveryItemOpensByItsPathAsItsOwnSpectrum) {
             }
         };
         same(tree["items"], shown["items"]);
+        // The scan items of the view by experiment open by their labels, those of groups of one scan
+        // (which the view by mass shows as single spectrum items) too.
+        const Json experiments = Json::parse(
+            Succeeds(With({"tree", run.path, "--by-experiment", "--format", "json"}, run.options)).out);
+        std::function<void(const Json&)> openScans = [&](const Json& items) {
+            for (const Json& item : items) {
+                if (item["kind"] == "scan") {
+                    const Json spectrum = Json::parse(
+                        Succeeds(With({"spectrum", run.path, item["label"], "--format", "json"}, run.options))
+                            .out);
+                    EXPECT_EQ(spectrum["first_scan"], item["scan"]) << run.name << " " << item["label"];
+                }
+                openScans(item["children"]);
+            }
+        };
+        openScans(experiments["items"]);
     }
 }
 
