@@ -110,6 +110,11 @@ TEST_F(ViewItems, ItemsThatShareALabelOpenAsTheirOwnGroups) {
     EXPECT_EQ(std::make_pair(second["first_scan"], second["last_scan"]), std::make_pair(json(2), json(3)));
     EXPECT_EQ(byLabel["peaks"], first["peaks"]);
     EXPECT_NE(second["peaks"], first["peaks"]);
+    // The page sends both: the path decides while the label there is the one named, else the label.
+    const std::string label = "item=Average%20spectrum%20MS2%20(x-x)";
+    EXPECT_EQ(GetJson(base + "path=2.3&" + label, 200)["peaks"], second["peaks"]);
+    EXPECT_EQ(GetJson(base + "path=0.0&" + label, 200)["peaks"], first["peaks"]);
+    EXPECT_EQ(GetJson(base + "path=9.9&" + label, 200)["peaks"], first["peaks"]);
     EXPECT_EQ(GetJson(base + "path=1..0", 400)["status"], 400);
     EXPECT_EQ(GetJson(base + "path=7", 404)["error"], "no tree item at path '7'");
 }
