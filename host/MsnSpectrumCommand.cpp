@@ -55,8 +55,8 @@ void RunSpectrum(SpectrumArgs args) {
             ShiftRunAndText(args.run, args.text);
         } catch (const UsageError&) {
             throw UsageError(
-                "TEXT or --scan N is required: an item label as msnav tree --items prints it, or "
-                "a scan number");
+                "TEXT, --item PATH or --scan N is required: an item label as msnav tree --items prints "
+                "it, an item's path as msnav tree --format json gives it, or a scan number");
         }
     }
     // Every argument is checked before the run is read, so that a long computation does not end in a
