@@ -98,6 +98,9 @@ void RunSpectrum(SpectrumArgs args) {
         WarnOfSharedLabel(session, args.text);
     }
     ReportRunWarnings(session.Run());
+    if (report.members.Mixed())
+        PrintWarnings({Quoted(report.item) + ": " + MixedDataNote(report.members) +
+                       "; the sum is reported and drawn as centroid peaks"});
 
     if (!args.plot.empty()) {
         PlotData plot = PlotDataFromReport(report, FileNameOf(session.Path()));

@@ -10,6 +10,7 @@
 #include "host/Discovery.h"
 #include "host/HostError.h"
 #include "host/documents/LabelMatch.h"
+#include "host/documents/SpectrumMembers.h"
 #include "tree/Labels.h"
 
 namespace msnav::host {
@@ -274,7 +275,8 @@ std::vector<std::string> TreePathsOfLabel(const CTreeCtrl& tree, const std::stri
     return places;
 }
 
-SpectrumReport MakeReport(HostSession& session, const RebuiltSpectrum& spectrum, const std::string& text) {
+SpectrumReport MakeReport(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
+                          const std::string& text) {
     HostMSnData& engine = session.Engine();
     SpectrumReport report;
     report.kind = KindName(spectrum.kind);
@@ -285,7 +287,8 @@ SpectrumReport MakeReport(HostSession& session, const RebuiltSpectrum& spectrum,
     report.lastScan = spectrum.lastScan;
     report.firstTime = spectrum.firstTime;
     report.lastTime = spectrum.lastTime;
-    report.profile = spectrum.scan->IsProfile();
+    report.members = MembersOf(run, *spectrum.scan);
+    report.profile = report.members.profile;
 
     if (spectrum.kind != MSnSpectrumSingle) {
         int count = 0;
