@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "mapping/analyzer.h"
 #include "mapping/run_data.h"
 
 namespace rawfile {
@@ -48,6 +49,9 @@ struct SpectrumHeader {
     double observedLow = kUnknown, observedHigh = kUnknown;
     double tic = 0.0, basePeakMz = 0.0, basePeakIntensity = 0.0;
     long arrayLength = 0;
+    // The measuring analyzer of the instrument configuration the spectrum's first scan names (the
+    // run's default one when it names none); Unknown when the run does not tell.
+    AnalyzerKind analyzer = AnalyzerKind::Unknown;
     std::vector<PrecursorHeader> precursors;
     // Status log: parameters of the spectrum and its first scan (first spectrum only), or the items of the
     // status-log entry that the spectrum refers to.
