@@ -1,30 +1,17 @@
 #include "msnspectra/ExactPrecursors.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "engine/MSnScanList.h"
 #include "rawfile/rawfile.h"
 
 namespace msnav::spectra {
+namespace {
 
-int ExactChainOfScan(const CVirtualMS* pStream, int nScan, double* pdMasses, int nMax) {
-    if (pStream == nullptr || nScan <= 0 || nMax <= 0)
-        return 0;
-    const ScanIndexEntry entry = pStream->GetScanIndex(nScan);
-    if (entry.nScanNumber != nScan)
-        return 0; // not a scan of the run
-    const CScanEvent event = pStream->GetScanEvent(entry);
-    const int stages = std::min(event.NumReactions(), nMax);
-    for (int i = 0; i < stages; ++i) {
-        const double mass = event.Reaction(i).GetPrecursorMass();
-        // Discovery leaves such scans out; a damaged value never replaces a label's mass.
-        if (!std::isfinite(mass) || mass <= 0.0)
-            return i;
-        pdMasses[i] = mass;
-    }
-    return stages;
-}
+// Half the last decimal of a label's masses: how far a label may lie from the mass it was made from.
+constexpr double kLabelRounding = 0.005;
+
+} // namespace
 
 int FirstScanOf(const CMSnSpectra* pList, int nSingleScan) {
     if (pList != nullptr)
@@ -32,13 +19,28 @@ int FirstScanOf(const CMSnSpectra* pList, int nSingleScan) {
     return nSingleScan;
 }
 
-double ExactLastStageMass(const CVirtualMS* pStream, int nScan, int nOrder, double dLabelMass) {
+void UseExactMasses(const CVirtualMS* pStream, int nScan, double* pdMasses, int nCount, double dTolerance) {
+    if (pStream == nullptr || nScan <= 0 || nCount <= 0)
+        return;
+    const ScanIndexEntry entry = pStream->GetScanIndex(nScan);
+    if (entry.nScanNumber != nScan)
+        return; // not a scan of the run
+    const CScanEvent event = pStream->GetScanEvent(entry);
+    for (int i = 0; i < nCount && i < event.NumReactions(); ++i) {
+        const double exact = event.Reaction(i).GetPrecursorMass();
+        if (std::isfinite(exact) && exact > 0.0 && std::fabs(exact - pdMasses[i]) <= dTolerance + kLabelRounding)
+            pdMasses[i] = exact;
+    }
+}
+
+double ExactLastStageMass(const CVirtualMS* pStream, int nScan, int nOrder, double dLabelMass, double dTolerance) {
     constexpr int kMaxStages = 12;
     if (nOrder < 2 || nOrder - 1 > kMaxStages)
         return dLabelMass;
     double chain[kMaxStages] = {};
-    if (ExactChainOfScan(pStream, nScan, chain, kMaxStages) != nOrder - 1)
-        return dLabelMass;
+    chain[nOrder - 2] = dLabelMass;
+    // Only the last stage is compared: the others stay 0 and never agree with a scan's masses.
+    UseExactMasses(pStream, nScan, chain, nOrder - 1, dTolerance);
     return chain[nOrder - 2];
 }
 

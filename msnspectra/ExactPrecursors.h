@@ -7,18 +7,19 @@ class CVirtualMS;
 
 namespace msnav::spectra {
 
-// The precursor masses the run gives for a scan, first stage first, into pdMasses (at most nMax of
-// them); how many were written (0 for no stream, a scan outside the run or an MS1 scan). A member's
-// first scan is the first scan of its experiment, and an experiment's masses are those of its first
-// scan: these are the masses the experiment record holds.
-int ExactChainOfScan(const CVirtualMS* pStream, int nScan, double* pdMasses, int nMax);
-
 // The first scan of a member: an average's first listed scan, else the single spectrum's scan; 0 when
 // the list is empty and there is no single scan.
 int FirstScanOf(const CMSnSpectra* pList, int nSingleScan);
 
-// The label mass of a member's last stage replaced by the exact one of its first scan, where that scan
-// is of the member's MS order; else the label mass as it is.
-double ExactLastStageMass(const CVirtualMS* pStream, int nScan, int nOrder, double dLabelMass);
+// Replaces the first nCount label masses of a chain by the precursor masses the run gives for the
+// scan, first stage first. A member's first scan is the first scan of its experiment, whose masses the
+// experiment record holds. A mass is replaced only where the scan's lies within the tolerance (and the
+// label's rounding to two decimals) of the label's: an item that does not stand for the scan's chain
+// keeps the masses it names. Nothing changes without a stream, for a scan outside the run, or where the
+// scan has fewer stages.
+void UseExactMasses(const CVirtualMS* pStream, int nScan, double* pdMasses, int nCount, double dTolerance);
+
+// The label mass of a member's last stage (MS order nOrder), made exact as UseExactMasses does.
+double ExactLastStageMass(const CVirtualMS* pStream, int nScan, int nOrder, double dLabelMass, double dTolerance);
 
 } // namespace msnav::spectra

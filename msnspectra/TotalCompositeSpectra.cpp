@@ -141,7 +141,7 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, double dMass, MSnP
             precursors.size() < static_cast<std::size_t>(kMaxBioPeaks))
             precursors.push_back({msnav::spectra::ExactLastStageMass(
                                       stream, msnav::spectra::FirstScanOf(selection.list.get(), selection.scan),
-                                      member.nOrder, member.dMass),
+                                      member.nOrder, member.dMass, m_fMassTolerance),
                                   member.nOrder});
         CRawScan* scan = member.scan.get();
         if (scan == nullptr)

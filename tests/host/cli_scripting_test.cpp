@@ -93,6 +93,7 @@ TEST(HostScripting, InfoDescribesTheRunInTextAndJson) {
                                                "MSn time range:   0.20-1.10 min\n"
                                                "Precursor range:  445.12-520.30 m/z\n"
                                                "Mass resolution:  0.3 m/z (default tolerance 0.3 m/z)\n"
+                                               "Resolution from:  stated by the run\n"
                                                "Instrument:       Hybrid IT-FT\n"
                                                "Acquired:         2008-03-03T10:15:00Z\n"
                                                "Software:         msnav run builder 1.0\n");
