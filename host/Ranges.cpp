@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include "host/HostError.h"
@@ -70,8 +70,8 @@ double ParseTolerance(const std::string& option, const std::string& text) {
             mz = buffer;
         }
         Fail(option, text,
-             "the tolerance is one number of m/z for every mass, not ppm (at m/z 1,000, " + given + " ppm is " +
-                 option + " " + mz + ")");
+             "the tolerance is one number of m/z for every mass, not ppm (at m/z 1,000, " + given +
+                 " ppm is " + option + " " + mz + ")");
     }
     std::optional<double> value = ParseNumber(text);
     if (!value || *value <= 0.0)

@@ -127,8 +127,9 @@ CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses,
         std::copy(pdMasses, pdMasses + kMaxLabelMasses, exact);
         if (!stages.empty()) {
             const Stage& deepest = stages.back();
-            msnav::spectra::UseExactMasses(stream, msnav::spectra::FirstScanOf(deepest.list.get(), deepest.scan),
-                                           exact, std::min(deepest.level - 1, kMaxLabelMasses), m_fMassTolerance);
+            msnav::spectra::UseExactMasses(
+                stream, msnav::spectra::FirstScanOf(deepest.list.get(), deepest.scan), exact,
+                std::min(deepest.level - 1, kMaxLabelMasses), m_fMassTolerance);
         }
         FindPrecursorMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, exact, order, &result);
     }

@@ -28,12 +28,14 @@ void UseExactMasses(const CVirtualMS* pStream, int nScan, double* pdMasses, int 
     const CScanEvent event = pStream->GetScanEvent(entry);
     for (int i = 0; i < nCount && i < event.NumReactions(); ++i) {
         const double exact = event.Reaction(i).GetPrecursorMass();
-        if (std::isfinite(exact) && exact > 0.0 && std::fabs(exact - pdMasses[i]) <= dTolerance + kLabelRounding)
+        if (std::isfinite(exact) && exact > 0.0 &&
+            std::fabs(exact - pdMasses[i]) <= dTolerance + kLabelRounding)
             pdMasses[i] = exact;
     }
 }
 
-double ExactLastStageMass(const CVirtualMS* pStream, int nScan, int nOrder, double dLabelMass, double dTolerance) {
+double ExactLastStageMass(const CVirtualMS* pStream, int nScan, int nOrder, double dLabelMass,
+                          double dTolerance) {
     constexpr int kMaxStages = 12;
     if (nOrder < 2 || nOrder - 1 > kMaxStages)
         return dLabelMass;

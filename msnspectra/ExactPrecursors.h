@@ -20,6 +20,7 @@ int FirstScanOf(const CMSnSpectra* pList, int nSingleScan);
 void UseExactMasses(const CVirtualMS* pStream, int nScan, double* pdMasses, int nCount, double dTolerance);
 
 // The label mass of a member's last stage (MS order nOrder), made exact as UseExactMasses does.
-double ExactLastStageMass(const CVirtualMS* pStream, int nScan, int nOrder, double dLabelMass, double dTolerance);
+double ExactLastStageMass(const CVirtualMS* pStream, int nScan, int nOrder, double dLabelMass,
+                          double dTolerance);
 
 } // namespace msnav::spectra

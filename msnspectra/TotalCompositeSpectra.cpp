@@ -139,10 +139,11 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, double dMass, MSnP
         // Each member's precursor is labelled at its exact mass, that of the member's first scan.
         if (member.dMass > 0.0 && member.nOrder > 0 &&
             precursors.size() < static_cast<std::size_t>(kMaxBioPeaks))
-            precursors.push_back({msnav::spectra::ExactLastStageMass(
-                                      stream, msnav::spectra::FirstScanOf(selection.list.get(), selection.scan),
-                                      member.nOrder, member.dMass, m_fMassTolerance),
-                                  member.nOrder});
+            precursors.push_back(
+                {msnav::spectra::ExactLastStageMass(
+                     stream, msnav::spectra::FirstScanOf(selection.list.get(), selection.scan), member.nOrder,
+                     member.dMass, m_fMassTolerance),
+                 member.nOrder});
         CRawScan* scan = member.scan.get();
         if (scan == nullptr)
             return;

@@ -27,15 +27,16 @@ double SearchHalfWidth(const CRawScan& scan, double P) {
 // an earlier one's (a fragment of a multiply charged ion).
 int FindPrecursorPeak(const DataPeak* peaks, int count, double P, double w) {
     const DataPeak* end = peaks + count;
-    const DataPeak* first =
-        std::lower_bound(peaks, end, P - w, [](const DataPeak& peak, double mass) { return peak.dMass < mass; });
+    const DataPeak* first = std::lower_bound(
+        peaks, end, P - w, [](const DataPeak& peak, double mass) { return peak.dMass < mass; });
     int chosen = -1;
     for (const DataPeak* peak = first; peak != end && peak->dMass <= P + w; ++peak) {
         if (chosen >= 0) {
             const DataPeak& best = peaks[chosen];
             if (peak->dIntensity < best.dIntensity)
                 continue;
-            if (peak->dIntensity == best.dIntensity && std::fabs(peak->dMass - P) >= std::fabs(best.dMass - P))
+            if (peak->dIntensity == best.dIntensity &&
+                std::fabs(peak->dMass - P) >= std::fabs(best.dMass - P))
                 continue;
         }
         chosen = static_cast<int>(peak - peaks);

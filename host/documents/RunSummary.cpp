@@ -91,9 +91,12 @@ std::string ResolutionBasisText(const RawfileResolutionBasis& basis) {
 
 const char* ResolutionSourceName(RawfileResolutionSource source) {
     switch (source) {
-    case RawfileResolutionSource::Stored: return "stored";
-    case RawfileResolutionSource::Analyzers: return "analyzers";
-    case RawfileResolutionSource::Unnamed: break;
+    case RawfileResolutionSource::Stored:
+        return "stored";
+    case RawfileResolutionSource::Analyzers:
+        return "analyzers";
+    case RawfileResolutionSource::Unnamed:
+        break;
     }
     return "unnamed";
 }

@@ -241,7 +241,8 @@ TEST(HostScripting, AccurateMassRunsGroupTheirPrecursorsFinely) {
               std::string::npos)
         << info;
     nlohmann::json json = nlohmann::json::parse(Succeeds({"info", run, "--format", "json"}).out);
-    EXPECT_EQ(json["mass_resolution_basis"], nlohmann::json::parse(R"({"source": "analyzers", "ms_orders": [1, 1],
+    EXPECT_EQ(json["mass_resolution_basis"],
+              nlohmann::json::parse(R"({"source": "analyzers", "ms_orders": [1, 1],
         "accurate_mass_scans": 1, "unit_resolution_scans": 0, "unnamed_scans": 0})"));
 
     const std::string tree = Succeeds({"tree", run}).out;
@@ -249,8 +250,9 @@ TEST(HostScripting, AccurateMassRunsGroupTheirPrecursorsFinely) {
                         "MS2 precursor 316.70\n|__Single spectrum MS2 316.70 (3)\n"),
               std::string::npos)
         << tree;
-    EXPECT_NE(Succeeds({"tree", run, "--tolerance", "0.6"}).out.find("MS2 precursor 316.20\n|__Average spectrum "
-                                                                     "MS2 316.20 (2-4)\n"),
+    EXPECT_NE(Succeeds({"tree", run, "--tolerance", "0.6"})
+                  .out.find("MS2 precursor 316.20\n|__Average spectrum "
+                            "MS2 316.20 (2-4)\n"),
               std::string::npos);
     EXPECT_EQ(Succeeds({"tree", run, "--tolerance", "0.6"}).out.find("316.70"), std::string::npos);
 }

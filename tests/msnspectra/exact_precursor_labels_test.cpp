@@ -38,7 +38,8 @@ std::map<std::string, std::vector<Label>> LabelsOfRun(HostFixture& host, const f
             continue;
         int scans = 0, first = 0, last = 0;
         double firstTime = 0.0, lastTime = 0.0;
-        std::unique_ptr<CRawScan> result(data.UseMSnFilter(run.File(), &text, scans, first, last, firstTime, lastTime));
+        std::unique_ptr<CRawScan> result(
+            data.UseMSnFilter(run.File(), &text, scans, first, last, firstTime, lastTime));
         EXPECT_NE(result, nullptr) << text.ToUtf8();
         out[filters.GetAt(i).ToUtf8()] = Labels(data);
     }
@@ -69,12 +70,15 @@ TEST_F(ExactPrecursorLabels, LabelTheMostIntensePeakNearTheExactPrecursorOfEachS
         Exact(3, {408.73121, 300.00011}, 2.2, {{150.0, 1e4}}),
     };
     const std::map<std::string, std::vector<Label>> expected = {
-        {"Composite spectrum MS3 120.07,103.05", {{120.0662, 6e7, L"PM MS2"}, {103.0543, 4e6 + 2e5, L"PM MS3"}}},
+        {"Composite spectrum MS3 120.07,103.05",
+         {{120.0662, 6e7, L"PM MS2"}, {103.0543, 4e6 + 2e5, L"PM MS3"}}},
         // 93.0712 lies 14 ppm from 93.06987: no label for the MS3 stage.
         {"Composite spectrum MS3 120.07,93.07", {{120.0662, 6e7, L"PM MS2"}}},
-        {"Total composite spectrum for 120.07", {{120.0662, 6e7, L"PM MS2"}, {103.0543, 4e6 + 2e5, L"PM MS3"}}},
+        {"Total composite spectrum for 120.07",
+         {{120.0662, 6e7, L"PM MS2"}, {103.0543, 4e6 + 2e5, L"PM MS3"}}},
         // The MS3 precursor above the MS2 one; of the two peaks near 440.76 the one within 10 ppm.
-        {"Composite spectrum MS3 408.73,440.76", {{408.7313, 3e6, L"PM MS2"}, {440.7636, 8e5 + 7e4, L"PM MS3"}}},
+        {"Composite spectrum MS3 408.73,440.76",
+         {{408.7313, 3e6, L"PM MS2"}, {440.7636, 8e5 + 7e4, L"PM MS3"}}},
         {"Composite spectrum MS3 408.73,300.00", {{408.7313, 3e6, L"PM MS2"}, {300.0, 1e5, L"PM MS3"}}},
         {"Total composite spectrum for 408.73",
          {{408.7313, 3e6, L"PM MS2"}, {300.0, 1e5, L"PM MS3"}, {440.7636, 8e5 + 7e4, L"PM MS3"}}},
@@ -86,7 +90,8 @@ TEST_F(ExactPrecursorLabels, LabelTheMostIntensePeakNearTheExactPrecursorOfEachS
         ASSERT_EQ(got.size(), want.size()) << item << ": " << ::testing::PrintToString(got);
         for (std::size_t i = 0; i < want.size(); ++i) {
             EXPECT_NEAR(got[i].mass, want[i].mass, 1e-4) << item << " label " << i;
-            EXPECT_NEAR(got[i].intensity, want[i].intensity, want[i].intensity * 1e-9) << item << " label " << i;
+            EXPECT_NEAR(got[i].intensity, want[i].intensity, want[i].intensity * 1e-9)
+                << item << " label " << i;
             EXPECT_EQ(got[i].text, want[i].text) << item << " label " << i;
         }
     }

@@ -49,7 +49,9 @@ TEST(FindPrecursorMassPeaksToLabel, LabelsTheMostIntensePeakWithinTheResolution)
     };
     const Case cases[] = {
         {"the more intense of two", {{499.6, 10.0}, {500.3, 20.0}}, {{500.3, 20.0, L"PM MS2"}}},
-        {"more intense, though farther", {{499.2, 10.0}, {499.8, 20.0}, {500.9, 30.0}}, {{500.9, 30.0, L"PM MS2"}}},
+        {"more intense, though farther",
+         {{499.2, 10.0}, {499.8, 20.0}, {500.9, 30.0}},
+         {{500.9, 30.0, L"PM MS2"}}},
         {"equally intense: the nearer", {{499.6, 10.0}, {500.3, 10.0}}, {{500.3, 10.0, L"PM MS2"}}},
         {"equally intense and far: the lower", {{499.75, 10.0}, {500.25, 10.0}}, {{499.75, 10.0, L"PM MS2"}}},
         {"both ends of the window count", {{499.0, 5.0}, {501.0, 6.0}}, {{501.0, 6.0, L"PM MS2"}}},

@@ -110,7 +110,8 @@ bool ReadGroups(Cursor& c, const Tag& list, ParamGroups& groups) {
     });
 }
 
-bool ReadInstruments(Cursor& c, const Tag& list, const ParamGroups& groups, std::vector<Instrument>& instruments) {
+bool ReadInstruments(Cursor& c, const Tag& list, const ParamGroups& groups,
+                     std::vector<Instrument>& instruments) {
     return ForEachChild(c, list, [&](const Tag& child) {
         if (!child.Is("instrumentConfiguration"))
             return c.SkipElement(child);

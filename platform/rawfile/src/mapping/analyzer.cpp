@@ -28,7 +28,8 @@ AnalyzerKind AnalyzerKindOfTerm(std::string_view accession) {
 AnalyzerKind AnalyzerKindOfFilter(std::string_view filter) {
     // The analyzer is a word of its own, as a rule the first of the text.
     auto hasWord = [&](std::string_view word) {
-        for (std::size_t at = filter.find(word); at != std::string_view::npos; at = filter.find(word, at + 1)) {
+        for (std::size_t at = filter.find(word); at != std::string_view::npos;
+             at = filter.find(word, at + 1)) {
             const bool startOk = at == 0 || filter[at - 1] == ' ';
             const bool endOk = at + word.size() == filter.size() || filter[at + word.size()] == ' ';
             if (startOk && endOk)

@@ -70,9 +70,15 @@ double ResolutionFromAnalyzers(const std::vector<ScanRecord>& scans, RawfileReso
             byOrder.resize((std::size_t)order + 1);
         AnalyzerTally& tally = byOrder[(std::size_t)order];
         switch ((AnalyzerKind)r.analyzer) {
-        case AnalyzerKind::AccurateMass: ++tally.accurate; break;
-        case AnalyzerKind::UnitResolution: ++tally.unit; break;
-        default: ++tally.unnamed; break;
+        case AnalyzerKind::AccurateMass:
+            ++tally.accurate;
+            break;
+        case AnalyzerKind::UnitResolution:
+            ++tally.unit;
+            break;
+        default:
+            ++tally.unnamed;
+            break;
         }
         highest = std::max(highest, order);
     }
@@ -289,9 +295,12 @@ double RunData::ResolutionOf(const ScanRecord& record) const {
     if (resolutionBasis.source == RawfileResolutionSource::Stored)
         return header.dMassResolution;
     switch ((AnalyzerKind)record.analyzer) {
-    case AnalyzerKind::AccurateMass: return kAccurateMassResolution;
-    case AnalyzerKind::UnitResolution: return kUnitResolution;
-    default: return header.dMassResolution;
+    case AnalyzerKind::AccurateMass:
+        return kAccurateMassResolution;
+    case AnalyzerKind::UnitResolution:
+        return kUnitResolution;
+    default:
+        return header.dMassResolution;
     }
 }
 
