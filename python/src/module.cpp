@@ -525,8 +525,9 @@ scans  include the scan items (as msnav tree --items lists them).)")
 --
 
 The run header as a dict: file, size, reader, scans, first_scan, last_scan, scans_by_order,
-time_range, mass_range, msn_time_range, precursor_range, mass_resolution, default_tolerance,
-instrument and acquisition_date (None where the run does not say).)")
+time_range, mass_range, msn_time_range, precursor_range, mass_resolution, mass_resolution_basis
+(how it was told: source "stored", "analyzers" or "unnamed", the MS orders and the scans counted),
+default_tolerance, instrument and acquisition_date (None where the run does not say).)")
         .def(
             "export",
             [](RunHandle& handle, const std::string& label, const std::filesystem::path& path) {
