@@ -71,7 +71,7 @@ double ParseTolerance(const std::string& option, const std::string& text) {
         }
         Fail(option, text,
              "the tolerance is one number of m/z for every mass, not ppm (at m/z 1,000, " + given +
-                 " ppm is " + option + " " + mz + ")");
+                 " ppm is " + option + (option.starts_with("--") ? " " : "=") + mz + ")");
     }
     std::optional<double> value = ParseNumber(text);
     if (!value || *value <= 0.0)

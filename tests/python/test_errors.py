@@ -63,7 +63,7 @@ def test_labels_that_give_no_spectrum_raise_the_command_lines_message(msnav, cli
     [
         ({"tolerance": -1}, ValueError, "tolerance: expected a positive number"),
         ({"tolerance": float("nan")}, ValueError, "tolerance"),
-        ({"tolerance": "10ppm"}, ValueError, "tolerance: the tolerance is one number of m/z for every mass, not ppm"),
+        ({"tolerance": "10ppm"}, ValueError, "not ppm (at m/z 1,000, 10 ppm is tolerance=0.01)"),
         ({"tolerance": "wide"}, ValueError, "tolerance: expected a positive number of m/z"),
         ({"tolerance": b"0.5"}, TypeError, "tolerance: expected a number"),
         ({"tolerance": True}, TypeError, "tolerance"),
