@@ -269,6 +269,7 @@ void RunBuilder::Add(SpectrumHeader&& s) {
     } else if (SettledByFilter(order, fromFilter)) {
         if (order <= 1)
             fromFilter.clear();
+        RefineFilterStages(fromFilter, s.precursors);
         st.Store(record, fromFilter);
         if (s.filter.empty())
             st.Filter(record, fromFilter, low, high);
