@@ -98,6 +98,28 @@ TEST_F(ExactPrecursorLabels, LabelTheMostIntensePeakNearTheExactPrecursorOfEachS
     EXPECT_EQ(labels.size(), expected.size());
 }
 
+// A converted run as instruments write them: filter strings with two decimals, and each MSn scan's
+// own precursor element for its last stage only, naming the scan it was selected from. Each stage's
+// precursor is the one its own scans isolated.
+TEST_F(ExactPrecursorLabels, EachStageIsLookedForAtTheMassItsOwnScansIsolated) {
+    fixtures::RunSpec converted;
+    converted.configurations = {{fixtures::kOrbitrap}};
+    converted.scans = {
+        Ms1(0.5),
+        ChainScan(2, {120.06612}, 1.0, {{103.0543, 4e6}, {120.0662, 6e7}, {120.0699, 2e4}}),
+        ChainScan(3, {120.06612, 103.05423}, 1.1, {{75.0, 1e5}, {103.0542, 2e5}}, false),
+    };
+    converted.scans.back().chainForm = fixtures::ChainForm::ParentReferences;
+    const auto labels = LabelsOfRun(*this, converted, "exact-labels-converted.mzML");
+    ASSERT_TRUE(labels.count("Composite spectrum MS3 120.07,103.05"));
+    const std::vector<Label>& got = labels.at("Composite spectrum MS3 120.07,103.05");
+    ASSERT_EQ(got.size(), 2u) << ::testing::PrintToString(got);
+    EXPECT_NEAR(got[0].mass, 120.0662, 1e-9);
+    EXPECT_EQ(got[0].text, L"PM MS2");
+    EXPECT_NEAR(got[1].mass, 103.0543, 1e-4);
+    EXPECT_EQ(got[1].text, L"PM MS3");
+}
+
 // On a unit-resolution run the window is the resolution (0.5 m/z): the most intense peak within it,
 // over the whole spectrum, a fragment above its parent included.
 TEST_F(ExactPrecursorLabels, UnitResolutionRunsLookWithinTheResolution) {
