@@ -71,6 +71,9 @@ void RunSpectrum(SpectrumArgs args) {
     SpectrumReport report =
         args.scan ? session.SpectrumOfScan(*args.scan) : session.SpectrumOfLabel(args.text, args.normalize);
     ReportRunWarnings(session.Run());
+    if (report.members.Mixed())
+        PrintWarnings({Quoted(report.item) + ": " + MixedDataNote(report.members) +
+                       "; the sum is reported and drawn as centroid peaks"});
 
     if (!args.plot.empty()) {
         PlotData plot = PlotDataFromReport(report, FileNameOf(session.Path()));

@@ -7,6 +7,7 @@
 #include "host/Discovery.h"
 #include "host/HostError.h"
 #include "host/documents/LabelMatch.h"
+#include "host/documents/SpectrumMembers.h"
 #include "tree/Labels.h"
 
 namespace msnav::host {
@@ -160,7 +161,8 @@ RebuiltSpectrum RebuildItem(HostSession& session, const OpenRun& run, const std:
                     " and gives no spectrum of its own" + ItemsToAskFor(SpectrumItemsUnder(tree, item)));
 }
 
-SpectrumReport MakeReport(HostSession& session, const RebuiltSpectrum& spectrum, const std::string& text) {
+SpectrumReport MakeReport(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
+                          const std::string& text) {
     HostMSnData& engine = session.Engine();
     SpectrumReport report;
     report.kind = KindName(spectrum.kind);
@@ -171,7 +173,8 @@ SpectrumReport MakeReport(HostSession& session, const RebuiltSpectrum& spectrum,
     report.lastScan = spectrum.lastScan;
     report.firstTime = spectrum.firstTime;
     report.lastTime = spectrum.lastTime;
-    report.profile = spectrum.scan->IsProfile();
+    report.members = MembersOf(run, *spectrum.scan);
+    report.profile = report.members.profile;
 
     if (spectrum.kind != MSnSpectrumSingle) {
         int count = 0;

@@ -43,8 +43,9 @@ RebuiltSpectrum RebuildScan(HostSession& session, const OpenRun& run, int scan);
 // "average", "composite", "total composite" (and "single" or "none" for completeness).
 std::string KindName(MSnSpectrumType kind);
 
-// The report of a rebuilt spectrum: its extent, the engine's labels for it and its peaks. text names
-// the item when the spectrum carries no label of its own.
-SpectrumReport MakeReport(HostSession& session, const RebuiltSpectrum& spectrum, const std::string& text);
+// The report of a rebuilt spectrum of run: its extent, its member scans, the engine's labels for it and
+// its peaks. text names the item when the spectrum carries no label of its own.
+SpectrumReport MakeReport(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
+                          const std::string& text);
 
 } // namespace msnav::host

@@ -131,7 +131,7 @@ SpectrumReport RunSession::SpectrumOfLabel(const std::string& label, bool normal
     ShowTree(TreeView::ByMass, true);
     Engine().SetNormalizeState(normalize);
     RebuiltSpectrum spectrum = RebuildItem(*m_session, m_run, label);
-    SpectrumReport report = MakeReport(*m_session, spectrum, label);
+    SpectrumReport report = MakeReport(*m_session, m_run, spectrum, label);
     report.run = m_run.path;
     return report;
 }
@@ -140,7 +140,7 @@ SpectrumReport RunSession::SpectrumOfScan(int scan, const std::string& label) {
     RebuiltSpectrum spectrum = RebuildScan(*m_session, m_run, scan);
     if (!label.empty())
         spectrum.item = label;
-    SpectrumReport report = MakeReport(*m_session, spectrum, spectrum.item);
+    SpectrumReport report = MakeReport(*m_session, m_run, spectrum, spectrum.item);
     report.run = m_run.path;
     return report;
 }

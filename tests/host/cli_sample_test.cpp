@@ -124,7 +124,13 @@ TEST(HostSample, CompositeFormatsAgreeAndThePlotShowsItsLabels) {
     }
     EXPECT_EQ(csv, expectedCsv);
     EXPECT_NE(report.find("Kind:    composite\nItem:    " + text + "\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("Scans:   3 (6-36)\nTimes:   13.16-16.10 min\nLabels:  2\n"), std::string::npos);
+    // The text names every member scan, as the library's SCANS line does: the MS2 average's and the MS3
+    // average's, and their times.
+    EXPECT_NE(report.find("Scans:   6 (5-6,15,25-26,36)\nTimes:   13.13-16.10 min\nLabels:  2\n"),
+              std::string::npos)
+        << report;
+    std::string library = SucceedsOnSample({"export", text, "--format", "mgf", "-o", "-"}).out;
+    EXPECT_NE(library.find("\nSCANS=5-6,15,25-26,36\n"), std::string::npos) << library;
     EXPECT_EQ(report.substr(report.size() - peakLines.size()), peakLines);
 
     // The plot: a 1000 by 600 picture with blue sticks and the two red labels.

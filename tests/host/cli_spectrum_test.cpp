@@ -32,8 +32,8 @@ TEST(HostSpectrumCommand, CompositeAsTextWithPrecursorLabels) {
               "Kind:    composite\n"
               "Item:    Composite spectrum MS3 445.12,300.10\n"
               "Filter:  + c NSI Full CMP ms3 445.12 300.10 [80.00-2000.00]\n"
-              "Scans:   2 (3-7)\n"
-              "Times:   0.30-0.70 min\n"
+              "Scans:   5 (2-3,6-7,10)\n" // the MS2 average's scans and the MS3 average's
+              "Times:   0.20-1.00 min\n"
               "Labels:  2\n"
               "      445.1250          600.00  PM MS2\n"
               "      300.1250          300.00  PM MS3\n"
