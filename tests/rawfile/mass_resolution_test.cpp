@@ -205,3 +205,29 @@ TEST(MassResolution, EachScanCarriesTheResolutionOfItsOwnAnalyzer) {
         }
     }
 }
+
+// mzXML names its analyzer in an msInstrument element, or each scan's filter line does.
+TEST(MassResolution, MzXmlRunsNameTheirAnalyzer) {
+    struct Case {
+        const char* analyzer;
+        std::optional<std::string> filter;
+        double resolution;
+    } cases[] = {
+        {"FTMS", std::nullopt, 0.02},
+        {"ITMS", std::nullopt, 0.5},
+        {"", "FTMS + p NSI Full ms [80.00-2000.00]", 0.02},
+        {"", std::nullopt, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.analyzer) + " " + c.filter.value_or("(no filter)"));
+        RunSpec spec;
+        spec.mzXmlMassAnalyzer = c.analyzer;
+        spec.scans = {Scan(1, -1, c.filter), Scan(2, -1)};
+        spec.scans[1].time = 0.2;
+        const std::string path = TempPath(std::string("resolution-") + c.analyzer + ".mzXML");
+        ASSERT_TRUE(WriteMzXmlRun(spec, path));
+        CRawfile file(CString(path.c_str()), 0);
+        ASSERT_EQ(file.GetOpenError(), 0) << file.GetOpenErrorText().ToUtf8();
+        EXPECT_DOUBLE_EQ(file.GetVirtualMS()->GetRunHeader().RunHeader().dMassResolution, c.resolution);
+    }
+}
