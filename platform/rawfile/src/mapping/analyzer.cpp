@@ -26,6 +26,9 @@ AnalyzerKind AnalyzerKindOfTerm(std::string_view accession) {
 }
 
 AnalyzerKind AnalyzerKindOfFilter(std::string_view filter) {
+    // Every analyzer word ends in "MS"; most filters of a run without one are passed by this alone.
+    if (filter.find("MS") == std::string_view::npos)
+        return AnalyzerKind::Unknown;
     // The analyzer is a word of its own, as a rule the first of the text.
     auto hasWord = [&](std::string_view word) {
         for (std::size_t at = filter.find(word); at != std::string_view::npos;
