@@ -43,7 +43,9 @@ private:
 // are up to 0.01 apart as well), while the nearest distinct ions that are commonly selected, the
 // isotopes of a charge-4 to charge-10 ion, are 0.25 to 0.1 apart. The tree prints two decimals: with a
 // tolerance of at least 0.01, two experiments more than a tolerance apart never carry the same label.
-// 0.02 meets all of these.
+// With 0.02 their labels are at least 0.02 apart, so that a label's mass give or take the tolerance
+// (0.02 in single precision, a hair less) never takes in another item's label either, as the spectrum
+// walks look items up. 0.02 meets all of these.
 constexpr double kAccurateMassResolution = 0.02;
 constexpr double kUnitResolution = 0.5;
 
