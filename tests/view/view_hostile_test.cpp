@@ -209,6 +209,27 @@ TEST(ViewHostile, IdleAndTricklingClientsDoNotHoldUpOthers) {
     trickle.join();
 }
 
+// One client holds only so many connections waiting: past the bound its oldest is closed, and the
+// newest is answered.
+TEST(ViewHostile, AClientsOldestWaitingConnectionsMakeRoom) {
+    ViewProcess view({SampleRun()});
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 300; ++i)
+        held.push_back(std::make_unique<RawConnection>(view.Host(), view.Port()));
+    httplib::Client client = view.Client();
+    httplib::Result r = client.Get("/api/runs");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    // The first ones were closed without an answer (the read ends at once); the last ones still wait.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(held.front()->Receive(std::chrono::seconds(4)), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "still open";
+    held.back()->Send("GET /api/runs HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(held.back()->Receive(std::chrono::seconds(5)).substr(0, 12), "HTTP/1.1 200");
+    held.front()->Send("GET /api/runs HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(held.front()->Receive(std::chrono::milliseconds(500)), "");
+}
+
 // Answers on a kept-alive connection go out at once: the answer's parts are not held back for the
 // client's delayed acknowledgement (some 40 ms a request).
 TEST(ViewHostile, KeptAliveConnectionsAnswerWithoutDelay) {
