@@ -73,12 +73,12 @@ TEST(HostSample, TreeAndFiltersOfTheBundledRun) {
                                                  "Composite spectrum MS3 523.28,410.20\n"
                                                  "Average spectrum MS3 523.28,410.20 (18-31)\n"
                                                  "Average spectrum MS2 523.28 (8-30)\n"
+                                                 "Average spectrum MS2 612.35 (13-38)\n"
                                                  "Composite spectrum MS4 788.90,650.40,520.30\n"
                                                  "Average spectrum MS4 788.90,650.40,520.30 (12-34)\n"
                                                  "Composite spectrum MS3 788.90,650.40\n"
                                                  "Average spectrum MS3 788.90,650.40 (11-33)\n"
                                                  "Average spectrum MS2 788.90 (10-32)\n"
-                                                 "Average spectrum MS2 612.35 (13-38)\n"
                                                  "Composite spectrum MS3 1022.05,701.33\n");
     // The sample named explicitly gives the same.
     EXPECT_TRUE(IsSummary(SucceedsOnSample({"tree", SampleRun()}).out, kSampleSummary, date));

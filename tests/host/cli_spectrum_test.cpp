@@ -186,9 +186,9 @@ TEST(HostSpectrumCommand, DiscoveryOptionsRebuildTheTextsOfATreeMadeWithThem) {
     // At 0.5 the MS2 scan of 445.52 (11) joins the group of 445.12; its average only exists so.
     const std::string text = "Average spectrum MS2 445.12 (2-11)";
     EXPECT_EQ(Succeeds({"filters", SmallRun(), "--tolerance", "0.5"}).out,
+              "Composite spectrum MS3 445.12,250.05\n"
               "Composite spectrum MS3 445.12,300.10\n"
               "Average spectrum MS3 445.12,300.10 (3-7)\n"
-              "Composite spectrum MS3 445.12,250.05\n"
               "Average spectrum MS2 445.12 (2-11)\n"
               "Total composite spectrum for 445.12\n");
     EXPECT_EQ(Succeeds({"spectrum", SmallRun(), text, "--tolerance", "0.5", "--format", "csv"}).out,
