@@ -12,6 +12,9 @@
 namespace msnav::host {
 namespace {
 
+// Half the last decimal of a label's precursor, and a hair for the mass written in the label.
+constexpr double kLabelRounding = 0.006;
+
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -44,8 +47,16 @@ bool ChainOfFilter(const std::string& filter, int& level, std::vector<double>& c
     return false;
 }
 
+// Whether the run's precursors were measured by accurate-mass analyzers only (orbital traps, FT-ICR
+// cells, time-of-flight): then a precursor label's peak is the stage's exact precursor, where on a
+// unit-resolution run it is any peak within half a mass unit.
+bool AccurateMassRun(RunSession& session) {
+    const RawfileResolutionBasis basis = session.Run().Stream()->GetResolutionBasis();
+    return basis.accurateMassScans > 0 && basis.unitResolutionScans == 0;
+}
+
 RunQuery FromReport(const SpectrumReport& report, const std::string& label, int level,
-                    std::vector<double> chain) {
+                    std::vector<double> chain, bool exactLabels) {
     RunQuery query;
     query.label = label;
     query.kind = report.kind;
@@ -59,6 +70,19 @@ RunQuery FromReport(const SpectrumReport& report, const std::string& label, int 
         query.centroided = true;
     } else {
         query.query.peaks = std::move(peaks);
+    }
+    // On an accurate-mass run the precursor labels of a composite ("PM MS2" ...) sit on the peak at each
+    // stage's exact precursor: those masses replace the item label's two decimals, where they round to
+    // them.
+    for (const ReportLabel& label : exactLabels ? report.labels : std::vector<ReportLabel>()) {
+        int stage = 0;
+        char rest = 0;
+        if (std::sscanf(label.text.c_str(), "PM MS%d%c", &stage, &rest) != 1 || stage < 2)
+            continue;
+        const std::size_t at = (std::size_t)stage - 2;
+        if (at < query.query.chain.size() && std::fabs(label.mass - query.query.chain[at]) <= kLabelRounding)
+            // Five decimals (0.05 ppm at m/z 200) drop the sums' last-bit noise.
+            query.query.chain[at] = std::round(label.mass * 1e5) / 1e5;
     }
     if (!report.filter.empty())
         query.query.polarity = report.filter[0] == '+' ? 1 : report.filter[0] == '-' ? -1 : 0;
@@ -117,7 +141,7 @@ RunQuery QueryOfLabel(RunSession& session, const std::string& label) {
         throw HostError("item " + Quoted(label) + " of run " + Quoted(session.Path()) +
                         " names no MSn spectrum to search with (a composite, total composite, average or "
                         "single spectrum)");
-    return FromReport(report, report.item, level, chain);
+    return FromReport(report, report.item, level, chain, AccurateMassRun(session));
 }
 
 RunQuery QueryOfScan(RunSession& session, int scan) {
@@ -130,7 +154,7 @@ RunQuery QueryOfScan(RunSession& session, int scan) {
     if (level < 2)
         throw HostError("scan " + std::to_string(scan) + " of run " + Quoted(session.Path()) +
                         " is an MS1 scan: search compares MSn spectra");
-    RunQuery query = FromReport(report, "scan " + std::to_string(scan), level, chain);
+    RunQuery query = FromReport(report, "scan " + std::to_string(scan), level, chain, false);
     query.kind = "single";
     return query;
 }

@@ -21,6 +21,8 @@ struct QueryKinds {
 // UsageError naming --kind.
 QueryKinds ParseQueryKinds(const std::string& text);
 
+// A query's precursors are its label's, to two decimals, except on an accurate-mass run where its
+// precursor labels ("PM MS2" ...) name the exact mass of a stage that rounds to the label's.
 struct RunQuery {
     std::string label; // the item label, or "scan N"
     std::string kind;  // "composite", "total composite", "average", "single"

@@ -31,6 +31,11 @@ std::string Fixed(double value, const char* format) {
     return text;
 }
 
+// A difference in ppm to two decimals; one that rounds to nothing is "0.00", never "-0.00".
+std::string Ppm(double ppm) {
+    return Fixed(std::fabs(ppm) < 0.005 ? 0.0 : ppm, "%.2f");
+}
+
 std::vector<std::string> Cells(const HitRow& row, const search::SpectralLibrary& library) {
     const search::SpectralLibrary::Entry& entry = library.At(row.entry);
     const search::LibraryRecord& record = entry.record;
@@ -45,7 +50,7 @@ std::vector<std::string> Cells(const HitRow& row, const search::SpectralLibrary&
             row.treeScore && !row.compound.empty() && record.name.empty() ? row.compound : record.name,
             Fixed(row.score, "%.6f"),
             std::to_string(row.matches),
-            Fixed(PrecursorPpm(row, record), "%.2f"),
+            Ppm(PrecursorPpm(row, record)),
             row.treeScore ? Fixed(*row.treeScore, "%.6f") : "",
             row.treeScore ? Fixed(row.coverage, "%.4f") : "",
             row.treeScore ? std::to_string(row.matchedStages) + "/" + std::to_string(row.stages) : "",

@@ -2,6 +2,7 @@
 // libraries that cannot be read.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -240,6 +241,40 @@ TEST(SearchCommand, KeepsACacheBesideTheLibraryAndReadsItAgainWhenDamaged) {
     const std::string folder = dir + "/caches";
     EXPECT_EQ(Succeeds({"search", SampleRun(), "-l", library, "--cache-dir", folder}).out, first);
     EXPECT_FALSE(std::filesystem::is_empty(folder));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SearchCommand, AnAccurateMassRunIsSearchedAtItsExactPrecursors) {
+    REQUIRE_MSNAV();
+    // An orbitrap run whose precursors carry five decimals (no filter strings, whose masses would have
+    // two): the composite's label says 120.07,103.05, its precursor peaks 120.0662 and 103.0543.
+    auto exact = [](double time, std::vector<double> chain, std::vector<fixtures::Peak> peaks) {
+        fixtures::ScanSpec scan = fixtures::MsnScan(time, std::move(chain), std::move(peaks));
+        scan.filter = "";
+        return scan;
+    };
+    fixtures::RunSpec spec;
+    spec.configurations = {{fixtures::kOrbitrap}};
+    const std::vector<fixtures::Peak> ms2 = {{65.5, 2e5}, {93.0712, 5e5}, {103.0543, 4e6}, {120.0662, 6e7}};
+    const std::vector<fixtures::Peak> ms3 = {{57.0, 3e5}, {75.0, 1e6}, {85.2, 4e5}, {103.0542, 2e5}};
+    spec.scans = {fixtures::Ms1Scan(0.5, {{120.0662, 1e8}}), exact(1.0, {120.06612}, ms2),
+                  exact(1.2, {120.06612, 103.05423}, ms3)};
+    const std::string run = fixtures::TempPath("accurate.mzML");
+    ASSERT_TRUE(fixtures::WriteRun(spec, run));
+    const std::string library =
+        Write("accurate.mgf", "BEGIN IONS\nTITLE=exact compound\nPEPMASS=120.06612\nMSLEVEL=3\n"
+                              "MSN_PRECURSOR_MZS=120.06612,103.05423\n57 3\n75 10\n85.2 4\n"
+                              "END IONS\n");
+    const auto hits =
+        Table(Succeeds({"search", run, "-l", library, "--item", "Composite spectrum MS3 120.07,103.05",
+                        "--precursor-tolerance", "10ppm", "--precursor-window", "0"})
+                  .out);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(Column(hits, 1, "precursor"), "120.0662,103.0543");
+    EXPECT_LT(std::fabs(std::stod(Column(hits, 1, "precursor_ppm"))), 2.0);
 }
 
 } // namespace
