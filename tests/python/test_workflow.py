@@ -12,45 +12,40 @@ import sys
 
 import pytest
 
-WORKFLOW = pathlib.Path(os.environ.get("MSNAV_SOURCE_DIR", ".")) / "examples" / "workflow"
+from helpers import WORKFLOW, snakemake
+
 RUN_NAMES = ["cohort_1", "cohort_2", "cohort_3", "ms2 only", "sample run \u00fc"]
-
-
-def snakemake(*args, cwd, env=None, check=True):
-    if shutil.which("snakemake") is None:
-        pytest.fail("snakemake is not installed (Debian: snakemake, installed by scripts/setup.sh)", pytrace=False)
-    done = subprocess.run(
-        ["snakemake", "-s", str(WORKFLOW / "Snakefile"), *args],
-        cwd=cwd,
-        capture_output=True,
-        text=True,
-        env=env or os.environ,
-        timeout=400,
-    )
-    if check:
-        assert done.returncode == 0, done.stdout + done.stderr
-    return done
 
 
 @pytest.fixture
 def standin_sbatch(tmp_path):
     """A stand-in sbatch that runs each job script through /bin/sh at once, as a cluster would later,
-    and notes its options: (the environment that finds it, the file of its calls)."""
+    and notes its options, and a stand-in scontrol that tells how each job ended: (the environment
+    that finds them, the file of sbatch's calls)."""
     bin_dir = tmp_path / "bin"
     bin_dir.mkdir()
-    calls = tmp_path / "sbatch-calls.txt"
-    sbatch = bin_dir / "sbatch"
-    sbatch.write_text(
+    calls, states = tmp_path / "sbatch-calls.txt", tmp_path / "sbatch-states.txt"
+    (bin_dir / "sbatch").write_text(
         f"""#!{sys.executable}
 import subprocess, sys
 with open({str(calls)!r}, "a") as calls:
     calls.write(" ".join(sys.argv[1:-1]) + "\\n")
 done = subprocess.run(["/bin/sh", sys.argv[-1]])
-print(4000 + sum(1 for _ in open({str(calls)!r})))
-sys.exit(done.returncode)
+job = 4000 + sum(1 for _ in open({str(calls)!r}))
+with open({str(states)!r}, "a") as states:
+    states.write(f"{{job}} {{'COMPLETED' if done.returncode == 0 else 'FAILED'}}\\n")
+print(job)
 """
     )
-    sbatch.chmod(0o755)
+    (bin_dir / "scontrol").write_text(
+        f"""#!{sys.executable}
+import sys
+states = dict(line.split() for line in open({str(states)!r}))
+print(f"JobId={{sys.argv[-1]}} JobState={{states[sys.argv[-1]]}}")
+"""
+    )
+    for tool in ("sbatch", "scontrol"):
+        (bin_dir / tool).chmod(0o755)
     return dict(os.environ, PATH=f"{bin_dir}{os.pathsep}{os.environ['PATH']}"), calls
 
 
