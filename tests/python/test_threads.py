@@ -163,6 +163,8 @@ def wait_for_child(pid, seconds):
 def test_a_forked_child_computes_composites_and_reads_scans(msnav, tmp_path, large_run_writer):
     """After the parent read scans ahead on worker threads, a child made by fork has none of them: its
     composites and scan reads decode with workers of its own, and give what the parent gets."""
+    if "libtsan" in os.environ.get("LD_PRELOAD", ""):
+        pytest.skip("the thread sanitizer ends a child that starts threads after a fork of a process with threads")
     path = tmp_path / "large.mzML"
     subprocess.run([str(large_run_writer), str(path), "3000"], check=True)
     out = tmp_path / "child.json"

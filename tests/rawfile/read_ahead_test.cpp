@@ -25,6 +25,12 @@
 using namespace fixtures;
 using namespace fastreadtest;
 
+#if defined(__has_feature)
+#define MSNAV_CLANG_TSAN __has_feature(thread_sanitizer)
+#else
+#define MSNAV_CLANG_TSAN 0
+#endif
+
 namespace {
 
 constexpr int kScans = 120;
@@ -320,6 +326,10 @@ TEST(ReadAhead, TheWindowHandsOverNamedScansAndPassesOverSkippedOnes) {
 // closing the run must not wait for them (nor touch their lock): the child's lists get workers of
 // its own, and its reads are those of one thread. The parent's read-ahead goes on as before.
 TEST(ReadAhead, AForkedChildReadsWithWorkersOfItsOwn) {
+#if defined(__SANITIZE_THREAD__) || MSNAV_CLANG_TSAN
+    GTEST_SKIP()
+        << "the thread sanitizer ends a child that starts threads after a fork of a process with threads";
+#endif
     TempFile file("read-ahead-fork.mzML");
     ASSERT_TRUE(file.Write(DamagedRun()));
     const std::vector<int> all = Range(1, kScans);
