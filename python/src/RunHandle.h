@@ -92,6 +92,10 @@ public:
     // The error of a scan the run does not hold, for a number given as text (one too large even for
     // long long): "run 'a.mzML' has no scan N (its scans are 1-42)".
     host::HostError NoScan(const std::string& number);
+    // The spectrum of the item at path of the tree in that arrangement, which must carry label: the
+    // item itself, also where several items share its label.
+    SpectrumColumns SpectrumOfItem(host::TreeView view, const std::string& path, const std::string& label,
+                                   bool normalize);
     // Every scan number of the run, ascending.
     std::vector<int> ScanNumbers();
     // The spectra of the scans, in order, as SpectrumOfScan gives them one by one, decoded ahead on

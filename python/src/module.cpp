@@ -154,10 +154,12 @@ struct TreeItem {
     int image = 0;
     long long data = 0;
     std::optional<int> scan; // scan and single spectrum items
+    std::string path;        // the item's place in its tree, which Run.spectrum opens it by
+    msnav::host::TreeView view = msnav::host::TreeView::ByMass;
     py::list children;
 };
 
-py::list TreeItems(const nlohmann::ordered_json& items) {
+py::list TreeItems(const nlohmann::ordered_json& items, msnav::host::TreeView view) {
     py::list list;
     for (const nlohmann::ordered_json& node : items) {
         TreeItem item;
@@ -167,7 +169,9 @@ py::list TreeItems(const nlohmann::ordered_json& items) {
         item.data = node.value("data", 0LL);
         if (node.contains("scan") && node["scan"].is_number_integer())
             item.scan = node["scan"].get<int>();
-        item.children = TreeItems(node.value("children", nlohmann::ordered_json::array()));
+        item.path = node.value("path", "");
+        item.view = view;
+        item.children = TreeItems(node.value("children", nlohmann::ordered_json::array()), view);
         list.append(py::cast(std::move(item)));
     }
     return list;
@@ -187,6 +191,7 @@ py::dict TreeItemDict(const TreeItem& item) {
     py::dict dict("label"_a = item.label, "kind"_a = item.kind, "image"_a = item.image, "data"_a = item.data);
     if (item.scan)
         dict["scan"] = *item.scan;
+    dict["path"] = item.path;
     dict["children"] = children;
     return dict;
 }
@@ -341,6 +346,9 @@ PYBIND11_MODULE(_core, m) {
                       "The item's data (a precursor's mass, truncated; 0 otherwise).")
         .def_readonly("scan", &TreeItem::scan,
                       "The scan number of a scan or single spectrum item, else None.")
+        .def_readonly("path", &TreeItem::path,
+                      "The item's place in its tree: its positions among its siblings from the top level, "
+                      "joined by dots, as msnav spectrum --item takes it.")
         .def_readonly("children", &TreeItem::children, "The items under this one (a list of TreeItem).")
         .def(
             "walk",
@@ -500,13 +508,13 @@ PYBIND11_MODULE(_core, m) {
                     throw py::value_error("view: must be 'mass' or 'experiment', got " +
                                           py::repr(py::str(view)).cast<std::string>());
                 nlohmann::ordered_json document;
+                const auto arrangement = view == "experiment" ? msnav::host::TreeView::ByExperiment
+                                                              : msnav::host::TreeView::ByMass;
                 {
                     py::gil_scoped_release release;
-                    document = handle.Tree(view == "experiment" ? msnav::host::TreeView::ByExperiment
-                                                                : msnav::host::TreeView::ByMass,
-                                           scans);
+                    document = handle.Tree(arrangement, scans);
                 }
-                return TreeItems(document["items"]);
+                return TreeItems(document["items"], arrangement);
             },
             "view"_a = "mass", "scans"_a = false,
             R"(tree(self, /, view='mass', scans=False)
@@ -615,20 +623,40 @@ that is not an int (True and False included), msnav.Error for a scan the run doe
 the iteration reaches it (at once for a number beyond 64 bits).)")
         .def(
             "spectrum",
-            [](RunHandle& handle, const std::optional<std::string>& label, const py::object& scanNumber,
+            [](RunHandle& handle, const py::object& labelOrItem, const py::object& scanNumber,
                bool normalize) {
-                if (!label && scanNumber.is_none())
-                    throw py::type_error("spectrum(): give a label or a scan");
-                if (label && !scanNumber.is_none())
+                if (labelOrItem.is_none() && scanNumber.is_none())
+                    throw py::type_error("spectrum(): give a label or a scan (a label may be a TreeItem)");
+                if (!labelOrItem.is_none() && !scanNumber.is_none())
                     throw py::type_error("spectrum(): give a label or a scan, not both");
                 std::optional<long long> scan;
-                if (!label)
+                if (labelOrItem.is_none())
                     scan = ScanNumber(handle, "scan", scanNumber);
+                // A tree item opens as itself; a label as the first item that carries it.
+                std::optional<TreeItem> item;
+                std::optional<std::string> label;
+                if (py::isinstance<TreeItem>(labelOrItem))
+                    item = labelOrItem.cast<TreeItem>();
+                else if (py::isinstance<py::str>(labelOrItem)) {
+                    try {
+                        label = labelOrItem.cast<std::string>();
+                    } catch (const py::cast_error&) {
+                        throw py::type_error("spectrum(): the label is not text that UTF-8 can encode");
+                    }
+                } else if (!labelOrItem.is_none())
+                    throw py::type_error(
+                        "spectrum(): label must be a str or a TreeItem, not " +
+                        py::str(py::type::of(labelOrItem).attr("__name__")).cast<std::string>());
                 auto result = std::make_unique<PySpectrum>();
                 {
                     py::gil_scoped_release release;
-                    result->columns =
-                        label ? handle.SpectrumOfLabel(*label, normalize) : handle.SpectrumOfScan(*scan);
+                    if (item)
+                        result->columns =
+                            handle.SpectrumOfItem(item->view, item->path, item->label, normalize);
+                    else if (label)
+                        result->columns = handle.SpectrumOfLabel(*label, normalize);
+                    else
+                        result->columns = handle.SpectrumOfScan(*scan);
                 }
                 WarnDamagedScans(handle);
                 return result;
@@ -637,10 +665,12 @@ the iteration reaches it (at once for a number beyond 64 bits).)")
             R"(spectrum(self, /, label=None, scan=None, normalize=False)
 --
 
-Rebuilds a spectrum: the item with that label, or scan number `scan` of any MS order.
+Rebuilds a spectrum: a tree item, the item with that label, or scan number `scan` of any MS order.
 
-label      a composite, average or total composite text (see filters()), a "Single spectrum ..."
-           label or a scan item's label, as tree(scans=True) gives them; blanks are collapsed.
+label      a TreeItem of this run's tree(), which opens as itself (also an average of two consecutive
+           scans, whose label several groups share); or a composite, average or total composite text
+           (see filters()), a "Single spectrum ..." label or a scan item's label, as tree(scans=True)
+           gives them, which opens the first item with that label; blanks are collapsed.
 normalize  normalise the components of a composite before they are summed.
 Raises msnav.Error when the label names no item of the run (naming the nearest labels), an item
 that gives no spectrum, or a scan the run does not hold (any int; a bool is a TypeError).)");

@@ -191,11 +191,13 @@ TEST(HostErrors, ArgumentsTheCommandsCannotTake) {
          ""},
         {{"spectrum"},
          2,
-         "TEXT or --scan N is required: an item label as msnav tree --items prints it, or a scan number",
+         "TEXT, --item PATH or --scan N is required: an item label as msnav tree --items prints it, an "
+         "item's path as msnav tree --format json gives it, or a scan number",
          ""},
         {{"spectrum", run},
          2,
-         "TEXT or --scan N is required: an item label as msnav tree --items prints it, or a scan number",
+         "TEXT, --item PATH or --scan N is required: an item label as msnav tree --items prints it, an "
+         "item's path as msnav tree --format json gives it, or a scan number",
          ""},
         {{"export", run, text}, 2, "", "--output is required"},
         {{"print", run}, 2, "", "--output is required"},

@@ -22,7 +22,7 @@ TEST(HostScripting, AnyScanByNumberOrByItsLabel) {
     const std::string scan7 = "Kind:    single\n"
                               "Item:    %s\n"
                               "Filter:  + c NSI Full ms3 445.12@cid35.00 300.10@cid35.00 [80.00-2000.00]\n"
-                              "Scans:   1 (7-7)\n"
+                              "Scans:   1 (7)\n"
                               "Times:   0.70-0.70 min\n"
                               "Labels:  0\n"
                               "Peaks:   3 (centroid)\n"
