@@ -185,6 +185,8 @@ def unusual(tmp_path_factory, runs):
         shutil.copy(runs["small"], folder / f"{name}.mzML")
     data = runs["small"].read_bytes()
     (folder / "cut.mzML").write_bytes(data[: len(data) // 3])
+    at = data.index(b"<binary>", data.index(b'scan=3"')) + len(b"<binary>")
+    (folder / "damaged.mzML").write_bytes(data[:at] + b"-" + data[at + 1 :])  # one scan of a composite
     return folder
 
 
@@ -227,6 +229,13 @@ def test_unusual_names_get_safe_result_names_and_a_bad_run_loses_no_other(
         assert (out / "logs" / "cut" / f"{log}.log").read_text().splitlines() == [message]
     assert message in said
     assert not (out / "results" / "cohort.tsv").exists()
+    # A damaged scan: the run's results are made, and the log says what the command line warns.
+    damaged = (unusual / "damaged.mzML").resolve()
+    warned = cli.run("export", damaged, "--all", "-o", tmp_path / "cli.mgf").stderr.splitlines()
+    assert warned and all(line.startswith("msnav: warning: ") for line in warned)
+    logged = (out / "logs" / "damaged" / "library.log").read_text().splitlines()
+    assert logged[:-1] == [line.replace("msnav: warning: ", "warning: ", 1) for line in warned]
+    assert (out / "results" / "damaged" / "library.mgf").read_bytes() == (tmp_path / "cli.mgf").read_bytes()
 
 
 def test_paths_a_cluster_job_cannot_take_are_refused_before_any_job(unusual, tmp_path, standin_sbatch):
