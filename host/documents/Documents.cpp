@@ -129,6 +129,16 @@ Json InfoDocument(const RunSummary& summary) {
     json["msn_time_range"] = RangeJson(summary.msnTime);
     json["precursor_range"] = RangeJson(summary.precursor);
     json["mass_resolution"] = summary.massResolution;
+    const RawfileResolutionBasis& basis = summary.resolutionBasis;
+    Json how;
+    how["source"] = ResolutionSourceName(basis.source);
+    how["ms_orders"] = basis.source == RawfileResolutionSource::Analyzers
+                           ? Json::array({basis.lowestOrder, basis.highestOrder})
+                           : Json();
+    how["accurate_mass_scans"] = basis.accurateMassScans;
+    how["unit_resolution_scans"] = basis.unitResolutionScans;
+    how["unnamed_scans"] = basis.unnamedScans;
+    json["mass_resolution_basis"] = std::move(how);
     json["default_tolerance"] = summary.defaultTolerance;
     json["instrument"] = TextOrNull(summary.instrument);
     json["acquisition_date"] = TextOrNull(summary.acquisitionDate);

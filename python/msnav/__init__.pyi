@@ -90,7 +90,7 @@ class Run:
     def __init__(
         self,
         path: Union[str, os.PathLike[str]],
-        tolerance: Optional[float] = None,
+        tolerance: Union[float, str, None] = None,
         time: Optional[_Window] = None,
         mass: Optional[_Window] = None,
         backend: Literal["fast", "reference"] = "fast",

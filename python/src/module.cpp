@@ -64,7 +64,11 @@ std::optional<std::string> WindowText(const char* name, const py::object& value)
 RunOptions ParseRunOptions(const py::object& tolerance, const py::object& time, const py::object& mass,
                            const std::string& backend, const py::object& threads) {
     RunOptions options;
-    if (!tolerance.is_none()) {
+    if (py::isinstance<py::str>(tolerance)) {
+        // A text is read as the command line reads --tolerance: "0.02", and "10ppm" refused with the
+        // m/z to give instead.
+        options.discovery.tolerance = host::ParseTolerance("tolerance", tolerance.cast<std::string>());
+    } else if (!tolerance.is_none()) {
         if (py::isinstance<py::bool_>(tolerance) ||
             !(py::isinstance<py::int_>(tolerance) || py::isinstance<py::float_>(tolerance)))
             throw py::type_error("tolerance: expected a number of m/z or None, got " +
@@ -291,7 +295,8 @@ constexpr const char* kRunDoc =
 Run(path, tolerance=None, time=None, mass=None, backend="fast", threads=None)
 
 path       the run, an mzML or mzXML file (str or os.PathLike).
-tolerance  mass tolerance in m/z that groups precursors; None: the run's mass resolution.
+tolerance  mass tolerance in m/z that groups precursors (a number, or a text such as "0.02"; a
+           tolerance in ppm is refused); None: the run's mass resolution.
 time       retention-time window in minutes: "START:END" or (start, end); either side may be None
            (or left empty) for the start or the end of the run.
 mass       window on the first precursor mass in m/z: "LOW:HIGH" or (low, high).
@@ -552,8 +557,9 @@ scans  include the scan items (as msnav tree --items lists them).)")
 --
 
 The run header as a dict: file, size, reader, scans, first_scan, last_scan, scans_by_order,
-time_range, mass_range, msn_time_range, precursor_range, mass_resolution, default_tolerance,
-instrument and acquisition_date (None where the run does not say).)")
+time_range, mass_range, msn_time_range, precursor_range, mass_resolution, mass_resolution_basis
+(how it was told: source "stored", "analyzers" or "unnamed", the MS orders and the scans counted),
+default_tolerance, instrument and acquisition_date (None where the run does not say).)")
         .def(
             "export",
             [](RunHandle& handle, const std::string& label, const std::filesystem::path& path) {

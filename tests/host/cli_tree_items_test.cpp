@@ -26,7 +26,8 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
 }
 
 std::string WrittenRun(const std::string& name, const fixtures::RunSpec& spec) {
-    const std::string path = OutputDir("tree items") + "/" + name + ".mzML";
+    // A folder of this process's own: ctest runs each test as a process of its own, at once.
+    const std::string path = fixtures::TempPath(name + ".mzML");
     EXPECT_TRUE(fixtures::WriteRun(spec, path)) << path;
     return path;
 }
