@@ -294,7 +294,8 @@ constexpr const char* kRunDoc =
 
 Run(path, tolerance=None, time=None, mass=None, backend="fast", threads=None)
 
-path       the run, an mzML or mzXML file (str or os.PathLike).
+path       the run, an mzML or mzXML file (str, bytes or os.PathLike; a name that is not UTF-8
+           opens by its own bytes, as os.fsencode gives them).
 tolerance  mass tolerance in m/z that groups precursors (a number, or a text such as "0.02"; a
            tolerance in ppm is refused); None: the run's mass resolution.
 time       retention-time window in minutes: "START:END" or (start, end); either side may be None
