@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <limits>
 
 #include "host/CompositeExport.h"
 #include "host/LibraryExport.h"
@@ -208,11 +209,28 @@ SpectrumColumns RunHandle::SpectrumOfItem(host::TreeView view, const std::string
     return ToColumns(session.SpectrumOfPath(view, path, normalize, label));
 }
 
-SpectrumColumns RunHandle::SpectrumOfScan(int scan) {
+host::HostError RunHandle::NoScanLocked(const std::string& number) {
+    const runheader& header = Session().Run().Stream()->GetRunHeader().RunHeader();
+    return host::HostError("run " + host::Quoted(m_path) + " has no scan " + number + " (its scans are " +
+                           std::to_string(header.nFirstScan) + "-" + std::to_string(header.nLastScan) + ")");
+}
+
+host::HostError RunHandle::NoScan(const std::string& number) {
     std::lock_guard<std::mutex> hold(m_lock);
+    return NoScanLocked(number);
+}
+
+SpectrumColumns RunHandle::SpectrumOfScanLocked(long long scan) {
     host::RunSession& session = Session();
+    if (scan < std::numeric_limits<int>::min() || scan > std::numeric_limits<int>::max())
+        throw NoScanLocked(std::to_string(scan));
     ThreadScope scope(&session.Session().MainWindow());
-    return ToColumns(session.SpectrumOfScan(scan));
+    return ToColumns(session.SpectrumOfScan((int)scan));
+}
+
+SpectrumColumns RunHandle::SpectrumOfScan(long long scan) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return SpectrumOfScanLocked(scan);
 }
 
 std::vector<int> RunHandle::ScanNumbers() {
@@ -230,19 +248,26 @@ std::vector<int> RunHandle::ScanNumbers() {
     return scans;
 }
 
-std::vector<ScanRead> RunHandle::ReadScans(const std::vector<int>& scans) {
+std::vector<ScanRead> RunHandle::ReadScans(const std::vector<long long>& scans) {
     std::lock_guard<std::mutex> hold(m_lock);
     host::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
     std::vector<ScanRead> reads;
     reads.reserve(scans.size());
+    // The reads end at the first number no scan can have, so the list named ahead ends there too.
+    std::vector<int> named;
+    for (long long scan : scans) {
+        if (scan < std::numeric_limits<int>::min() || scan > std::numeric_limits<int>::max())
+            break;
+        named.push_back((int)scan);
+    }
     // Named here and ended with this call: other calls on the run, between two of these, read as
     // they would without it.
-    CScanReadAheadScope ahead(session.Run().file->GetVirtualMS(), scans);
-    for (int scan : scans) {
+    CScanReadAheadScope ahead(session.Run().file->GetVirtualMS(), std::move(named));
+    for (long long scan : scans) {
         ScanRead& read = reads.emplace_back();
         try {
-            read.columns = ToColumns(session.SpectrumOfScan(scan));
+            read.columns = SpectrumOfScanLocked(scan);
         } catch (...) {
             read.error = std::current_exception();
         }

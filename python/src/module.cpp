@@ -96,6 +96,22 @@ RunOptions ParseRunOptions(const py::object& tolerance, const py::object& time, 
     return options;
 }
 
+// A scan number: a Python int (not a bool, as everywhere else). One beyond 64 bits is no scan of the
+// run and gets that message.
+long long ScanNumber(RunHandle& handle, const char* what, py::handle number) {
+    if (py::isinstance<py::bool_>(number) || !py::isinstance<py::int_>(number))
+        throw py::type_error(std::string(what) + ": expected a whole number, got " +
+                             py::repr(number).cast<std::string>());
+    int overflow = 0;
+    const long long scan = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (overflow != 0) {
+        const std::string text = py::str(number).cast<std::string>();
+        py::gil_scoped_release release;
+        throw handle.NoScan(text);
+    }
+    return scan;
+}
+
 std::string PathText(const std::filesystem::path& path) {
     return path.string();
 }
@@ -191,7 +207,7 @@ py::dict TreeItemDict(const TreeItem& item) {
 struct ScanIterator {
     static constexpr std::size_t kBatch = 512;
     RunHandle* handle = nullptr;
-    std::vector<int> scans;
+    std::vector<long long> scans;
     std::size_t next = 0;       // the first scan not read yet
     std::deque<ScanRead> ready; // read, not handed out yet
 };
@@ -221,6 +237,12 @@ PyObject*& RunWarningType() {
     return type;
 }
 
+// Warns with a text from the run: spectrum ids and filter strings need not be UTF-8, so undecodable
+// bytes are shown escaped (PyErr_WarnEx would fail on them). Raises when warnings are errors.
+void Warn(PyObject* category, const std::string& line) {
+    py::module_::import("warnings").attr("warn")(MessageText(line.c_str()), py::handle(category), 1);
+}
+
 // Warns once for each damaged scan the run noticed since the last call (with the GIL held).
 void WarnDamagedScans(RunHandle& handle) {
     std::vector<std::string> lines;
@@ -229,8 +251,7 @@ void WarnDamagedScans(RunHandle& handle) {
         lines = handle.NewRunWarnings();
     }
     for (const std::string& line : lines)
-        if (PyErr_WarnEx(RunWarningType(), line.c_str(), 1) != 0)
-            throw py::error_already_set(); // warnings turned into errors
+        Warn(RunWarningType(), line);
 }
 
 void TranslateErrors(std::exception_ptr thrown) {
@@ -299,6 +320,11 @@ PYBIND11_MODULE(_core, m) {
     // inspect.signature() show the Python parameters rather than the C++ types.
     py::options options;
     options.disable_function_signatures();
+    // numpy and pybind11's table of its functions are set up now, while the import holds the
+    // interpreter: set up on the first use instead, one thread importing numpy (which lets other
+    // threads run) and another waiting on the table with the interpreter held never both finish.
+    py::module_::import("numpy");
+    (void)py::dtype::of<double>();
     m.doc() = kModuleDoc;
     m.attr("__version__") = MSNAV_VERSION;
 
@@ -412,8 +438,8 @@ PYBIND11_MODULE(_core, m) {
             if (it.next >= it.scans.size())
                 throw py::stop_iteration();
             const std::size_t end = std::min(it.scans.size(), it.next + ScanIterator::kBatch);
-            const std::vector<int> batch(it.scans.begin() + (std::ptrdiff_t)it.next,
-                                         it.scans.begin() + (std::ptrdiff_t)end);
+            const std::vector<long long> batch(it.scans.begin() + (std::ptrdiff_t)it.next,
+                                               it.scans.begin() + (std::ptrdiff_t)end);
             std::vector<ScanRead> reads;
             {
                 py::gil_scoped_release release;
@@ -432,8 +458,7 @@ PYBIND11_MODULE(_core, m) {
             it.next = it.scans.size(); // the iteration ends with the error
         }
         for (const std::string& line : read.warnings)
-            if (PyErr_WarnEx(RunWarningType(), line.c_str(), 1) != 0)
-                throw py::error_already_set(); // warnings turned into errors
+            Warn(RunWarningType(), line);
         if (read.error)
             std::rethrow_exception(read.error);
         auto result = std::make_unique<PySpectrum>();
@@ -454,8 +479,7 @@ PYBIND11_MODULE(_core, m) {
                    handle = std::make_unique<RunHandle>(text, std::move(options));
                }
                for (const std::string& warning : handle->Warnings())
-                   if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0)
-                       throw py::error_already_set(); // warnings turned into errors
+                   Warn(PyExc_UserWarning, warning);
                WarnDamagedScans(*handle);
                return handle;
            }),
@@ -580,14 +604,19 @@ library (.mgf or .msp), as msnav export --all does. Returns the number of spectr
                 auto it = std::make_unique<ScanIterator>();
                 it->handle = &handle;
                 if (numbers.is_none()) {
-                    py::gil_scoped_release release;
-                    it->scans = handle.ScanNumbers();
-                } else {
-                    for (py::handle number : numbers) {
-                        if (!py::isinstance<py::int_>(number) || py::isinstance<py::bool_>(number))
-                            throw py::type_error("scans(): the scan numbers must be integers");
-                        it->scans.push_back(number.cast<int>());
+                    std::vector<int> all;
+                    {
+                        py::gil_scoped_release release;
+                        all = handle.ScanNumbers();
                     }
+                    it->scans.assign(all.begin(), all.end());
+                } else {
+                    if (!py::isinstance<py::iterable>(numbers) || py::isinstance<py::str>(numbers) ||
+                        py::isinstance<py::bytes>(numbers))
+                        throw py::type_error("scans(): expected None or scan numbers, got " +
+                                             py::repr(numbers).cast<std::string>());
+                    for (py::handle number : numbers)
+                        it->scans.push_back(ScanNumber(handle, "scans()", number));
                 }
                 return it;
             },
@@ -597,16 +626,20 @@ library (.mgf or .msp), as msnav export --all does. Returns the number of spectr
 
 The spectra of the scans numbered, in that order (every scan of the run, ascending, when None): the
 same Spectrum objects spectrum(scan=N) gives, with the same warnings. The scans are decoded ahead on
-worker threads (the run's threads) with the interpreter released. Raises msnav.Error, when the
-iteration reaches it, for a scan the run does not hold.)")
+worker threads (the run's threads) with the interpreter released. Raises TypeError for a number
+that is not an int (True and False included), msnav.Error for a scan the run does not hold, when
+the iteration reaches it (at once for a number beyond 64 bits).)")
         .def(
             "spectrum",
-            [](RunHandle& handle, const py::object& labelOrItem, const std::optional<int>& scan,
+            [](RunHandle& handle, const py::object& labelOrItem, const py::object& scanNumber,
                bool normalize) {
-                if (labelOrItem.is_none() && !scan)
+                if (labelOrItem.is_none() && scanNumber.is_none())
                     throw py::type_error("spectrum(): give a label or a scan (a label may be a TreeItem)");
-                if (!labelOrItem.is_none() && scan)
+                if (!labelOrItem.is_none() && !scanNumber.is_none())
                     throw py::type_error("spectrum(): give a label or a scan, not both");
+                std::optional<long long> scan;
+                if (labelOrItem.is_none())
+                    scan = ScanNumber(handle, "scan", scanNumber);
                 // A tree item opens as itself; a label as the first item that carries it.
                 std::optional<TreeItem> item;
                 std::optional<std::string> label;
@@ -648,6 +681,6 @@ label      a TreeItem of this run's tree(), which opens as itself (also an avera
            gives them, which opens the first item with that label; blanks are collapsed.
 normalize  normalise the components of a composite before they are summed.
 Raises msnav.Error when the label names no item of the run (naming the nearest labels), an item
-that gives no spectrum, or a scan the run does not hold.)");
+that gives no spectrum, or a scan the run does not hold (any int; a bool is a TypeError).)");
     AddSearchBindings(m, run);
 }

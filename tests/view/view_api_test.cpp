@@ -333,11 +333,29 @@ TEST(ViewServing, EndsOnASignalThatComesAtOnce) {
     }
 }
 
+// A loopback port that was free a moment ago: the system's pick for a socket bound to port 0. Other
+// tests start servers at the same time, so a fixed neighbour of a taken port may be taken too.
+int RecentlyFreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        close(fd);
+    return port;
+}
+
 TEST(ViewServing, TakesTheGivenPortAndSaysWhenItIsTaken) {
     ViewProcess first({SampleRun()});
-    ViewProcess second(
-        {SampleRun(), "--port", std::to_string(first.Port() + 1 > 65535 ? 1025 : first.Port() + 1)});
-    EXPECT_EQ(second.Port(), first.Port() + 1);
+    const int given = RecentlyFreePort();
+    ASSERT_NE(given, 0);
+    ViewProcess second({SampleRun(), "--port", std::to_string(given)});
+    EXPECT_EQ(second.Port(), given);
     Finished taken = RunToEnd({"view", SampleRun(), "--port", std::to_string(first.Port())});
     EXPECT_EQ(taken.status, 1);
     EXPECT_NE(taken.output.find("cannot listen on 127.0.0.1 port " + std::to_string(first.Port())),
