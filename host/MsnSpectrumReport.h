@@ -30,6 +30,7 @@ struct SpectrumReport {
     bool profile = false; // profile data (a trace) rather than centroided peaks (sticks)
     std::vector<ReportLabel> labels;
     std::vector<ReportPeak> peaks;
+    std::vector<int> sourceScans; // the scans summed into it, in the order they were read
 };
 
 } // namespace msnav::host

@@ -172,6 +172,7 @@ SpectrumReport MakeReport(HostSession& session, const RebuiltSpectrum& spectrum,
     report.firstTime = spectrum.firstTime;
     report.lastTime = spectrum.lastTime;
     report.profile = spectrum.scan->IsProfile();
+    report.sourceScans = spectrum.scan->GetSourceScans();
 
     if (spectrum.kind != MSnSpectrumSingle) {
         int count = 0;

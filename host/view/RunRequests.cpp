@@ -87,6 +87,23 @@ void CheckScan(RunContext& context, std::size_t scan) {
                                 std::to_string(header.nLastScan) + ")");
 }
 
+// The scans of the spectra shown last are kept for this many items.
+constexpr std::size_t kKeptItemScans = 16;
+
+void RememberItemScans(RunContext& context, const std::string& label, std::vector<int> scans) {
+    auto& kept = context.itemScans;
+    kept.remove_if([&](const auto& entry) { return entry.first == label; });
+    kept.emplace_front(label, std::move(scans));
+    if (kept.size() > kKeptItemScans)
+        kept.pop_back();
+}
+
+RunChromatograms& Chromatograms(RunContext& context) {
+    if (!context.chromatograms)
+        context.chromatograms = std::make_unique<RunChromatograms>(context.session->Run());
+    return *context.chromatograms;
+}
+
 } // namespace
 
 Reply RunInfo(RunContext& context) {
@@ -130,7 +147,9 @@ Reply RunSpectrum(RunContext& context, const httplib::Request& request) {
     ShowAnalysis(context, options);
     if (std::string label = RequestedLabel(context, request, options); !label.empty()) {
         CheckLabel(context, label);
-        return JsonReply(SpectrumDocument(context.session->SpectrumOfLabel(label, normalize)));
+        SpectrumReport report = context.session->SpectrumOfLabel(label, normalize);
+        RememberItemScans(context, label, report.sourceScans);
+        return JsonReply(SpectrumDocument(report));
     }
     if (request.has_param("scan")) {
         std::size_t scan = CountParam(request, "scan", 0, 0x7fffffff);
@@ -138,6 +157,67 @@ Reply RunSpectrum(RunContext& context, const httplib::Request& request) {
         return JsonReply(SpectrumDocument(context.session->SpectrumOfScan((int)scan)));
     }
     throw ApiError(400, "name the spectrum with path=, item=, filter= or scan=");
+}
+
+Reply RunChromatogram(RunContext& context, const httplib::Request& request) {
+    const std::string kindText = TextParam(request, "kind");
+    ChromatogramKind kind = ChromatogramKind::Tic;
+    if (kindText == "bpc")
+        kind = ChromatogramKind::Bpc;
+    else if (kindText == "xic")
+        kind = ChromatogramKind::Xic;
+    else if (!kindText.empty() && kindText != "tic")
+        throw ApiError(400, "parameter 'kind' must be tic, bpc or xic, not '" + kindText + "'");
+    RunChromatograms& chromatograms = Chromatograms(context);
+    const ExtractedTrace* extracted = nullptr;
+    if (kind == ChromatogramKind::Xic) {
+        if (!request.has_param("mz"))
+            throw ApiError(400, "an extracted-ion chromatogram needs mz= (and tolerance=, m/z)");
+        const double mz = NumberParam(request, "mz", 0.0, 0.0, 1e6);
+        const double tolerance = NumberParam(request, "tolerance", context.session->Engine().MassTolerance(),
+                                             kMinTolerance, kMaxTolerance);
+        extracted = &chromatograms.Extracted(mz, tolerance);
+    }
+    return JsonReply(ChromatogramDocument(context.session->Path(), kind, chromatograms.Headers(), extracted));
+}
+
+Reply RunItemScans(RunContext& context, const httplib::Request& request) {
+    DiscoveryOptions options = AnalysisParams(request);
+    ShowAnalysis(context, options);
+    const std::string label = RequestedLabel(context, request, options);
+    if (label.empty())
+        throw ApiError(400, "name the item with path=, item= or filter=");
+    auto kept = std::find_if(context.itemScans.begin(), context.itemScans.end(),
+                             [&](const auto& entry) { return entry.first == label; });
+    if (kept == context.itemScans.end()) {
+        CheckLabel(context, label);
+        RememberItemScans(context, label, context.session->SpectrumOfLabel(label).sourceScans);
+        kept = context.itemScans.begin();
+    }
+    const CVirtualMS& stream = *context.session->Run().Stream();
+    nlohmann::ordered_json scans = nlohmann::ordered_json::array();
+    for (int scan : kept->second) {
+        const ScanIndexEntry entry = stream.GetScanIndex(scan);
+        scans.push_back({{"scan", scan},
+                         {"time", entry.dStartTime},
+                         {"ms_level", (int)stream.GetScanEvent(entry).MSOrder()}});
+    }
+    nlohmann::ordered_json json;
+    json["item"] = label;
+    json["scans"] = std::move(scans);
+    return JsonReply(json);
+}
+
+Reply RunScanHeader(RunContext& context, const httplib::Request& request) {
+    if (!request.has_param("scan"))
+        throw ApiError(400, "name the scan with scan=N");
+    std::size_t scan = CountParam(request, "scan", 0, 0x7fffffff);
+    CheckScan(context, scan);
+    try {
+        return JsonReply(ScanHeaderDocument(context.session->Run(), (int)scan));
+    } catch (const HostError& e) {
+        throw ApiError(404, e.what());
+    }
 }
 
 Reply RunExport(RunContext& context, const httplib::Request& request, const std::string& format,

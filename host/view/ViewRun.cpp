@@ -92,6 +92,7 @@ void ViewRun::Loop() {
     }
     // The engine and its windows go on the thread that made them.
     m_context.browse.reset();
+    m_context.chromatograms.reset();
     m_context.session.reset();
 }
 

@@ -12,11 +12,13 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "host/documents/Chromatograms.h"
 #include "host/documents/RunSession.h"
 #include "host/view/ApiError.h"
 
@@ -32,7 +34,14 @@ struct RunContext {
     // A child of the session's window: it goes before the session does.
     std::unique_ptr<CTreeCtrl> browse;
     std::string browseKey; // its arrangement; empty while it is not filled
-    ~RunContext() { browse.reset(); }
+    // The run's chromatograms, made when first asked for.
+    std::unique_ptr<RunChromatograms> chromatograms;
+    // The scans of the spectra shown last, by label, for the marks on the chromatogram.
+    std::list<std::pair<std::string, std::vector<int>>> itemScans;
+    ~RunContext() {
+        browse.reset();
+        chromatograms.reset(); // it reads the session's run
+    }
 };
 
 enum class RunState { Opening, Ready, Failed };

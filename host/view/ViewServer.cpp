@@ -290,6 +290,12 @@ void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::
         return SendReply(response, run.Call([&](RunContext& c) { return RunFilters(c, request); }));
     if (what == "spectrum")
         return SendReply(response, run.Call([&](RunContext& c) { return RunSpectrum(c, request); }));
+    if (what == "chromatogram")
+        return SendReply(response, run.Call([&](RunContext& c) { return RunChromatogram(c, request); }));
+    if (what == "item-scans")
+        return SendReply(response, run.Call([&](RunContext& c) { return RunItemScans(c, request); }));
+    if (what == "scan")
+        return SendReply(response, run.Call([&](RunContext& c) { return RunScanHeader(c, request); }));
     if (what == "export.mzML" || what == "export.mgf") {
         const std::string format = what.substr(7);
         const std::string temp = TemporaryPath(".mzML");
@@ -302,8 +308,10 @@ void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::
         return SendReply(response,
                          run.Call([&](RunContext& c) { return RunPrint(c, request, temp, run.Name()); }));
     }
-    throw ApiError(404, "run " + Quoted(run.Id()) + " has no " + Quoted(what) +
-                            " (tree, filters, spectrum, export.mzML, export.mgf, tree.pdf)");
+    throw ApiError(
+        404,
+        "run " + Quoted(run.Id()) + " has no " + Quoted(what) +
+            " (tree, filters, spectrum, chromatogram, item-scans, scan, export.mzML, export.mgf, tree.pdf)");
 }
 
 } // namespace msnav::host::view

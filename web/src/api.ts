@@ -138,3 +138,98 @@ export function spectrumParams(analysis: Analysis, item: string, normalize: bool
 export function fetchSpectrum(run: string, analysis: Analysis, item: string, normalize: boolean): Promise<SpectrumDocument> {
   return getJson<SpectrumDocument>(runUrl(run, "spectrum", spectrumParams(analysis, item, normalize)));
 }
+
+export type ChromatogramKind = "tic" | "bpc" | "xic";
+
+// A chromatogram document: a point per scan of the MS1 scans (ms_level 1), or of every scan (null).
+export interface ChromatogramDocument {
+  run: string;
+  kind: ChromatogramKind;
+  ms_level: number | null;
+  mz: number | null;
+  tolerance: number | null;
+  points: number;
+  scan: ArrayLike<number>;
+  time: ArrayLike<number>;
+  intensity: ArrayLike<number>;
+  base_peak_mz?: ArrayLike<number>;
+}
+
+export function fetchChromatogram(run: string, kind: ChromatogramKind, mz?: number, tolerance?: number): Promise<ChromatogramDocument> {
+  const p = new URLSearchParams({ kind });
+  if (kind === "xic" && mz !== undefined) {
+    p.set("mz", String(mz));
+    if (tolerance !== undefined) p.set("tolerance", String(tolerance));
+  }
+  return getJson<ChromatogramDocument>(runUrl(run, "chromatogram", p));
+}
+
+export interface ItemScan {
+  scan: number;
+  time: number;
+  ms_level: number;
+}
+
+export async function fetchItemScans(run: string, analysis: Analysis, item: string): Promise<ItemScan[]> {
+  const p = analysisParams(analysis);
+  p.set("item", item);
+  return (await getJson<{ item: string; scans: ItemScan[] }>(runUrl(run, "item-scans", p))).scans;
+}
+
+// One stage of a scan's precursor chain.
+export interface ScanPrecursor {
+  mz: number;
+  activation: string | null;
+  energy: number | null;
+}
+
+// The scan header document.
+export interface ScanHeader {
+  run: string;
+  scan: number;
+  time: number;
+  ms_level: number;
+  filter: string;
+  data_type: "centroid" | "profile";
+  polarity: "positive" | "negative";
+  peaks: number;
+  tic: number;
+  base_peak: { mz: number; intensity: number } | null;
+  mass_range: { low: number; high: number } | null;
+  precursors: ScanPrecursor[];
+  charge: number | null;
+  previous: number | null;
+  next: number | null;
+}
+
+export function fetchScanHeader(run: string, scan: number): Promise<ScanHeader> {
+  return getJson<ScanHeader>(runUrl(run, "scan", new URLSearchParams({ scan: String(scan) })));
+}
+
+export function fetchScanSpectrum(run: string, scan: number): Promise<SpectrumDocument> {
+  return getJson<SpectrumDocument>(runUrl(run, "spectrum", new URLSearchParams({ scan: String(scan) })));
+}
+
+// The run's info document.
+export interface RunInfo {
+  file: string;
+  size: number;
+  reader: string;
+  scans: number;
+  first_scan: number;
+  last_scan: number;
+  scans_by_order: Record<string, number>;
+  time_range: { low: number; high: number } | null;
+  mass_range: { low: number; high: number } | null;
+  msn_time_range: { low: number; high: number } | null;
+  precursor_range: { low: number; high: number } | null;
+  mass_resolution: number;
+  default_tolerance: number;
+  instrument: string | null;
+  acquisition_date: string | null;
+  software: string[];
+}
+
+export async function fetchRunInfo(run: string): Promise<RunInfo> {
+  return (await getJson<{ info: RunInfo }>(`/api/runs/${encodeURIComponent(run)}`)).info;
+}

@@ -3,16 +3,25 @@
 import {
   Analysis,
   ApiError,
+  ChromatogramKind,
   RunStatus,
+  ScanHeader,
   SpectrumDocument,
   analysisParams,
+  fetchChromatogram,
+  fetchItemScans,
+  fetchRunInfo,
   fetchRunWarnings,
+  fetchScanHeader,
+  fetchScanSpectrum,
   fetchSpectrum,
   isPrecursorLabel,
   listRuns,
   runUrl,
   spectrumParams,
 } from "./api";
+import { ChromatogramPlot } from "./chromatogram";
+import { showRunInfo } from "./info";
 import { SpectrumPlot } from "./plot";
 import { TreeView } from "./tree";
 
@@ -23,7 +32,11 @@ interface ViewState {
   analysis: Analysis;
   item: string; // label of the selected item
   path: string; // its position in the tree, to reopen the branches down to it
+  scan: number | null; // a scan shown by number, in place of an item
   normalize: boolean;
+  chromatogram: ChromatogramKind;
+  xicMz: string; // the extracted ion's m/z as typed; empty: the selected item's precursor
+  xicTolerance: string;
 }
 
 function readUrl(): ViewState {
@@ -39,18 +52,26 @@ function readUrl(): ViewState {
     },
     item: q.get("item") ?? "",
     path: q.get("path") ?? "",
+    scan: /^\d+$/.test(q.get("scan") ?? "") ? Number(q.get("scan")) : null,
     normalize: q.get("normalize") === "1",
+    chromatogram: (["tic", "bpc", "xic"] as const).find((k) => k === q.get("chromatogram")) ?? "tic",
+    xicMz: q.get("xic") ?? "",
+    xicTolerance: q.get("xic_tolerance") ?? "",
   };
 }
 
 function writeUrl(s: ViewState): void {
   const q = analysisParams(s.analysis);
   q.set("run", s.run);
-  if (s.item) {
+  if (s.scan !== null) q.set("scan", String(s.scan));
+  else if (s.item) {
     q.set("item", s.item);
     if (s.path) q.set("path", s.path);
   }
   if (s.normalize) q.set("normalize", "1");
+  if (s.chromatogram !== "tic") q.set("chromatogram", s.chromatogram);
+  if (s.xicMz) q.set("xic", s.xicMz);
+  if (s.xicTolerance) q.set("xic_tolerance", s.xicTolerance);
   history.replaceState(null, "", "?" + q.toString());
 }
 
@@ -62,10 +83,23 @@ const tree = new TreeView($("tree"), {
   select: (label, path) => {
     state.item = label;
     state.path = path;
+    state.scan = null;
     writeUrl(state);
     void showSpectrum();
   },
   notice: (text) => say(text),
+});
+
+const chromatogram = new ChromatogramPlot($("chromatogram"), {
+  pick: (scan) => void showScanNumber(scan),
+  range: (start, end) => {
+    const lo = Math.max(0, Math.min(start, end)),
+      hi = Math.max(start, end);
+    state.analysis.time = `${lo.toFixed(2)}:${hi.toFixed(2)}`;
+    fillForm();
+    writeUrl(state);
+    void openRun(false);
+  },
 });
 
 function say(text: string, error = false): void {
@@ -86,6 +120,9 @@ function fillForm(): void {
   (form.elements.namedItem("time") as HTMLInputElement).value = state.analysis.time;
   (form.elements.namedItem("mass") as HTMLInputElement).value = state.analysis.mass;
   $<HTMLInputElement>("normalize").checked = state.normalize;
+  $<HTMLSelectElement>("chrom-kind").value = state.chromatogram;
+  $<HTMLInputElement>("xic-mz").value = state.xicMz;
+  $<HTMLInputElement>("xic-tolerance").value = state.xicTolerance;
 }
 
 function readForm(): Analysis {
@@ -118,6 +155,7 @@ function renderRuns(): void {
         if (state.run === r.id) return;
         state.run = r.id;
         state.item = state.path = "";
+        state.scan = null;
         writeUrl(state);
         renderRuns();
         void openRun(false);
@@ -180,6 +218,8 @@ async function openRun(revealSelection: boolean): Promise<void> {
   document.title = `${run.name} · msnav view`;
   say(`Finding the MSn experiments of ${run.name}…`);
   updateLinks(null);
+  if (chromatogramRun !== state.run) void showChromatogram();
+  if (infoShown()) void toggleInfo(true);
   const reopen = tree.openBranches();
   try {
     await tree.load(state.run, state.analysis, revealSelection ? [] : reopen);
@@ -188,14 +228,88 @@ async function openRun(revealSelection: boolean): Promise<void> {
     return;
   }
   say(`${run.name}: ${tree.count().toLocaleString()} top-level items`);
-  if (state.item) {
+  if (state.scan !== null) {
+    await showSpectrum();
+  } else if (state.item) {
     if (revealSelection && state.path) await tree.reveal(state.path, state.item).catch(() => false);
     await showSpectrum();
   } else {
     plot.clear();
+    chromatogram.mark([]);
     $("spectrum-title").textContent = "Select an item of the tree";
     $("spectrum-info").textContent = "";
     $("labels").replaceChildren();
+  }
+}
+
+// The precursor m/z an item label names first ("Composite spectrum MS3 788.90,650.40": 788.90).
+function precursorOf(label: string): string {
+  return /(?:MS\d+ |precursor |for )(\d+(?:\.\d+)?)/.exec(label)?.[1] ?? "";
+}
+
+// The chromatogram the tools ask for: an extracted ion's m/z as typed, else the selected item's
+// precursor.
+let chromatogramRun = "";
+let chromatogramRequest = 0;
+async function showChromatogram(): Promise<void> {
+  const request = ++chromatogramRequest;
+  const kind = state.chromatogram;
+  const tools = $("chromatogram-tools");
+  tools.classList.toggle("extracted", kind === "xic");
+  const info = $("chrom-info");
+  const host = $("chromatogram");
+  let mz: number | undefined, tolerance: number | undefined;
+  if (kind === "xic") {
+    const typed = state.xicMz || precursorOf(state.item);
+    $<HTMLInputElement>("xic-mz").placeholder = precursorOf(state.item) || "m/z";
+    mz = Number(typed);
+    tolerance = state.xicTolerance ? Number(state.xicTolerance) : undefined;
+    if (!typed || !Number.isFinite(mz) || mz <= 0) {
+      chromatogram.clear();
+      info.textContent = "Type an m/z, or select an item with a precursor, for its extracted-ion chromatogram.";
+      return;
+    }
+    if (tolerance !== undefined && !(tolerance > 0)) {
+      info.textContent = `The tolerance '${state.xicTolerance}' is not a positive number of m/z.`;
+      return;
+    }
+  }
+  host.setAttribute("aria-busy", "true");
+  const started = performance.now();
+  try {
+    const doc = await fetchChromatogram(state.run, kind, mz, tolerance);
+    if (request !== chromatogramRequest) return;
+    chromatogramRun = state.run;
+    chromatogram.show(doc);
+    host.dataset.loadedMs = (performance.now() - started).toFixed(1);
+    const over = doc.ms_level === null ? "every scan (the run has no MS1 scans)" : `the ${doc.points.toLocaleString()} MS1 scans`;
+    info.textContent =
+      doc.kind === "xic"
+        ? `m/z ${doc.mz} ± ${doc.tolerance} over ${over}`
+        : `${doc.kind === "tic" ? "Total ion current" : "Base peak intensity"} over ${over}`;
+    void showMarks();
+  } catch (e) {
+    if (request !== chromatogramRequest) return;
+    chromatogram.clear();
+    info.textContent = message(e);
+  } finally {
+    if (request === chromatogramRequest) host.removeAttribute("aria-busy");
+  }
+}
+
+// The selected item's scans on the chromatogram (a scan shown by number marks itself).
+async function showMarks(): Promise<void> {
+  const item = state.item,
+    scan = state.scan;
+  try {
+    if (scan !== null) {
+      if (shownHeader?.scan === scan) chromatogram.mark([{ scan, time: shownHeader.time, ms_level: shownHeader.ms_level }]);
+    } else if (item) {
+      const scans = await fetchItemScans(state.run, state.analysis, item);
+      if (state.item === item && state.scan === null) chromatogram.mark(scans);
+    } else chromatogram.mark([]);
+  } catch {
+    chromatogram.mark([]);
   }
 }
 
@@ -219,17 +333,27 @@ let spectrumRequest = 0;
 async function showSpectrum(): Promise<void> {
   const request = ++spectrumRequest;
   const started = performance.now();
-  $("spectrum-title").textContent = state.item;
+  const scan = state.scan;
+  $("spectrum-title").textContent = scan !== null ? `Scan ${scan}` : state.item;
+  $<HTMLInputElement>("scan-number").value = scan !== null ? String(scan) : "";
   $("plot").setAttribute("aria-busy", "true");
+  if (scan === null) {
+    if (state.chromatogram === "xic" && !state.xicMz) void showChromatogram();
+    else void showMarks();
+  }
   try {
-    const spectrum = await fetchSpectrum(state.run, state.analysis, state.item, state.normalize);
+    // A scan's header first: a number the run does not hold is refused once.
+    const header = scan !== null ? await fetchScanHeader(state.run, scan) : null;
+    if (header) chromatogram.mark([{ scan: header.scan, time: header.time, ms_level: header.ms_level }]);
+    const spectrum = await (scan !== null ? fetchScanSpectrum(state.run, scan) : fetchSpectrum(state.run, state.analysis, state.item, state.normalize));
     if (request !== spectrumRequest) return;
     // The engine normalises the components of composites; other spectra are as measured.
     const normalized = state.normalize && (spectrum.kind === "composite" || spectrum.kind === "total composite");
     plot.show(spectrum, normalized);
     showInfo(spectrum, normalized);
+    showScanHeader(header);
     updateLinks(spectrum);
-    $("plot").dataset.item = state.item;
+    $("plot").dataset.item = scan !== null ? `scan ${scan}` : state.item;
     $("plot").dataset.shownMs = (performance.now() - started).toFixed(1);
     void showRunWarnings();
     say(`${spectrum.peaks.length.toLocaleString()} ${spectrum.data_type === "profile" ? "profile points" : "peaks"} in ${Math.round(performance.now() - started)} ms`);
@@ -237,10 +361,81 @@ async function showSpectrum(): Promise<void> {
     if (request !== spectrumRequest) return;
     plot.clear();
     updateLinks(null);
+    showScanHeader(null);
     $("spectrum-info").textContent = message(e);
     $("labels").replaceChildren();
   } finally {
     if (request === spectrumRequest) $("plot").removeAttribute("aria-busy");
+  }
+}
+
+// A scan by number, of any MS order: from the box, the buttons or a click on the chromatogram.
+async function showScanNumber(scan: number): Promise<void> {
+  state.scan = scan;
+  writeUrl(state);
+  tree.clearSelection();
+  await showSpectrum();
+}
+
+let shownHeader: ScanHeader | null = null;
+function showScanHeader(header: ScanHeader | null): void {
+  shownHeader = header;
+  const box = $("scan-header");
+  box.replaceChildren();
+  box.hidden = header === null;
+  $<HTMLButtonElement>("scan-previous").disabled = header !== null && header.previous === null;
+  $<HTMLButtonElement>("scan-next").disabled = header !== null && header.next === null;
+  if (!header) return;
+  const chain = header.precursors
+    .map((p) => `${p.mz.toFixed(4)}${p.activation ? ` @${p.activation}${p.energy !== null ? p.energy.toFixed(2) : ""}` : ""}`)
+    .join(" → ");
+  const fields: [string, string][] = [
+    ["MS level", `MS${header.ms_level}`],
+    ["Time", `${header.time.toFixed(4)} min`],
+    ["Precursors", chain || "none"],
+    ["Charge", header.charge === null ? "not recorded" : String(header.charge)],
+    ["Data", `${header.data_type}, ${header.polarity}, ${header.peaks.toLocaleString()} ${header.data_type === "profile" ? "points" : "peaks"}`],
+    ["TIC", header.tic.toLocaleString("en-US", { maximumFractionDigits: 2 })],
+  ];
+  if (header.base_peak) fields.push(["Base peak", `${header.base_peak.mz.toFixed(4)} (${header.base_peak.intensity.toLocaleString("en-US", { maximumFractionDigits: 2 })})`]);
+  const list = document.createElement("dl");
+  for (const [name, value] of fields) {
+    const dt = document.createElement("dt");
+    dt.textContent = name;
+    const dd = document.createElement("dd");
+    dd.textContent = value;
+    list.append(dt, dd);
+  }
+  box.append(list);
+}
+
+// The scan before or after the one shown; with none shown, the run's first scan.
+async function stepScan(direction: -1 | 1): Promise<void> {
+  if (shownHeader) {
+    const to = direction < 0 ? shownHeader.previous : shownHeader.next;
+    if (to !== null) await showScanNumber(to);
+    return;
+  }
+  try {
+    await showScanNumber((await fetchRunInfo(state.run)).first_scan);
+  } catch (e) {
+    $("spectrum-info").textContent = message(e);
+  }
+}
+
+function infoShown(): boolean {
+  return !$("run-info").hidden;
+}
+
+async function toggleInfo(show: boolean): Promise<void> {
+  const panel = $("run-info");
+  panel.hidden = !show;
+  $("info-button").setAttribute("aria-expanded", String(show));
+  if (!show) return;
+  try {
+    showRunInfo(panel, await fetchRunInfo(state.run));
+  } catch (e) {
+    panel.textContent = message(e);
   }
 }
 
@@ -304,6 +499,30 @@ function wire(): void {
     if (state.item) void showSpectrum();
   });
   $("reset-zoom").addEventListener("click", () => plot.resetZoom());
+  $<HTMLFormElement>("scan-nav").addEventListener("submit", (e) => {
+    e.preventDefault();
+    const text = $<HTMLInputElement>("scan-number").value.trim();
+    if (!/^\d+$/.test(text)) {
+      $("spectrum-info").textContent = `'${text}' is not a scan number.`;
+      return;
+    }
+    void showScanNumber(Number(text));
+  });
+  $("scan-previous").addEventListener("click", () => void stepScan(-1));
+  $("scan-next").addEventListener("click", () => void stepScan(1));
+  $("info-button").addEventListener("click", () => void toggleInfo(!infoShown()));
+  $<HTMLSelectElement>("chrom-kind").addEventListener("change", (e) => {
+    state.chromatogram = (e.target as HTMLSelectElement).value as ChromatogramKind;
+    writeUrl(state);
+    void showChromatogram();
+  });
+  $<HTMLFormElement>("chromatogram-tools").addEventListener("submit", (e) => {
+    e.preventDefault();
+    state.xicMz = $<HTMLInputElement>("xic-mz").value.trim();
+    state.xicTolerance = $<HTMLInputElement>("xic-tolerance").value.trim();
+    writeUrl(state);
+    void showChromatogram();
+  });
   for (const id of ["export", "export-mgf"])
     $(id).addEventListener("click", (e) => {
       if ($(id).classList.contains("disabled")) e.preventDefault();

@@ -292,6 +292,12 @@ export class TreeView {
     this.events.select(node.item.label, node.item.path);
   }
 
+  // No item selected: a scan shown by number belongs to no item.
+  clearSelection(): void {
+    this.selected?.row.removeAttribute("aria-selected");
+    this.selected = null;
+  }
+
   private setSelected(node: Node): void {
     this.selected?.row.removeAttribute("aria-selected");
     this.selected = node;

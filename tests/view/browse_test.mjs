@@ -1,0 +1,140 @@
+// Browsing a run in msnav view as a scientist does (Debian's chromium through playwright-core): the
+// chromatograms and their marks, any scan by number, the run's info; screenshots in the output folder.
+// Usage: node browse_test.mjs MSNAV SAMPLE_RUN WEB_FOLDER OUTPUT_FOLDER
+import assert from "node:assert/strict";
+import { openBrowser } from "./BrowserSession.mjs";
+import { startView } from "./ViewServerProcess.mjs";
+
+const [msnav, sample, webFolder, outFolder] = process.argv.slice(2);
+if (!outFolder) {
+  console.error("usage: node browse_test.mjs MSNAV SAMPLE_RUN WEB_FOLDER OUTPUT_FOLDER");
+  process.exit(2);
+}
+
+const server = await startView(msnav, [sample]);
+const browser = await openBrowser(webFolder, outFolder, server.url);
+const { page, shot } = browser;
+const plot = page.locator("#plot");
+const chrom = page.locator("#chromatogram");
+const shown = (item) =>
+  page.waitForFunction(
+    (label) => document.getElementById("plot").dataset.item === label && !document.getElementById("plot").hasAttribute("aria-busy"),
+    item,
+    { timeout: 10000 },
+  );
+const chromatogramOf = (kind, points) =>
+  page.waitForFunction(
+    ([k, n]) => {
+      const d = document.getElementById("chromatogram");
+      return d.dataset.kind === k && d.dataset.points === n && !d.hasAttribute("aria-busy");
+    },
+    [kind, String(points)],
+  );
+
+try {
+  // The run opens with its total-ion chromatogram over its twelve MS1 scans.
+  await page.goto(server.url);
+  await page.locator("#tree .node").first().waitFor();
+  await chromatogramOf("tic", 12);
+  assert.match(await page.locator("#chrom-info").textContent(), /Total ion current over the 12 MS1 scans/);
+  await shot("chromatogram-tic");
+
+  // A composite's scans are marked on it.
+  await page.click("#expand-all");
+  const composite = "Composite spectrum MS3 788.90,650.40";
+  await page.locator("#tree .node", { hasText: composite }).first().click();
+  await shown(composite);
+  await page.waitForFunction(() => Number(document.getElementById("chromatogram").dataset.marks) > 0);
+  const marks = Number(await chrom.getAttribute("data-marks"));
+  assert.ok(marks >= 3, `the composite's scans are marked (${marks})`);
+
+  // The base peak and the extracted ion of the item's first precursor, by default.
+  await page.selectOption("#chrom-kind", "bpc");
+  await chromatogramOf("bpc", 12);
+  assert.match(page.url(), /chromatogram=bpc/);
+  await page.selectOption("#chrom-kind", "xic");
+  await chromatogramOf("xic", 12);
+  assert.match(await page.locator("#chrom-info").textContent(), /m\/z 788\.9 ± 0\.5 over the 12 MS1 scans/);
+  assert.equal(await page.locator("#xic-mz").getAttribute("placeholder"), "788.90");
+  await shot("chromatogram-xic");
+  // A typed m/z and tolerance.
+  await page.fill("#xic-mz", "445.12");
+  await page.fill("#xic-tolerance", "0.05");
+  await page.click("#xic-show");
+  await page.waitForFunction(() => /445\.12 ± 0\.05/.test(document.getElementById("chrom-info").textContent));
+  // A tolerance that is no number is named, not sent.
+  await page.fill("#xic-tolerance", "wide");
+  await page.click("#xic-show");
+  await page.waitForFunction(() => /'wide' is not a positive number/.test(document.getElementById("chrom-info").textContent));
+  await page.fill("#xic-tolerance", "");
+  await page.selectOption("#chrom-kind", "tic");
+  await chromatogramOf("tic", 12);
+
+  // A click on the chromatogram shows the MS1 scan under the pointer, with its header.
+  const over = await page.locator("#chromatogram .u-over").boundingBox();
+  await page.mouse.click(over.x + 2, over.y + over.height / 2);
+  await shown("scan 1");
+  assert.equal(await page.locator("#scan-number").inputValue(), "1");
+  assert.match(await page.locator("#scan-header").textContent(), /MS levelMS1.*PrecursorsnoneChargenot recorded/);
+  assert.ok(await page.locator("#scan-previous").isDisabled(), "no scan before the first");
+  assert.equal(await page.locator("#tree .node[aria-selected=true]").count(), 0, "a scan by number is no tree item");
+  assert.match(page.url(), /scan=1(&|$)/);
+  // Next, then a number typed: an MS3 scan with its whole chain and activation.
+  await page.click("#scan-next");
+  await shown("scan 2");
+  await page.fill("#scan-number", "11");
+  await page.press("#scan-number", "Enter");
+  await shown("scan 11");
+  const header = await page.locator("#scan-header").textContent();
+  assert.match(header, /MS levelMS3/);
+  assert.match(header, /788\.\d{4} @cid35\.00 → 650\.\d{4} @cid35\.00/);
+  assert.match(await page.locator("#spectrum-info").textContent(), /\+ c NSI Full ms3 788\.90@cid35\.00 650\.40@cid35\.00/);
+  await page.waitForFunction(() => document.getElementById("chromatogram").dataset.marks === "1");
+  await shot("scan-11");
+  // A number the run does not hold is refused with the run's range.
+  await page.fill("#scan-number", "4200");
+  await page.press("#scan-number", "Enter");
+  await page.waitForFunction(() => /no scan 4200 \(its scans are 1 to 42\)/.test(document.getElementById("spectrum-info").textContent));
+  // The bookmark of a scan shows it again.
+  await page.fill("#scan-number", "42");
+  await page.press("#scan-number", "Enter");
+  await shown("scan 42");
+  assert.ok(await page.locator("#scan-next").isDisabled(), "no scan after the last");
+  const again = await browser.context.newPage();
+  await again.goto(page.url());
+  await again.waitForFunction(() => document.getElementById("plot").dataset.item === "scan 42");
+  await again.close();
+
+  // Dragging over the chromatogram sets the tree's time window.
+  const loads = await page.locator("#tree").getAttribute("data-loads");
+  await page.mouse.move(over.x + over.width * 0.3, over.y + over.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(over.x + over.width * 0.6, over.y + over.height / 2, { steps: 5 });
+  await page.mouse.up();
+  await page.waitForFunction((n) => document.getElementById("tree").dataset.loads !== n, loads);
+  const window = await page.locator("#analysis [name=time]").inputValue();
+  const [start, end] = window.split(":").map(Number);
+  assert.ok(start > 12 && end < 17 && end - start > 1, `a time window from the drag (${window})`);
+  assert.match(page.url(), /time=/);
+  await shot("time-window-from-chromatogram");
+
+  // The run's info in a panel.
+  await page.click("#info-button");
+  await page.locator("#run-info dl").waitFor();
+  const info = await page.locator("#run-info").textContent();
+  assert.match(info, /Spectra42 \(scans 1–42\)/);
+  assert.match(info, /By MS orderMS1: 12, MS2: 15, MS3: 11, MS4: 4/);
+  assert.match(info, /InstrumentHybrid IT-FT/);
+  await shot("run-info");
+  await page.click("#info-button");
+  assert.ok(await page.locator("#run-info").isHidden());
+
+  assert.deepEqual(browser.problems, []);
+  assert.equal(browser.refused.length, 1, `one refused request (scan 4200): ${browser.refused}`);
+  const status = await server.stop();
+  assert.equal(status, 0, `msnav view ended with ${status}: ${server.stderr()}`);
+  console.log(`screenshots in ${outFolder}`);
+} finally {
+  await browser.close();
+  await server.stop();
+}

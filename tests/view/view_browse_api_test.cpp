@@ -1,0 +1,184 @@
+// msnav view's browsing documents over HTTP: the run's chromatograms, any scan's header and the scans of
+// an item, on small runs whose sums can be worked out by hand.
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+
+#include "ViewProcess.h"
+#include "tests/fixtures/RunBuilder.h"
+
+namespace viewtest {
+namespace {
+
+using nlohmann::json;
+
+// Two MS1 scans around an MS2 scan: TIC 40 and 25, base peaks 30 at 200 and 20 at 100.
+fixtures::RunSpec SmallRun() {
+    fixtures::RunSpec run;
+    run.scans = {fixtures::Ms1Scan(1.0, {{100.0, 10.0}, {200.0, 30.0}}),
+                 fixtures::MsnScan(1.1, {200.0}, {{50.0, 5.0}, {80.0, 7.0}}),
+                 fixtures::Ms1Scan(1.2, {{100.0, 20.0}, {200.004, 5.0}})};
+    run.scans[1].energies = {27.5};
+    return run;
+}
+
+std::string Written(const fixtures::RunSpec& spec, const std::string& name) {
+    const std::string path = fixtures::TempPath(name);
+    EXPECT_TRUE(fixtures::WriteRun(spec, path));
+    return path;
+}
+
+// The same run without the total ion current and base peak in its spectrum headers.
+std::string WithoutHeaderSums(const std::string& path, const std::string& name) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text = std::regex_replace(text,
+                              std::regex("<cvParam[^>]*\"(total ion current|base peak [^\"]*)\"[^>]*/>"), "");
+    EXPECT_EQ(text.find("total ion current"), std::string::npos);
+    const std::string stripped = fixtures::TempPath(name);
+    std::ofstream(stripped, std::ios::binary) << text;
+    return stripped;
+}
+
+json GetJson(httplib::Client& client, const std::string& path, int status = 200) {
+    httplib::Result result = client.Get(path.c_str());
+    EXPECT_TRUE(result) << path;
+    if (!result)
+        return json();
+    EXPECT_EQ(result->status, status) << path << ": " << result->body;
+    return json::parse(result->body, nullptr, false);
+}
+
+TEST(ViewChromatograms, TotalBasePeakAndExtractedIonOverTheMs1Scans) {
+    const std::string run = Written(SmallRun(), "chrom.mzML");
+    // With and without the sums in the headers: worked out from the peaks where the header is silent.
+    ViewProcess view({run, WithoutHeaderSums(run, "chrom-bare.mzML")});
+    view.WaitUntilOpen();
+    httplib::Client client = view.Client();
+    for (const std::string id : {"chrom.mzML", "chrom-bare.mzML"}) {
+        SCOPED_TRACE(id);
+        const std::string base = "/api/runs/" + id + "/chromatogram";
+        json tic = GetJson(client, base);
+        EXPECT_EQ(tic["kind"], "tic");
+        EXPECT_EQ(tic["ms_level"], 1);
+        EXPECT_EQ(tic["points"], 2);
+        EXPECT_EQ(tic["scan"], json({1, 3}));
+        EXPECT_EQ(tic["time"], json({1.0, 1.2}));
+        EXPECT_EQ(tic["intensity"], json({40.0, 25.0}));
+        EXPECT_TRUE(tic["mz"].is_null());
+
+        json bpc = GetJson(client, base + "?kind=bpc");
+        EXPECT_EQ(bpc["intensity"], json({30.0, 20.0}));
+        EXPECT_EQ(bpc["base_peak_mz"], json({200.0, 100.0}));
+
+        // 200.004 lies inside a tolerance of 0.01 and outside one of 0.001.
+        json wide = GetJson(client, base + "?kind=xic&mz=200&tolerance=0.01");
+        EXPECT_EQ(wide["intensity"], json({30.0, 5.0}));
+        EXPECT_EQ(wide["mz"], 200.0);
+        EXPECT_EQ(wide["tolerance"], 0.01);
+        EXPECT_EQ(GetJson(client, base + "?kind=xic&mz=200&tolerance=0.001")["intensity"], json({30.0, 0.0}));
+        // The tree's tolerance when none is given (the run's default, 0.5).
+        EXPECT_EQ(GetJson(client, base + "?kind=xic&mz=200.3")["intensity"], json({30.0, 5.0}));
+    }
+}
+
+TEST(ViewChromatograms, CoverEveryScanOfARunWithoutMs1Scans) {
+    fixtures::RunSpec spec;
+    spec.scans = {fixtures::MsnScan(2.0, {300.0}, {{90.0, 4.0}}),
+                  fixtures::MsnScan(2.5, {300.0}, {{91.0, 6.0}})};
+    ViewProcess view({Written(spec, "msn-only.mzML")});
+    view.WaitUntilOpen();
+    httplib::Client client = view.Client();
+    json tic = GetJson(client, "/api/runs/msn-only.mzML/chromatogram");
+    EXPECT_TRUE(tic["ms_level"].is_null()) << tic;
+    EXPECT_EQ(tic["intensity"], json({4.0, 6.0}));
+}
+
+TEST(ViewChromatograms, RefuseWhatTheyCannotDraw) {
+    ViewProcess view({Written(SmallRun(), "refused.mzML")});
+    view.WaitUntilOpen();
+    httplib::Client client = view.Client();
+    const std::string base = "/api/runs/refused.mzML/";
+    const struct {
+        const char* query;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"chromatogram?kind=uv", 400, "kind"},
+        {"chromatogram?kind=xic", 400, "mz="},
+        {"chromatogram?kind=xic&mz=abc", 400, "'mz' must be a number"},
+        {"chromatogram?kind=xic&mz=nan", 400, "'mz' must be a number"},
+        {"chromatogram?kind=xic&mz=200&tolerance=0", 400, "'tolerance'"},
+        {"chromatogram?kind=xic&mz=-5", 400, "'mz'"},
+        {"scan", 400, "scan=N"},
+        {"scan?scan=x", 400, "'scan'"},
+        {"scan?scan=99", 404, "no scan 99"},
+        {"item-scans", 400, "name the item"},
+        {"item-scans?item=Composite%20spectrum%20MS9%201.00", 404, "Composite spectrum MS9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        json answer = GetJson(client, base + c.query, c.status);
+        EXPECT_NE(answer["error"].get<std::string>().find(c.says), std::string::npos) << answer;
+    }
+}
+
+TEST(ViewScans, HeaderOfAnyScanWithItsChainAndNeighbours) {
+    ViewProcess view({Written(SmallRun(), "headers.mzML")});
+    view.WaitUntilOpen();
+    httplib::Client client = view.Client();
+    json msn = GetJson(client, "/api/runs/headers.mzML/scan?scan=2");
+    EXPECT_EQ(msn["ms_level"], 2);
+    EXPECT_DOUBLE_EQ(msn["time"].get<double>(), 1.1);
+    EXPECT_EQ(msn["filter"], "+ c NSI Full ms2 200.00@cid27.50 [80.00-2000.00]");
+    EXPECT_EQ(msn["data_type"], "centroid");
+    EXPECT_EQ(msn["peaks"], 2);
+    ASSERT_EQ(msn["precursors"].size(), 1u) << msn;
+    EXPECT_EQ(msn["precursors"][0]["mz"], 200.0);
+    EXPECT_EQ(msn["precursors"][0]["activation"], "cid");
+    EXPECT_EQ(msn["precursors"][0]["energy"], 27.5);
+    EXPECT_EQ(msn["previous"], 1);
+    EXPECT_EQ(msn["next"], 3);
+
+    json first = GetJson(client, "/api/runs/headers.mzML/scan?scan=1");
+    EXPECT_EQ(first["ms_level"], 1);
+    EXPECT_EQ(first["precursors"], json::array());
+    EXPECT_TRUE(first["previous"].is_null());
+    EXPECT_EQ(first["base_peak"], json({{"mz", 200.0}, {"intensity", 30.0}}));
+    EXPECT_TRUE(GetJson(client, "/api/runs/headers.mzML/scan?scan=3")["next"].is_null());
+}
+
+TEST(ViewScans, ScansOfAnItemWithTheirTimes) {
+    ViewProcess view({SampleRun()});
+    view.WaitUntilOpen();
+    httplib::Client client = view.Client();
+    const std::string query =
+        "/api/runs/sample.mzML/item-scans?item=Composite%20spectrum%20MS3%20788.90,650.40";
+    // Asked before and after the spectrum was shown: the same scans.
+    json before = GetJson(client, query);
+    GetJson(client, "/api/runs/sample.mzML/spectrum?item=Composite%20spectrum%20MS3%20788.90,650.40");
+    json after = GetJson(client, query);
+    EXPECT_EQ(before, after);
+    json spectrum =
+        GetJson(client, "/api/runs/sample.mzML/spectrum?item=Composite%20spectrum%20MS3%20788.90,650.40");
+    // The composite sums the MS2 scans of 788.90 and the MS3 scans of 788.90,650.40: every one is marked,
+    // with the time and order its header gives.
+    std::set<int> scans, orders;
+    for (const json& s : after["scans"]) {
+        scans.insert(s["scan"].get<int>());
+        orders.insert(s["ms_level"].get<int>());
+        json header =
+            GetJson(client, "/api/runs/sample.mzML/scan?scan=" + std::to_string(s["scan"].get<int>()));
+        EXPECT_EQ(s["time"], header["time"]);
+        EXPECT_EQ(s["ms_level"], header["ms_level"]);
+    }
+    EXPECT_EQ(orders, (std::set<int>{2, 3}));
+    EXPECT_EQ(scans.count(spectrum["first_scan"].get<int>()), 1u);
+    EXPECT_EQ(scans.count(spectrum["last_scan"].get<int>()), 1u);
+}
+
+} // namespace
+} // namespace viewtest
