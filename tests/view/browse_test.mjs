@@ -129,6 +129,108 @@ try {
   await page.click("#info-button");
   assert.ok(await page.locator("#run-info").isHidden());
 
+  // Back to the whole run.
+  const narrowed = await page.locator("#tree").getAttribute("data-loads");
+  await page.fill("#analysis [name=time]", "");
+  await page.click("#apply");
+  await page.waitForFunction((n) => document.getElementById("tree").dataset.loads !== n, narrowed);
+  await page.click("#expand-all");
+  await page.locator("#tree .node", { hasText: composite }).first().waitFor();
+
+  // Peak labels: the engine's and the m/z of the most intense peaks, never overlapping, redrawn on zoom.
+  const labelsOf = async (on = page) => JSON.parse((await on.locator("#plot").getAttribute("data-labels")) ?? "[]");
+  const apart = (labels) => {
+    for (let i = 0; i < labels.length; i++)
+      for (let j = i + 1; j < labels.length; j++) {
+        const [a, b] = [labels[i].box, labels[j].box];
+        assert.ok(a[2] <= b[0] || b[2] <= a[0] || a[3] <= b[1] || b[3] <= a[1], `labels at ${labels[i].mass} and ${labels[j].mass} overlap`);
+      }
+  };
+  // Each label stands over its peak, or away from it with a leader line.
+  const atTheirPeaks = (labels) => {
+    for (const l of labels) {
+      const over = l.box[0] <= l.peak[0] && l.peak[0] <= l.box[2] && l.box[3] <= l.peak[1] && l.box[3] >= l.peak[1] - 12;
+      assert.ok(over || l.leader, `the label at ${l.mass} stands neither at its peak nor on a leader line`);
+    }
+  };
+  await page.locator("#tree .node", { hasText: composite }).first().click();
+  await shown(composite);
+  let labels = await labelsOf();
+  apart(labels);
+  atTheirPeaks(labels);
+  assert.equal(labels.filter((l) => l.kind === "precursor").length, 2, "both precursor labels drawn");
+  const mzLabels = labels.filter((l) => l.kind === "mz");
+  assert.ok(mzLabels.length >= 10, `m/z labels on the intense peaks (${mzLabels.length})`);
+  assert.ok(mzLabels.some((l) => Math.abs(l.mass - 520.3) < 0.01), "the base peak carries its m/z");
+  // Zoomed in, the peaks of the narrower view get labels of their own.
+  const box = await page.locator("#plot .u-over").boundingBox();
+  const draws = Number(await plot.getAttribute("data-drawn"));
+  await page.mouse.move(box.x + box.width * 0.30, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width * 0.36, box.y + box.height / 2, { steps: 4 });
+  await page.mouse.up();
+  await page.waitForFunction((d) => Number(document.getElementById("plot").dataset.drawn) > d, draws);
+  const zoomed = await labelsOf();
+  apart(zoomed);
+  const [xMin, xMax] = [Number(await plot.getAttribute("data-x-min")), Number(await plot.getAttribute("data-x-max"))];
+  assert.ok(zoomed.filter((l) => l.kind === "mz").every((l) => l.mass >= xMin && l.mass <= xMax), "labels of the peaks in view");
+  assert.ok(zoomed.filter((l) => l.kind === "mz").length > 0);
+  await shot("labels-zoomed");
+  await page.dblclick("#plot .u-over");
+
+  // Relative axis: the base peak is 100 %, and the page says what that is.
+  await page.check("#relative");
+  await page.waitForFunction(() => document.getElementById("plot").dataset.relative === "1");
+  assert.match(await page.locator("#intensity-note").textContent(), /Relative axis: 100 % is the base peak \(\d{2},\d{3}\.\d+ at m\/z \d+\.\d{4}\)/);
+  assert.ok(JSON.parse(await plot.getAttribute("data-y-ticks")).includes("100"), "ticks run to 100 %");
+  assert.match(page.url(), /relative=1/);
+  await page.uncheck("#relative");
+  await page.waitForFunction(() => document.getElementById("plot").dataset.relative === "0");
+  // Normalised composites read in relative intensity and say what they were normalised to.
+  await page.check("#normalize");
+  await page.waitForFunction(() => document.getElementById("plot").dataset.relative === "1");
+  assert.match(await page.locator("#intensity-note").textContent(), /Normalised: each component was scaled to the base peak of the first/);
+  await shot("normalised-relative");
+  // A normalisation that does not apply to the item says so.
+  const average = "Average spectrum MS3 788.90,650.40 (11-33)";
+  await page.locator("#tree .node", { hasText: average }).first().click();
+  await shown(average);
+  assert.match(await page.locator("#intensity-note").textContent(), /Normalisation applies to composite and total composite spectra only: this average spectrum is shown as measured/);
+  assert.equal(await plot.getAttribute("data-relative"), "0");
+  await page.uncheck("#normalize");
+
+  // Thirty precursor labels crowded over a total composite stand at their peaks or on leader lines,
+  // never on each other; large intensities read in plain digits.
+  const crowded = await browser.context.newPage();
+  const peaks = [];
+  for (let i = 0; i < 3000; i++) peaks.push([200 + i * 0.25, 1e5 * (1 + (i % 13))]);
+  const pm = [];
+  for (let k = 0; k < 30; k++) {
+    const mass = 500 + k * 3.1;
+    const intensity = 6e7 * (0.3 + ((k * 7) % 10) / 14);
+    peaks.push([mass + 0.001, intensity]);
+    pm.push({ mass: mass + 0.001, intensity, text: `PM MS${2 + (k % 3)}` });
+  }
+  peaks.sort((a, b) => a[0] - b[0]);
+  const body = JSON.stringify({
+    item: "crowded", run: "synthetic", kind: "total composite", filter: "", data_type: "centroid", scans: 30, first_scan: 1,
+    last_scan: 30, first_time: 1, last_time: 2, labels: pm, peaks,
+  });
+  await crowded.route("**/spectrum?*", (route) => route.fulfill({ status: 200, contentType: "application/json", body }));
+  await crowded.goto(server.url + "?run=sample.mzML&item=Total+composite+spectrum+for+445.12&path=0.2");
+  await crowded.waitForFunction(() => document.getElementById("plot").dataset.item === "Total composite spectrum for 445.12");
+  labels = await labelsOf(crowded);
+  apart(labels);
+  atTheirPeaks(labels);
+  const precursorLabels = labels.filter((l) => l.kind === "precursor");
+  assert.ok(precursorLabels.length >= 25, `the precursor labels find room (${precursorLabels.length} of 30)`);
+  assert.ok(precursorLabels.some((l) => l.leader), "crowded labels are joined to their peaks");
+  const ticks = JSON.parse(await crowded.locator("#plot").getAttribute("data-y-ticks"));
+  assert.ok(ticks.every((t) => !/e/i.test(t)), `no e-notation: ${ticks}`);
+  assert.ok(ticks.some((t) => /^\d{2},000,000$/.test(t)), `grouped digits: ${ticks}`);
+  await shot("crowded-precursor-labels", crowded);
+  await crowded.close();
+
   assert.deepEqual(browser.problems, []);
   assert.equal(browser.refused.length, 1, `one refused request (scan 4200): ${browser.refused}`);
   const status = await server.stop();

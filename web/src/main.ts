@@ -34,6 +34,7 @@ interface ViewState {
   path: string; // its position in the tree, to reopen the branches down to it
   scan: number | null; // a scan shown by number, in place of an item
   normalize: boolean;
+  relative: boolean; // the intensity axis in % of the base peak
   chromatogram: ChromatogramKind;
   xicMz: string; // the extracted ion's m/z as typed; empty: the selected item's precursor
   xicTolerance: string;
@@ -54,6 +55,7 @@ function readUrl(): ViewState {
     path: q.get("path") ?? "",
     scan: /^\d+$/.test(q.get("scan") ?? "") ? Number(q.get("scan")) : null,
     normalize: q.get("normalize") === "1",
+    relative: q.get("relative") === "1",
     chromatogram: (["tic", "bpc", "xic"] as const).find((k) => k === q.get("chromatogram")) ?? "tic",
     xicMz: q.get("xic") ?? "",
     xicTolerance: q.get("xic_tolerance") ?? "",
@@ -69,6 +71,7 @@ function writeUrl(s: ViewState): void {
     if (s.path) q.set("path", s.path);
   }
   if (s.normalize) q.set("normalize", "1");
+  if (s.relative) q.set("relative", "1");
   if (s.chromatogram !== "tic") q.set("chromatogram", s.chromatogram);
   if (s.xicMz) q.set("xic", s.xicMz);
   if (s.xicTolerance) q.set("xic_tolerance", s.xicTolerance);
@@ -120,6 +123,7 @@ function fillForm(): void {
   (form.elements.namedItem("time") as HTMLInputElement).value = state.analysis.time;
   (form.elements.namedItem("mass") as HTMLInputElement).value = state.analysis.mass;
   $<HTMLInputElement>("normalize").checked = state.normalize;
+  $<HTMLInputElement>("relative").checked = state.relative;
   $<HTMLSelectElement>("chrom-kind").value = state.chromatogram;
   $<HTMLInputElement>("xic-mz").value = state.xicMz;
   $<HTMLInputElement>("xic-tolerance").value = state.xicTolerance;
@@ -349,8 +353,10 @@ async function showSpectrum(): Promise<void> {
     if (request !== spectrumRequest) return;
     // The engine normalises the components of composites; other spectra are as measured.
     const normalized = state.normalize && (spectrum.kind === "composite" || spectrum.kind === "total composite");
-    plot.show(spectrum, normalized);
+    // Normalised intensities have no unit of their own: they read as a percentage of the base peak.
+    plot.show(spectrum, { normalized, relative: normalized || state.relative });
     showInfo(spectrum, normalized);
+    showIntensityNote(spectrum, normalized);
     showScanHeader(header);
     updateLinks(spectrum);
     $("plot").dataset.item = scan !== null ? `scan ${scan}` : state.item;
@@ -367,6 +373,22 @@ async function showSpectrum(): Promise<void> {
   } finally {
     if (request === spectrumRequest) $("plot").removeAttribute("aria-busy");
   }
+}
+
+// What the intensity axis is relative to, and why a normalisation asked for does not apply.
+function showIntensityNote(spectrum: SpectrumDocument, normalized: boolean): void {
+  const note = $("intensity-note");
+  const base = plot.basePeak;
+  const baseText = `${base.intensity.toLocaleString("en-US", { maximumFractionDigits: 2 })} at m/z ${base.mz.toFixed(4)}`;
+  note.classList.remove("not-applied");
+  if (state.normalize && !normalized) {
+    note.textContent = `Normalisation applies to composite and total composite spectra only: this ${spectrum.kind === "single" ? "single scan" : spectrum.kind + " spectrum"} is shown as measured.`;
+    note.classList.add("not-applied");
+  } else if (normalized)
+    note.textContent = `Normalised: each component was scaled to the base peak of the first before they were summed; 100 % is the composite's base peak (${baseText}).`;
+  else if (state.relative && base.intensity > 0) note.textContent = `Relative axis: 100 % is the base peak (${baseText}).`;
+  else note.textContent = "";
+  note.hidden = note.textContent === "";
 }
 
 // A scan by number, of any MS order: from the box, the buttons or a click on the chromatogram.
@@ -496,7 +518,12 @@ function wire(): void {
   $<HTMLInputElement>("normalize").addEventListener("change", (e) => {
     state.normalize = (e.target as HTMLInputElement).checked;
     writeUrl(state);
-    if (state.item) void showSpectrum();
+    if (state.item || state.scan !== null) void showSpectrum();
+  });
+  $<HTMLInputElement>("relative").addEventListener("change", (e) => {
+    state.relative = (e.target as HTMLInputElement).checked;
+    writeUrl(state);
+    if (state.item || state.scan !== null) void showSpectrum();
   });
   $("reset-zoom").addEventListener("click", () => plot.resetZoom());
   $<HTMLFormElement>("scan-nav").addEventListener("submit", (e) => {
