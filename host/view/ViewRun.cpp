@@ -6,7 +6,9 @@
 
 namespace msnav::host::view {
 
-ViewRun::ViewRun(std::string id, std::string path) : m_id(std::move(id)), m_path(std::move(path)) {}
+ViewRun::ViewRun(std::string id, std::string path, std::string label)
+    : m_id(std::move(id)), m_path(std::move(path)),
+      m_label(label.empty() ? FileNameOf(m_path) : std::move(label)) {}
 
 ViewRun::~ViewRun() {
     {

@@ -58,7 +58,8 @@ public:
     // Requests waiting for one run beyond this many are refused: a flood cannot pile up work.
     static constexpr std::size_t kMaxQueued = 32;
 
-    ViewRun(std::string id, std::string path);
+    // label: the name the page shows (RunLabels).
+    ViewRun(std::string id, std::string path, std::string label = "");
     ~ViewRun();
     ViewRun(const ViewRun&) = delete;
     ViewRun& operator=(const ViewRun&) = delete;
@@ -69,6 +70,7 @@ public:
     const std::string& Id() const { return m_id; }
     const std::string& Path() const { return m_path; }
     std::string Name() const { return FileNameOf(m_path); }
+    const std::string& Label() const { return m_label; }
     RunStatus Status() const;
 
     // Does work on the run's thread once the run is open and gives back its result or its exception.
@@ -92,6 +94,7 @@ private:
 
     std::string m_id;
     std::string m_path;
+    std::string m_label;
     RunContext m_context; // touched only on m_thread
 
     mutable std::mutex m_lock;

@@ -14,6 +14,7 @@
 #include "afx/exception.h"
 #include "host/OutputTargets.h"
 #include "host/view/PageFiles.h"
+#include "host/view/RunNames.h"
 #include "host/view/RunRequests.h"
 #include "host/view/TreeIcons.h"
 
@@ -56,11 +57,9 @@ const char* StateName(RunState state) {
 
 nlohmann::json StatusJson(const ViewRun& run) {
     RunStatus status = run.Status();
-    nlohmann::json json = {{"id", run.Id()},
-                           {"name", run.Name()},
-                           {"state", StateName(status.state)},
-                           {"done", status.done},
-                           {"total", status.total}};
+    nlohmann::json json = {{"id", run.Id()},       {"name", run.Name()},
+                           {"label", run.Label()}, {"state", StateName(status.state)},
+                           {"done", status.done},  {"total", status.total}};
     if (!status.error.empty())
         json["error"] = status.error;
     return json;
@@ -130,8 +129,9 @@ ViewServer::ViewServer(const std::vector<std::string>& runPaths) {
     // The icons come from an engine made here, before any run's thread has its own.
     m_icons = RenderTreeIcons();
     std::vector<std::string> ids = RunIdentifiers(runPaths);
+    std::vector<std::string> labels = RunLabels(runPaths);
     for (std::size_t i = 0; i < runPaths.size(); ++i)
-        m_runs.push_back(std::make_unique<ViewRun>(ids[i], runPaths[i]));
+        m_runs.push_back(std::make_unique<ViewRun>(ids[i], runPaths[i], labels[i]));
     for (auto& run : m_runs)
         run->Start();
 

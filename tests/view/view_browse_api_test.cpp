@@ -182,3 +182,34 @@ TEST(ViewScans, ScansOfAnItemWithTheirTimes) {
 
 } // namespace
 } // namespace viewtest
+
+namespace viewtest {
+namespace {
+
+// Runs of one file name get the folders that tell them apart in their labels; their identifiers stay
+// as they were (the page's bookmarks hold them).
+TEST(ViewRunNames, TellSameNamedRunsApartByTheirFolders) {
+    const std::string root = fixtures::TempPath("names");
+    for (const char* folder : {"a/x", "b/x", "c"})
+        std::filesystem::create_directories(root + "/" + folder);
+    const std::vector<std::string> paths = {root + "/a/x/run.mzML", root + "/b/x/run.mzML",
+                                            root + "/c/run.mzML", root + "/c/other.mzML"};
+    for (const std::string& path : paths)
+        std::filesystem::copy_file(SampleRun(), path);
+    ViewProcess view({paths[0], paths[1], paths[2], paths[3], paths[3]});
+    view.WaitUntilOpen();
+    httplib::Client client = view.Client();
+    json runs = GetJson(client, "/api/runs")["runs"];
+    std::vector<std::string> labels, ids;
+    for (const json& run : runs) {
+        labels.push_back(run["label"]);
+        ids.push_back(run["id"]);
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"a/x/run.mzML", "b/x/run.mzML", "c/run.mzML", "other.mzML",
+                                                "other.mzML (2)"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"run.mzML", "run.mzML-2", "run.mzML-3", "other.mzML",
+                                             "other.mzML-2"}));
+}
+
+} // namespace
+} // namespace viewtest

@@ -3,6 +3,7 @@
 export interface RunStatus {
   id: string;
   name: string;
+  label: string; // tells runs of one file name apart by their folders
   state: "opening" | "ready" | "failed";
   done: number;
   total: number;

@@ -22,6 +22,7 @@ import {
 } from "./api";
 import { ChromatogramPlot } from "./chromatogram";
 import { showRunInfo } from "./info";
+import { MirrorPlot } from "./mirror";
 import { SpectrumPlot } from "./plot";
 import { TreeView } from "./tree";
 
@@ -35,6 +36,7 @@ interface ViewState {
   scan: number | null; // a scan shown by number, in place of an item
   normalize: boolean;
   relative: boolean; // the intensity axis in % of the base peak
+  reference: { run: string; item: string } | null; // the spectrum others are compared with
   chromatogram: ChromatogramKind;
   xicMz: string; // the extracted ion's m/z as typed; empty: the selected item's precursor
   xicTolerance: string;
@@ -56,6 +58,7 @@ function readUrl(): ViewState {
     scan: /^\d+$/.test(q.get("scan") ?? "") ? Number(q.get("scan")) : null,
     normalize: q.get("normalize") === "1",
     relative: q.get("relative") === "1",
+    reference: q.get("ref_run") && q.get("ref") ? { run: q.get("ref_run")!, item: q.get("ref")! } : null,
     chromatogram: (["tic", "bpc", "xic"] as const).find((k) => k === q.get("chromatogram")) ?? "tic",
     xicMz: q.get("xic") ?? "",
     xicTolerance: q.get("xic_tolerance") ?? "",
@@ -72,6 +75,10 @@ function writeUrl(s: ViewState): void {
   }
   if (s.normalize) q.set("normalize", "1");
   if (s.relative) q.set("relative", "1");
+  if (s.reference) {
+    q.set("ref_run", s.reference.run);
+    q.set("ref", s.reference.item);
+  }
   if (s.chromatogram !== "tic") q.set("chromatogram", s.chromatogram);
   if (s.xicMz) q.set("xic", s.xicMz);
   if (s.xicTolerance) q.set("xic_tolerance", s.xicTolerance);
@@ -90,7 +97,7 @@ const tree = new TreeView($("tree"), {
     writeUrl(state);
     void showSpectrum();
   },
-  notice: (text) => say(text),
+  notice: (text) => treeNotice(text),
 });
 
 const chromatogram = new ChromatogramPlot($("chromatogram"), {
@@ -104,6 +111,16 @@ const chromatogram = new ChromatogramPlot($("chromatogram"), {
     void openRun(false);
   },
 });
+
+const mirror = new MirrorPlot($("mirror"));
+
+// The notice over the tree (an empty window and the run's range, a capped expand all): it stays until the
+// tree is loaded again, whatever the status line says meanwhile.
+function treeNotice(text: string): void {
+  const notice = $("tree-notice");
+  notice.textContent = text;
+  notice.hidden = text === "";
+}
 
 function say(text: string, error = false): void {
   status.textContent = text;
@@ -150,11 +167,12 @@ function renderRuns(): void {
       button.className = "run";
       button.dataset.run = r.id;
       button.setAttribute("aria-pressed", String(r.id === state.run));
-      button.title = r.error ?? r.name;
       const progress =
         r.state === "opening" ? ` (${r.total > 0 ? Math.floor((100 * r.done) / r.total) + "%" : "opening"})` : r.state === "failed" ? " (failed)" : "";
-      button.textContent = r.name + progress;
-      button.disabled = r.state !== "ready";
+      // The whole name (and why a run failed) on hover; the button itself ends in an ellipsis.
+      button.title = r.label + (r.error ? `: ${r.error}` : progress);
+      button.textContent = r.label + progress;
+      button.classList.toggle("failed", r.state === "failed");
       button.addEventListener("click", () => {
         if (state.run === r.id) return;
         state.run = r.id;
@@ -170,12 +188,13 @@ function renderRuns(): void {
 }
 
 // Polls the run list while a run is being opened, reporting its progress.
-async function waitForRun(id: string): Promise<RunStatus | undefined> {
+async function waitForRun(id: string, generation: number): Promise<RunStatus | undefined> {
   for (;;) {
     runs = await listRuns();
     renderRuns();
     const run = runs.find((r) => r.id === id);
-    if (!run || run.state !== "opening") return run;
+    if (!run || run.state !== "opening" || generation !== openGeneration) return run;
+    showRunState(run);
     // Once every spectrum is read the experiments are being found.
     say(
       run.total > 0 && run.done >= run.total
@@ -209,18 +228,59 @@ function updateLinks(spectrum: SpectrumDocument | null): void {
   }
 }
 
+// The panes and buttons that need an open run; a run that is opening or failed has nothing to show,
+// and the main area says why.
+function showRunState(run: RunStatus | undefined): void {
+  const ready = run?.state === "ready";
+  const banner = $("run-state");
+  banner.hidden = ready;
+  banner.classList.toggle("error", run?.state !== "opening");
+  if (!run) banner.textContent = `No run is named '${state.run}'.`;
+  else if (run.state === "failed") banner.textContent = `${run.label} could not be opened: ${run.error ?? "no reason given"}`;
+  else if (run.state === "opening")
+    banner.textContent =
+      run.total > 0 && run.done >= run.total
+        ? `Opening ${run.label}: ${run.total.toLocaleString("en-US")} spectra read, finding the MSn experiments…`
+        : `Opening ${run.label}: ${run.done.toLocaleString("en-US")}${run.total ? " of " + run.total.toLocaleString("en-US") : ""} spectra read…`;
+  document.body.classList.toggle("no-run", !ready);
+  const print = $<HTMLAnchorElement>("print");
+  print.classList.toggle("disabled", !ready);
+  if (ready) print.removeAttribute("aria-disabled");
+  else {
+    print.setAttribute("aria-disabled", "true");
+    print.removeAttribute("href");
+    updateLinks(null);
+    tree.showEmpty(run?.state === "opening" ? "The tree is shown once the run is open." : "Nothing to show: the run could not be opened.");
+    plot.clear();
+    chromatogram.clear();
+    chromatogramRun = "";
+    $("chrom-info").textContent = "";
+    $("spectrum-title").textContent = run?.state === "opening" ? "The run is being opened" : "No spectrum";
+    $("spectrum-info").textContent = "";
+    $("labels").replaceChildren();
+    showScanHeader(null);
+    $("intensity-note").hidden = true;
+    if (infoShown()) void toggleInfo(false);
+  }
+  for (const id of ["apply", "expand-all", "collapse-all", "scan-previous", "scan-next", "compare-pin", "reset-zoom", "normalize", "relative", "chrom-kind", "info-button"])
+    $<HTMLButtonElement | HTMLInputElement>(id).disabled = !ready;
+  $<HTMLInputElement>("scan-number").disabled = !ready;
+}
+
+let openGeneration = 0;
 async function openRun(revealSelection: boolean): Promise<void> {
-  const run = await waitForRun(state.run);
-  if (!run) {
-    say(`No run is named '${state.run}'.`, true);
+  const generation = ++openGeneration;
+  let run = runs.find((r) => r.id === state.run);
+  if (run?.state !== "ready") showRunState(run);
+  run = await waitForRun(state.run, generation);
+  if (generation !== openGeneration) return;
+  showRunState(run);
+  if (!run || run.state === "failed") {
+    say(run ? `${run.label} could not be opened.` : `No run is named '${state.run}'.`, true);
     return;
   }
-  if (run.state === "failed") {
-    say(run.error ?? `Run ${run.name} cannot be opened.`, true);
-    return;
-  }
-  document.title = `${run.name} · msnav view`;
-  say(`Finding the MSn experiments of ${run.name}…`);
+  document.title = `${run.label} · msnav view`;
+  say(`Finding the MSn experiments of ${run.label}…`);
   updateLinks(null);
   if (chromatogramRun !== state.run) void showChromatogram();
   if (infoShown()) void toggleInfo(true);
@@ -231,7 +291,8 @@ async function openRun(revealSelection: boolean): Promise<void> {
     say(message(e), true);
     return;
   }
-  say(`${run.name}: ${tree.count().toLocaleString()} top-level items`);
+  if (generation !== openGeneration) return;
+  say(`${run.label}: ${tree.count().toLocaleString()} top-level items`);
   if (state.scan !== null) {
     await showSpectrum();
   } else if (state.item) {
@@ -243,6 +304,10 @@ async function openRun(revealSelection: boolean): Promise<void> {
     $("spectrum-title").textContent = "Select an item of the tree";
     $("spectrum-info").textContent = "";
     $("labels").replaceChildren();
+    showScanHeader(null);
+    $("intensity-note").hidden = true;
+    shownSpectrum = null;
+    void showComparison();
   }
 }
 
@@ -339,6 +404,7 @@ async function showSpectrum(): Promise<void> {
   const started = performance.now();
   const scan = state.scan;
   $("spectrum-title").textContent = scan !== null ? `Scan ${scan}` : state.item;
+  $("spectrum-title").title = $("spectrum-title").textContent ?? "";
   $<HTMLInputElement>("scan-number").value = scan !== null ? String(scan) : "";
   $("plot").setAttribute("aria-busy", "true");
   if (scan === null) {
@@ -357,6 +423,8 @@ async function showSpectrum(): Promise<void> {
     plot.show(spectrum, { normalized, relative: normalized || state.relative });
     showInfo(spectrum, normalized);
     showIntensityNote(spectrum, normalized);
+    shownSpectrum = { run: state.run, item: scan !== null ? `scan ${scan}` : state.item, doc: spectrum };
+    void showComparison();
     showScanHeader(header);
     updateLinks(spectrum);
     $("plot").dataset.item = scan !== null ? `scan ${scan}` : state.item;
@@ -373,6 +441,75 @@ async function showSpectrum(): Promise<void> {
   } finally {
     if (request === spectrumRequest) $("plot").removeAttribute("aria-busy");
   }
+}
+
+// The spectrum on screen, and the reference it is compared with.
+let shownSpectrum: { run: string; item: string; doc: SpectrumDocument } | null = null;
+let referenceSpectrum: { run: string; item: string; doc: SpectrumDocument } | null = null;
+
+function columns(doc: SpectrumDocument): { mz: Float64Array; intensity: Float64Array } {
+  return { mz: Float64Array.from(doc.peaks, (p) => p[0]), intensity: Float64Array.from(doc.peaks, (p) => p[1]) };
+}
+
+function runName(id: string): string {
+  return runs.find((r) => r.id === id)?.label ?? id;
+}
+
+// The mirror plot of the reference (up) and the spectrum shown (down).
+async function showComparison(): Promise<void> {
+  const pane = $("compare");
+  const ref = state.reference;
+  pane.hidden = ref === null;
+  if (!ref) {
+    mirror.clear();
+    return;
+  }
+  const title = $("compare-title");
+  const cosine = $("cosine");
+  try {
+    if (!referenceSpectrum || referenceSpectrum.run !== ref.run || referenceSpectrum.item !== ref.item) {
+      const scan = /^scan (\d+)$/.exec(ref.item);
+      const doc = await (scan ? fetchScanSpectrum(ref.run, Number(scan[1])) : fetchSpectrum(ref.run, state.analysis, ref.item, false));
+      referenceSpectrum = { run: ref.run, item: ref.item, doc };
+    }
+  } catch (e) {
+    title.textContent = `The reference cannot be shown: ${message(e)}`;
+    cosine.textContent = "";
+    mirror.clear();
+    return;
+  }
+  const up = document.createElement("span");
+  up.className = "up";
+  up.textContent = `▲ ${runName(ref.run)} · ${ref.item}`;
+  title.replaceChildren(up);
+  title.title = `▲ ${runName(ref.run)} · ${ref.item}`;
+  const other = shownSpectrum;
+  if (!other || (other.run === ref.run && other.item === ref.item)) {
+    title.append("  — select another item (of any run) to compare with");
+    cosine.textContent = "";
+    mirror.clear();
+    $("mirror").dataset.cosine = "";
+    return;
+  }
+  const down = document.createElement("span");
+  down.className = "down";
+  down.textContent = `▼ ${runName(other.run)} · ${other.item}`;
+  title.append(down);
+  title.title = `▲ ${runName(ref.run)} · ${ref.item}\n▼ ${runName(other.run)} · ${other.item}`;
+  const tolerance = Number($<HTMLInputElement>("compare-tolerance").value);
+  if (!(tolerance > 0 && tolerance <= 100)) {
+    cosine.textContent = `The tolerance '${$<HTMLInputElement>("compare-tolerance").value}' is not a number of m/z from 0 to 100.`;
+    mirror.clear();
+    return;
+  }
+  const similarity = mirror.show(
+    { title: ref.item, peaks: columns(referenceSpectrum.doc) },
+    { title: other.item, peaks: columns(other.doc) },
+    tolerance,
+  );
+  cosine.textContent =
+    `cosine ${similarity.cosine.toFixed(4)} · ${similarity.matches.length.toLocaleString("en-US")} matched peaks within ${tolerance} m/z` +
+    (mirror.reduced ? ` (on the ${5000} most intense peaks of each)` : "");
 }
 
 // What the intensity axis is relative to, and why a normalisation asked for does not apply.
@@ -496,6 +633,24 @@ function showInfo(s: SpectrumDocument, normalize: boolean): void {
   labels.append(table);
 }
 
+// The settings kept by the browser: the tree pane's width and whether arrow keys show spectra.
+function restoreSettings(): void {
+  const side = $("side");
+  const width = Number(localStorage.getItem("msnav.treeWidth"));
+  if (width >= 200) side.style.width = `${width}px`;
+  // The width the user dragged the pane to is kept, and the pane keeps it whatever the page shows.
+  new ResizeObserver(() => {
+    if (side.offsetWidth >= 200) localStorage.setItem("msnav.treeWidth", String(side.offsetWidth));
+  }).observe(side);
+  const follow = $<HTMLInputElement>("follow-keys");
+  follow.checked = localStorage.getItem("msnav.followKeys") !== "0";
+  tree.followKeys = follow.checked;
+  follow.addEventListener("change", () => {
+    tree.followKeys = follow.checked;
+    localStorage.setItem("msnav.followKeys", follow.checked ? "1" : "0");
+  });
+}
+
 function wire(): void {
   $<HTMLFormElement>("analysis").addEventListener("submit", (e) => {
     e.preventDefault();
@@ -510,7 +665,16 @@ function wire(): void {
   $("expand-all").addEventListener("click", () => {
     say("Expanding every branch…");
     tree.expandAll().then(
-      () => say(`${tree.count().toLocaleString()} top-level items, all branches open`),
+      (result) => {
+        if (!result) return;
+        const items = result.shown.toLocaleString("en-US");
+        if (result.truncated) {
+          treeNotice(
+            `Expand all opened the first ${items} items (it stops there); the rest of the ${result.total.toLocaleString("en-US")} top-level items are shown closed: open them one by one.`,
+          );
+          say(`${items} items opened of a larger tree`);
+        } else say(`${tree.count().toLocaleString()} top-level items, all branches open (${items} items)`);
+      },
       (e) => say(message(e), true),
     );
   });
@@ -538,6 +702,23 @@ function wire(): void {
   $("scan-previous").addEventListener("click", () => void stepScan(-1));
   $("scan-next").addEventListener("click", () => void stepScan(1));
   $("info-button").addEventListener("click", () => void toggleInfo(!infoShown()));
+  $("compare-pin").addEventListener("click", () => {
+    if (!shownSpectrum) {
+      say("Select an item first: its spectrum becomes the reference to compare others with.", true);
+      return;
+    }
+    state.reference = { run: shownSpectrum.run, item: shownSpectrum.item };
+    referenceSpectrum = shownSpectrum;
+    writeUrl(state);
+    void showComparison();
+  });
+  $("compare-clear").addEventListener("click", () => {
+    state.reference = null;
+    referenceSpectrum = null;
+    writeUrl(state);
+    void showComparison();
+  });
+  $("compare-tolerance").addEventListener("change", () => void showComparison());
   $<HTMLSelectElement>("chrom-kind").addEventListener("change", (e) => {
     state.chromatogram = (e.target as HTMLSelectElement).value as ChromatogramKind;
     writeUrl(state);
@@ -558,6 +739,7 @@ function wire(): void {
 
 async function start(): Promise<void> {
   wire();
+  restoreSettings();
   fillForm();
   try {
     runs = await listRuns();
@@ -566,8 +748,10 @@ async function start(): Promise<void> {
     return;
   }
   if (!state.run || !runs.some((r) => r.id === state.run)) {
-    state.run = runs[0]?.id ?? "";
+    // The first run that did not fail to open.
+    state.run = (runs.find((r) => r.state !== "failed") ?? runs[0])?.id ?? "";
     state.item = state.path = "";
+    state.scan = null;
   }
   renderRuns();
   if (!state.run) {
