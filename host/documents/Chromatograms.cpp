@@ -139,7 +139,7 @@ Json ChromatogramDocument(const std::string& run, ChromatogramKind kind, const T
     return json;
 }
 
-Json ScanHeaderDocument(const OpenRun& run, int scan) {
+Json ScanHeaderDocument(const OpenRun& run, int scan, const ScanPeaksSummary* read) {
     const CVirtualMS& stream = *run.Stream();
     const ScanIndexEntry entry = stream.GetScanIndex(scan);
     const CScanEvent event = stream.GetScanEvent(entry);
@@ -149,16 +149,23 @@ Json ScanHeaderDocument(const OpenRun& run, int scan) {
                         " (its scans are " + std::to_string(header.nFirstScan) + "-" +
                         std::to_string(header.nLastScan) + ")");
     }
-    std::unique_ptr<CRawScan> read = ReadScan(stream, scan);
+    ScanPeaksSummary summary;
+    if (read != nullptr)
+        summary = *read;
+    else if (std::unique_ptr<CRawScan> peaks = ReadScan(stream, scan)) {
+        summary.filter = peaks->GetFilter(nullptr, nullptr).GetFilterString(0, 0, 0).ToUtf8();
+        summary.peaks = (std::size_t)peaks->GetNumPeaks();
+        summary.profile = peaks->IsProfile();
+    }
     Json json;
     json["run"] = run.path;
     json["scan"] = scan;
     json["time"] = entry.dStartTime;
     json["ms_level"] = (int)event.MSOrder();
-    json["filter"] = read ? read->GetFilter(nullptr, nullptr).GetFilterString(0, 0, 0).ToUtf8() : "";
-    json["data_type"] = read && read->IsProfile() ? "profile" : "centroid";
+    json["filter"] = summary.filter;
+    json["data_type"] = summary.profile ? "profile" : "centroid";
     json["polarity"] = event.m_cPolarity == 0 ? "negative" : "positive";
-    json["peaks"] = read ? read->GetNumPeaks() : 0;
+    json["peaks"] = summary.peaks;
     json["tic"] = entry.dTIC;
     json["base_peak"] = entry.dBasePeakIntensity > 0.0
                             ? Json{{"mz", entry.dBasePeakMass}, {"intensity", entry.dBasePeakIntensity}}

@@ -62,7 +62,14 @@ nlohmann::ordered_json ChromatogramDocument(const std::string& run, Chromatogram
 // The header of scan number scan: { run, scan, time, ms_level, filter, data_type, polarity, peaks,
 // tic, base_peak ({mz, intensity} or null), mass_range, precursors: [{ms_level, mz, activation,
 // energy}], charge (null: the run's reader keeps none), previous, next (scan numbers or null) }. A
-// number the run does not hold throws HostError naming the run's scans.
-nlohmann::ordered_json ScanHeaderDocument(const OpenRun& run, int scan);
+// number the run does not hold throws HostError naming the run's scans. The filter text, peak count and
+// data type come from the scan's peaks, decoded here unless the caller read them already (read).
+struct ScanPeaksSummary {
+    std::string filter;
+    std::size_t peaks = 0;
+    bool profile = false;
+};
+nlohmann::ordered_json ScanHeaderDocument(const OpenRun& run, int scan,
+                                          const ScanPeaksSummary* read = nullptr);
 
 } // namespace msnav::host

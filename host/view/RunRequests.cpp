@@ -1,6 +1,7 @@
 #include "host/view/RunRequests.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "host/CompositeExport.h"
 #include "host/LibraryExport.h"
 #include "host/PrintToPdf.h"
+#include "host/documents/BinaryArrays.h"
 #include "host/documents/Documents.h"
 #include "host/library/MgfWriter.h"
 #include "host/view/RequestParams.h"
@@ -104,6 +106,32 @@ RunChromatograms& Chromatograms(RunContext& context) {
     return *context.chromatograms;
 }
 
+// format=binary asks for the number columns as float64 arrays (host/documents/BinaryArrays.h).
+bool WantsBinary(const httplib::Request& request) {
+    const std::string format = TextParam(request, "format");
+    if (!format.empty() && format != "json" && format != "binary")
+        throw ApiError(400, "parameter 'format' must be json or binary, not '" + format + "'");
+    return format == "binary";
+}
+
+Reply SpectrumReply(SpectrumReport report, bool binary) {
+    if (!binary)
+        return JsonReply(SpectrumDocument(report));
+    // The peaks go as columns, not through the document.
+    const std::vector<ReportPeak> peaks = std::move(report.peaks);
+    report.peaks.clear();
+    nlohmann::ordered_json document = SpectrumDocument(report);
+    document.erase("peaks");
+    // The pairs are read in place, two doubles apart.
+    static_assert(sizeof(ReportPeak) == 2 * sizeof(double) &&
+                  offsetof(ReportPeak, intensity) == sizeof(double));
+    const double* first = peaks.empty() ? nullptr : reinterpret_cast<const double*>(peaks.data());
+    const std::vector<ColumnView> columns = {
+        {"mz", first, peaks.size(), 2},
+        {"intensity", first == nullptr ? nullptr : first + 1, peaks.size(), 2}};
+    return {BinaryDocument(std::move(document), columns), kBinaryArraysType, {}};
+}
+
 } // namespace
 
 Reply RunInfo(RunContext& context) {
@@ -144,17 +172,20 @@ Reply RunFilters(RunContext& context, const httplib::Request& request) {
 Reply RunSpectrum(RunContext& context, const httplib::Request& request) {
     DiscoveryOptions options = AnalysisParams(request);
     const bool normalize = FlagParam(request, "normalize", false);
+    const bool binary = WantsBinary(request);
     ShowAnalysis(context, options);
     if (std::string label = RequestedLabel(context, request, options); !label.empty()) {
         CheckLabel(context, label);
         SpectrumReport report = context.session->SpectrumOfLabel(label, normalize);
         RememberItemScans(context, label, report.sourceScans);
-        return JsonReply(SpectrumDocument(report));
+        return SpectrumReply(std::move(report), binary);
     }
     if (request.has_param("scan")) {
         std::size_t scan = CountParam(request, "scan", 0, 0x7fffffff);
         CheckScan(context, scan);
-        return JsonReply(SpectrumDocument(context.session->SpectrumOfScan((int)scan)));
+        SpectrumReport report = context.session->SpectrumOfScan((int)scan);
+        context.lastScanRead = {(int)scan, report.filter, report.peaks.size(), report.profile};
+        return SpectrumReply(std::move(report), binary);
     }
     throw ApiError(400, "name the spectrum with path=, item=, filter= or scan=");
 }
@@ -168,6 +199,7 @@ Reply RunChromatogram(RunContext& context, const httplib::Request& request) {
         kind = ChromatogramKind::Xic;
     else if (!kindText.empty() && kindText != "tic")
         throw ApiError(400, "parameter 'kind' must be tic, bpc or xic, not '" + kindText + "'");
+    const bool binary = WantsBinary(request);
     RunChromatograms& chromatograms = Chromatograms(context);
     const ExtractedTrace* extracted = nullptr;
     if (kind == ChromatogramKind::Xic) {
@@ -178,7 +210,21 @@ Reply RunChromatogram(RunContext& context, const httplib::Request& request) {
                                              kMinTolerance, kMaxTolerance);
         extracted = &chromatograms.Extracted(mz, tolerance);
     }
-    return JsonReply(ChromatogramDocument(context.session->Path(), kind, chromatograms.Headers(), extracted));
+    const Trace& trace = chromatograms.Headers();
+    if (!binary)
+        return JsonReply(ChromatogramDocument(context.session->Path(), kind, trace, extracted));
+    const std::vector<double> scans(trace.scans.begin(), trace.scans.end());
+    const std::vector<double>& intensity = extracted                       ? extracted->intensity
+                                           : kind == ChromatogramKind::Bpc ? trace.basePeak
+                                                                           : trace.tic;
+    std::vector<ColumnView> columns = {Column("scan", scans), Column("time", trace.times),
+                                       Column("intensity", intensity)};
+    if (kind == ChromatogramKind::Bpc)
+        columns.push_back(Column("base_peak_mz", trace.basePeakMz));
+    return {
+        BinaryDocument(ChromatogramDocument(context.session->Path(), kind, trace, extracted, false), columns),
+        kBinaryArraysType,
+        {}};
 }
 
 Reply RunItemScans(RunContext& context, const httplib::Request& request) {
@@ -214,7 +260,10 @@ Reply RunScanHeader(RunContext& context, const httplib::Request& request) {
     std::size_t scan = CountParam(request, "scan", 0, 0x7fffffff);
     CheckScan(context, scan);
     try {
-        return JsonReply(ScanHeaderDocument(context.session->Run(), (int)scan));
+        const RunContext::ScanRead& last = context.lastScanRead;
+        const ScanPeaksSummary read{last.filter, last.peaks, last.profile};
+        return JsonReply(
+            ScanHeaderDocument(context.session->Run(), (int)scan, last.scan == (int)scan ? &read : nullptr));
     } catch (const HostError& e) {
         throw ApiError(404, e.what());
     }

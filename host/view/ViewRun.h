@@ -38,6 +38,14 @@ struct RunContext {
     std::unique_ptr<RunChromatograms> chromatograms;
     // The scans of the spectra shown last, by label, for the marks on the chromatogram.
     std::list<std::pair<std::string, std::vector<int>>> itemScans;
+    // What the last scan asked for by number read from its peaks, for its header: decoding a scan of a
+    // million points again for its filter text would cost as much as the scan itself.
+    struct ScanRead {
+        int scan = -1;
+        std::string filter;
+        std::size_t peaks = 0;
+        bool profile = false;
+    } lastScanRead;
     ~RunContext() {
         browse.reset();
         chromatograms.reset(); // it reads the session's run

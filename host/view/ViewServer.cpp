@@ -290,6 +290,8 @@ void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::
         return SendReply(response, run.Call([&](RunContext& c) { return RunFilters(c, request); }));
     if (what == "spectrum")
         return SendReply(response, run.Call([&](RunContext& c) { return RunSpectrum(c, request); }));
+    if (what == "warnings")
+        return SendReply(response, run.Call([](RunContext& c) { return RunWarningList(c); }));
     if (what == "chromatogram")
         return SendReply(response, run.Call([&](RunContext& c) { return RunChromatogram(c, request); }));
     if (what == "item-scans")
@@ -308,10 +310,9 @@ void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::
         return SendReply(response,
                          run.Call([&](RunContext& c) { return RunPrint(c, request, temp, run.Name()); }));
     }
-    throw ApiError(
-        404,
-        "run " + Quoted(run.Id()) + " has no " + Quoted(what) +
-            " (tree, filters, spectrum, chromatogram, item-scans, scan, export.mzML, export.mgf, tree.pdf)");
+    throw ApiError(404, "run " + Quoted(run.Id()) + " has no " + Quoted(what) +
+                            " (tree, filters, spectrum, chromatogram, item-scans, scan, warnings, "
+                            "export.mzML, export.mgf, tree.pdf)");
 }
 
 } // namespace msnav::host::view

@@ -232,7 +232,7 @@ try {
   await crowded.close();
 
   assert.deepEqual(browser.problems, []);
-  assert.equal(browser.refused.length, 1, `one refused request (scan 4200): ${browser.refused}`);
+  assert.equal(browser.refused.length, 2, `the header and peaks of scan 4200 refused: ${browser.refused}`);
   const status = await server.stop();
   assert.equal(status, 0, `msnav view ended with ${status}: ${server.stderr()}`);
   console.log(`screenshots in ${outFolder}`);

@@ -1,8 +1,11 @@
 // msnav view's browsing documents over HTTP: the run's chromatograms, any scan's header and the scans of
 // an item, on small runs whose sums can be worked out by hand.
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -209,6 +212,84 @@ TEST(ViewRunNames, TellSameNamedRunsApartByTheirFolders) {
                                                 "other.mzML (2)"}));
     EXPECT_EQ(ids, (std::vector<std::string>{"run.mzML", "run.mzML-2", "run.mzML-3", "other.mzML",
                                              "other.mzML-2"}));
+}
+
+} // namespace
+} // namespace viewtest
+
+namespace viewtest {
+namespace {
+
+// The binary form: the document's other fields in JSON, then its columns as little-endian float64.
+struct BinaryAnswer {
+    json document;
+    std::map<std::string, std::vector<double>> columns;
+};
+
+BinaryAnswer ReadBinary(const std::string& body) {
+    BinaryAnswer answer;
+    EXPECT_GE(body.size(), 4u);
+    std::uint32_t length = 0;
+    for (int b = 0; b < 4; ++b)
+        length |= (std::uint32_t)(unsigned char)body[b] << (8 * b);
+    answer.document = json::parse(body.substr(4, length));
+    std::size_t offset = (4 + length + 7) / 8 * 8;
+    for (const json& array : answer.document["arrays"]) {
+        std::vector<double> values(array["length"].get<std::size_t>());
+        EXPECT_LE(offset + values.size() * 8, body.size());
+        for (double& value : values) {
+            std::uint64_t bits = 0;
+            for (int b = 0; b < 8; ++b)
+                bits |= (std::uint64_t)(unsigned char)body[offset++] << (8 * b);
+            std::memcpy(&value, &bits, sizeof value);
+        }
+        answer.columns[array["name"].get<std::string>()] = values;
+    }
+    EXPECT_EQ(offset, body.size());
+    return answer;
+}
+
+TEST(ViewBinaryArrays, CarryTheSameNumbersAsTheJson) {
+    ViewProcess view({SampleRun()});
+    view.WaitUntilOpen();
+    httplib::Client client = view.Client();
+    for (const std::string query :
+         {"spectrum?scan=20", "spectrum?item=Composite%20spectrum%20MS3%20788.90,650.40",
+          "spectrum?scan=1"}) {
+        SCOPED_TRACE(query);
+        json text = GetJson(client, "/api/runs/sample.mzML/" + query);
+        httplib::Result binary = client.Get(("/api/runs/sample.mzML/" + query + "&format=binary").c_str());
+        ASSERT_TRUE(binary);
+        ASSERT_EQ(binary->status, 200) << binary->body;
+        EXPECT_EQ(binary->get_header_value("Content-Type"), "application/vnd.msnav.arrays");
+        BinaryAnswer answer = ReadBinary(binary->body);
+        const auto& mz = answer.columns["mz"];
+        const auto& intensity = answer.columns["intensity"];
+        ASSERT_EQ(mz.size(), text["peaks"].size());
+        for (std::size_t i = 0; i < mz.size(); ++i) {
+            EXPECT_EQ(mz[i], text["peaks"][i][0].get<double>());
+            EXPECT_EQ(intensity[i], text["peaks"][i][1].get<double>());
+        }
+        // Everything else is the document as it is.
+        json rest = text;
+        rest.erase("peaks");
+        answer.document.erase("arrays");
+        EXPECT_EQ(answer.document, rest);
+    }
+    for (const std::string kind : {"tic", "bpc", "xic&mz=788.9"}) {
+        SCOPED_TRACE(kind);
+        const std::string query = "/api/runs/sample.mzML/chromatogram?kind=" + kind;
+        json text = GetJson(client, query);
+        BinaryAnswer answer = ReadBinary(client.Get((query + "&format=binary").c_str())->body);
+        for (const char* column : {"scan", "time", "intensity", "base_peak_mz"}) {
+            if (!text.contains(column))
+                continue;
+            EXPECT_EQ(json(answer.columns[column]), text[column]) << column;
+        }
+        EXPECT_EQ(answer.document["points"], text["points"]);
+    }
+    json refused = GetJson(client, "/api/runs/sample.mzML/spectrum?scan=20&format=xml", 400);
+    EXPECT_NE(refused["error"].get<std::string>().find("'format' must be json or binary"), std::string::npos);
 }
 
 } // namespace

@@ -6,7 +6,7 @@ import {
   ChromatogramKind,
   RunStatus,
   ScanHeader,
-  SpectrumDocument,
+  Spectrum,
   analysisParams,
   fetchChromatogram,
   fetchItemScans,
@@ -18,6 +18,7 @@ import {
   isPrecursorLabel,
   listRuns,
   runUrl,
+  useArraysForm,
   spectrumParams,
 } from "./api";
 import { ChromatogramPlot } from "./chromatogram";
@@ -86,6 +87,7 @@ function writeUrl(s: ViewState): void {
 }
 
 const state = readUrl();
+if (new URLSearchParams(location.search).get("arrays") === "json") useArraysForm("json");
 let runs: RunStatus[] = [];
 const status = $("status");
 const plot = new SpectrumPlot($("plot"), $("readout"));
@@ -205,7 +207,7 @@ async function waitForRun(id: string, generation: number): Promise<RunStatus | u
   }
 }
 
-function updateLinks(spectrum: SpectrumDocument | null): void {
+function updateLinks(spectrum: Spectrum | null): void {
   const print = $<HTMLAnchorElement>("print");
   print.href = runUrl(state.run, "tree.pdf", analysisParams(state.analysis));
   const composite = spectrum && (spectrum.kind === "composite" || spectrum.kind === "total composite");
@@ -412,11 +414,16 @@ async function showSpectrum(): Promise<void> {
     else void showMarks();
   }
   try {
-    // A scan's header first: a number the run does not hold is refused once.
-    const header = scan !== null ? await fetchScanHeader(state.run, scan) : null;
-    if (header) chromatogram.mark([{ scan: header.scan, time: header.time, ms_level: header.ms_level }]);
-    const spectrum = await (scan !== null ? fetchScanSpectrum(state.run, scan) : fetchSpectrum(state.run, state.analysis, state.item, state.normalize));
+    // A scan's header and peaks come together; the header's refusal is the one shown.
+    // The peaks are asked for first: the header then takes the filter text from the scan just read.
+    const spectrumRequested = scan !== null ? fetchScanSpectrum(state.run, scan) : fetchSpectrum(state.run, state.analysis, state.item, state.normalize);
+    const headerRequest = scan !== null ? fetchScanHeader(state.run, scan) : Promise.resolve(null);
+    spectrumRequested.catch(() => undefined);
+    const header = await headerRequest;
+    const spectrum = await spectrumRequested;
     if (request !== spectrumRequest) return;
+    $("plot").dataset.fetchMs = (performance.now() - started).toFixed(1);
+    if (header) chromatogram.mark([{ scan: header.scan, time: header.time, ms_level: header.ms_level }]);
     // The engine normalises the components of composites; other spectra are as measured.
     const normalized = state.normalize && (spectrum.kind === "composite" || spectrum.kind === "total composite");
     // Normalised intensities have no unit of their own: they read as a percentage of the base peak.
@@ -430,7 +437,7 @@ async function showSpectrum(): Promise<void> {
     $("plot").dataset.item = scan !== null ? `scan ${scan}` : state.item;
     $("plot").dataset.shownMs = (performance.now() - started).toFixed(1);
     void showRunWarnings();
-    say(`${spectrum.peaks.length.toLocaleString()} ${spectrum.data_type === "profile" ? "profile points" : "peaks"} in ${Math.round(performance.now() - started)} ms`);
+    say(`${spectrum.mz.length.toLocaleString()} ${spectrum.data_type === "profile" ? "profile points" : "peaks"} in ${Math.round(performance.now() - started)} ms`);
   } catch (e) {
     if (request !== spectrumRequest) return;
     plot.clear();
@@ -444,11 +451,11 @@ async function showSpectrum(): Promise<void> {
 }
 
 // The spectrum on screen, and the reference it is compared with.
-let shownSpectrum: { run: string; item: string; doc: SpectrumDocument } | null = null;
-let referenceSpectrum: { run: string; item: string; doc: SpectrumDocument } | null = null;
+let shownSpectrum: { run: string; item: string; doc: Spectrum } | null = null;
+let referenceSpectrum: { run: string; item: string; doc: Spectrum } | null = null;
 
-function columns(doc: SpectrumDocument): { mz: Float64Array; intensity: Float64Array } {
-  return { mz: Float64Array.from(doc.peaks, (p) => p[0]), intensity: Float64Array.from(doc.peaks, (p) => p[1]) };
+function columns(doc: Spectrum): { mz: Float64Array; intensity: Float64Array } {
+  return { mz: doc.mz, intensity: doc.intensity };
 }
 
 function runName(id: string): string {
@@ -513,7 +520,7 @@ async function showComparison(): Promise<void> {
 }
 
 // What the intensity axis is relative to, and why a normalisation asked for does not apply.
-function showIntensityNote(spectrum: SpectrumDocument, normalized: boolean): void {
+function showIntensityNote(spectrum: Spectrum, normalized: boolean): void {
   const note = $("intensity-note");
   const base = plot.basePeak;
   const baseText = `${base.intensity.toLocaleString("en-US", { maximumFractionDigits: 2 })} at m/z ${base.mz.toFixed(4)}`;
@@ -598,7 +605,7 @@ async function toggleInfo(show: boolean): Promise<void> {
   }
 }
 
-function showInfo(s: SpectrumDocument, normalize: boolean): void {
+function showInfo(s: Spectrum, normalize: boolean): void {
   const info = $("spectrum-info");
   const times = s.scans > 0 ? `, ${s.first_time.toFixed(2)}–${s.last_time.toFixed(2)} min` : "";
   const scans = s.scans === 1 ? `scan ${s.first_scan}` : `${s.scans} scans (${s.first_scan}–${s.last_scan})`;

@@ -3,7 +3,7 @@
 // the engine's peak labels over their peaks (precursor labels marked); zoom and pan by mouse; m/z and
 // intensity under the pointer.
 import uPlot from "uplot";
-import { PeakLabel, SpectrumDocument, isPrecursorLabel } from "./api";
+import { PeakLabel, Spectrum, isPrecursorLabel } from "./api";
 import { LabelLayout, mzDecimals, prominentPeaks } from "./labels";
 import { formatTick } from "./ticks";
 
@@ -56,8 +56,8 @@ export interface PlotState {
 
 export class SpectrumPlot {
   private plot: uPlot | null = null;
-  private mz = new Float64Array(0);
-  private intensity = new Float64Array(0); // as drawn: relative intensities on a relative axis
+  private mz: Float64Array = new Float64Array(0);
+  private intensity: Float64Array = new Float64Array(0); // as drawn: relative intensities on a relative axis
   private scale = 1; // drawn intensity per measured intensity
   private labels: PeakLabel[] = [];
   private profile = false;
@@ -75,27 +75,23 @@ export class SpectrumPlot {
   // The base peak of the spectrum shown: what a relative axis calls 100 %.
   basePeak = { mz: 0, intensity: 0 };
 
-  show(spectrum: SpectrumDocument, view: IntensityView): void {
-    const n = spectrum.peaks.length;
-    this.mz = new Float64Array(n);
-    this.intensity = new Float64Array(n);
-    for (let i = 0; i < n; i++) {
-      this.mz[i] = spectrum.peaks[i][0];
-      this.intensity[i] = spectrum.peaks[i][1];
-    }
+  show(spectrum: Spectrum, view: IntensityView): void {
+    const n = spectrum.mz.length;
+    // The columns are drawn as they came; a relative axis draws a scaled copy.
+    this.mz = spectrum.mz;
+    this.intensity = spectrum.intensity;
     this.basePeak = { mz: 0, intensity: 0 };
     for (let i = 0; i < n; i++)
       if (this.intensity[i] > this.basePeak.intensity) this.basePeak = { mz: this.mz[i], intensity: this.intensity[i] };
     const relative = view.relative && this.basePeak.intensity > 0;
     this.scale = relative ? 100 / this.basePeak.intensity : 1;
-    if (relative) for (let i = 0; i < n; i++) this.intensity[i] *= this.scale;
+    if (relative) this.intensity = Float64Array.from(spectrum.intensity, (v) => v * this.scale);
     this.labels = spectrum.labels.map((l) => ({ ...l, intensity: l.intensity * this.scale }));
     this.profile = spectrum.data_type === "profile";
     this.gapLimit = this.profile ? typicalSpacing(this.mz) * GAP_FACTOR : Infinity;
     this.state.points = this.mz.length;
     this.plot?.destroy();
     this.plot = this.make(relative);
-    this.resetZoom();
     this.host.dataset.points = String(this.mz.length);
     this.host.dataset.relative = relative ? "1" : "0";
     this.host.dataset.kind = this.profile ? "profile" : "centroid";
@@ -150,6 +146,10 @@ export class SpectrumPlot {
   }
 
   private make(relative: boolean): uPlot {
+    const [lo, hi] = this.fullRange();
+    const top = this.visibleMax(lo, hi);
+    let initialX: uPlot.Range.MinMax | null = [lo, hi];
+    let initialY: uPlot.Range.MinMax | null = [0, top > 0 ? top * 1.18 : 1];
     const opts: uPlot.Options = {
       ...this.size(),
       legend: { show: false },
@@ -162,9 +162,30 @@ export class SpectrumPlot {
         bind: { dblclick: () => () => null },
       },
       scales: {
-        x: { time: false, range: (_u, min, max) => (min === max ? [min - 1, max + 1] : [min, max]) },
+        // The first draw shows the whole spectrum at once (no second draw to fit it).
+        x: {
+          time: false,
+          range: (_u, min, max) => {
+            if (initialX) {
+              const r = initialX;
+              initialX = null;
+              return r;
+            }
+            return min === max ? [min - 1, max + 1] : [min, max];
+          },
+        },
         // The intensity axis follows the m/z range shown (set with it, below).
-        y: { auto: false, range: (_u, min, max) => [min, max] },
+        y: {
+          auto: false,
+          range: (_u, min, max) => {
+            if (initialY) {
+              const r = initialY;
+              initialY = null;
+              return r;
+            }
+            return [min, max];
+          },
+        },
       },
       axes: [
         { label: "m/z", stroke: "#333", grid: { stroke: "#eee" } },
@@ -334,7 +355,9 @@ export class SpectrumPlot {
     // A peak whose engine label was drawn carries its m/z already.
     const labelled = (m: number) => layout.placed.some((l) => l.kind !== "mz" && Math.abs(l.mass - m) < (max - min) / 400);
     let mzLabels = 0;
-    for (const i of prominentPeaks(this.mz, this.intensity, from, to, (m) => u.valToPos(m, "x", true))) {
+    // The m/z axis is linear: a column is worked out without a call per point.
+    const perMz = width / (max - min);
+    for (const i of prominentPeaks(this.mz, this.intensity, from, to, (m) => left + (m - min) * perMz)) {
       if (mzLabels >= MZ_LABELS) break;
       if (labelled(this.mz[i])) continue;
       const placed = layout.place(
