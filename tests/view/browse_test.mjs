@@ -49,7 +49,9 @@ try {
   assert.ok(marks >= 3, `the composite's scans are marked (${marks})`);
 
   // The base peak and the extracted ion of the item's first precursor, by default.
+  const binaryTrace = page.waitForResponse((r) => /\/chromatogram\?kind=bpc&format=binary$/.test(r.url()));
   await page.selectOption("#chrom-kind", "bpc");
+  assert.equal((await binaryTrace).headers()["content-type"], "application/vnd.msnav.arrays");
   await chromatogramOf("bpc", 12);
   assert.match(page.url(), /chromatogram=bpc/);
   await page.selectOption("#chrom-kind", "xic");
@@ -62,7 +64,11 @@ try {
   await page.fill("#xic-tolerance", "0.05");
   await page.click("#xic-show");
   await page.waitForFunction(() => /445\.12 ± 0\.05/.test(document.getElementById("chrom-info").textContent));
-  // A tolerance that is no number is named, not sent.
+  // An m/z or tolerance that is no number is named, not sent.
+  await page.fill("#xic-mz", "abc");
+  await page.click("#xic-show");
+  await page.waitForFunction(() => /'abc' is not an m\/z/.test(document.getElementById("chrom-info").textContent));
+  await page.fill("#xic-mz", "445.12");
   await page.fill("#xic-tolerance", "wide");
   await page.click("#xic-show");
   await page.waitForFunction(() => /'wide' is not a positive number/.test(document.getElementById("chrom-info").textContent));
@@ -82,9 +88,13 @@ try {
   // Next, then a number typed: an MS3 scan with its whole chain and activation.
   await page.click("#scan-next");
   await shown("scan 2");
+  // The peaks come as binary float64 columns, drawn as they came.
+  const binaryAnswer = page.waitForResponse((r) => /\/spectrum\?scan=11&format=binary$/.test(r.url()));
   await page.fill("#scan-number", "11");
   await page.press("#scan-number", "Enter");
+  assert.equal((await binaryAnswer).headers()["content-type"], "application/vnd.msnav.arrays");
   await shown("scan 11");
+  assert.equal(await plot.getAttribute("data-points"), "241");
   const header = await page.locator("#scan-header").textContent();
   assert.match(header, /MS levelMS3/);
   assert.match(header, /788\.\d{4} @cid35\.00 → 650\.\d{4} @cid35\.00/);

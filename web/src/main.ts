@@ -335,9 +335,13 @@ async function showChromatogram(): Promise<void> {
     $<HTMLInputElement>("xic-mz").placeholder = precursorOf(state.item) || "m/z";
     mz = Number(typed);
     tolerance = state.xicTolerance ? Number(state.xicTolerance) : undefined;
-    if (!typed || !Number.isFinite(mz) || mz <= 0) {
+    if (!typed) {
       chromatogram.clear();
       info.textContent = "Type an m/z, or select an item with a precursor, for its extracted-ion chromatogram.";
+      return;
+    }
+    if (!Number.isFinite(mz) || mz <= 0) {
+      info.textContent = `'${typed}' is not an m/z: type a positive number.`;
       return;
     }
     if (tolerance !== undefined && !(tolerance > 0)) {
