@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
         if (step == every)
             return fixtures::MsnScan(time, {mz}, {{150.0, 20.0}, {mz - 18.0, 80.0}});
         const double height = 1e6 * (1.0 + std::sin((double)k / 300.0));
-        return fixtures::Ms1Scan(time, {{mz - 50.0, height / 3}, {mz, height}, {mz + 1.0, height / 2}, {mz + 50.0, 10.0}});
+        return fixtures::Ms1Scan(
+            time, {{mz - 50.0, height / 3}, {mz, height}, {mz + 1.0, height / 2}, {mz + 50.0, 10.0}});
     };
     return fixtures::WriteRun(run, count, scanAt, argv[1]) ? 0 : 1;
 }

@@ -31,6 +31,10 @@ void AddDiscoveryOptions(CLI::App* command, DiscoveryArgs& args);
 // Checks and converts them; throws UsageError naming the option.
 DiscoveryOptions ParseDiscoveryArgs(const DiscoveryArgs& args);
 
+// For whole-number options: takes decimal digits only, so that "010" is ten (not octal eight) and
+// "0x1F90" is refused, and hands the number on without its leading zeros. Add it before any range check.
+CLI::Validator DecimalNumber();
+
 // Refuses an empty path (an unset variable in a script, say) instead of taking it for standard output.
 CLI::Validator NonEmptyPath(const std::string& what);
 

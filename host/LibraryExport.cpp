@@ -11,6 +11,7 @@
 #include "host/HostError.h"
 #include "host/OutputFile.h"
 #include "host/ProgressDisplay.h"
+#include "host/documents/SpectrumMembers.h"
 #include "host/library/MgfWriter.h"
 #include "host/library/MspWriter.h"
 
@@ -56,8 +57,9 @@ library::LibrarySpectrum LibraryRecord(HostSession& session, const OpenRun& run,
     record.filter = session.Engine().SpectrumFilter().ToUtf8();
     ReadChain(session.Engine().SpectrumFilter().str(), record.msLevel, record.precursors);
     record.retentionSeconds = (spectrum.firstTime + spectrum.lastTime) * 0.5 * 60.0;
-    record.scans = spectrum.scan->GetSourceScans();
-    record.profile = spectrum.scan->IsProfile();
+    const SpectrumMembers members = MembersOf(run, *spectrum.scan);
+    record.scans = members.scans;
+    record.profile = members.profile;
     const DataPeak* peaks = spectrum.scan->GetPeaks();
     for (int i = 0; i < spectrum.scan->GetNumPeaks(); ++i)
         record.peaks.push_back({peaks[i].dMass, peaks[i].dIntensity});

@@ -89,6 +89,10 @@ inline std::string DumpRun(const std::string& path, bool withPeaks = true) {
     }
     const runheader& h = ms->GetRunHeader().RunHeader();
     DumpHeader(h, out);
+    const RawfileResolutionBasis basis = ms->GetResolutionBasis();
+    out << "resolution from " << (int)basis.source << " orders " << basis.lowestOrder << "-"
+        << basis.highestOrder << " accurate=" << basis.accurateMassScans
+        << " unit=" << basis.unitResolutionScans << " unnamed=" << basis.unnamedScans << "\n";
     int guard = 0;
     for (int s = h.nFirstScan; s != -1 && guard < 1000000; s = ms->GetNextScanIndex(s, nullptr), ++guard) {
         out << "scan " << s << "\n";

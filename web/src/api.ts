@@ -193,15 +193,18 @@ export function fetchTree(
   return getJson<TreeListing>(runUrl(run, "tree", p));
 }
 
-export function spectrumParams(analysis: Analysis, item: string, normalize: boolean): URLSearchParams {
+// The item by its label and, where known, its place in the tree: the server opens the item at that
+// place (several items may share a label) unless the label there is another.
+export function spectrumParams(analysis: Analysis, item: string, normalize: boolean, path = ""): URLSearchParams {
   const p = analysisParams(analysis);
   p.set("item", item);
+  if (path) p.set("path", path);
   if (normalize) p.set("normalize", "1");
   return p;
 }
 
-export function fetchSpectrum(run: string, analysis: Analysis, item: string, normalize: boolean): Promise<Spectrum> {
-  const p = spectrumParams(analysis, item, normalize);
+export function fetchSpectrum(run: string, analysis: Analysis, item: string, normalize: boolean, path = ""): Promise<Spectrum> {
+  const p = spectrumParams(analysis, item, normalize, path);
   if (arraysForm === "binary") p.set("format", "binary");
   return getSpectrum(runUrl(run, "spectrum", p));
 }

@@ -420,7 +420,7 @@ async function showSpectrum(): Promise<void> {
   try {
     // A scan's header and peaks come together; the header's refusal is the one shown.
     // The peaks are asked for first: the header then takes the filter text from the scan just read.
-    const spectrumRequested = scan !== null ? fetchScanSpectrum(state.run, scan) : fetchSpectrum(state.run, state.analysis, state.item, state.normalize);
+    const spectrumRequested = scan !== null ? fetchScanSpectrum(state.run, scan) : fetchSpectrum(state.run, state.analysis, state.item, state.normalize, state.path);
     const headerRequest = scan !== null ? fetchScanHeader(state.run, scan) : Promise.resolve(null);
     spectrumRequested.catch(() => undefined);
     const header = await headerRequest;

@@ -111,6 +111,10 @@ std::vector<std::string> CVirtualMS::SoftwareNames() const {
     return m_run ? m_run->software : std::vector<std::string>();
 }
 
+RawfileResolutionBasis CVirtualMS::GetResolutionBasis() const {
+    return m_run ? m_run->resolutionBasis : RawfileResolutionBasis();
+}
+
 int CVirtualMS::GetNextScanIndex(int scan, const CFilter*) const {
     if (!m_run)
         return -1;

@@ -25,6 +25,26 @@
 class CVirtualMS;
 class CRawfile;
 
+// Where the mass resolution of a run's header comes from.
+enum class RawfileResolutionSource {
+    Stored,    // the run states it (runs this library wrote keep the tolerance they were made with)
+    Analyzers, // the analyzers that measured the run's precursors
+    Unnamed,   // the run names no analyzer of those scans: 0.5 m/z
+};
+
+// How the run header's mass resolution was told. The precursors of MSn scans are measured in the
+// scans they are selected from (MS1 for the first stage, MSk for stage k), so the analyzers of the
+// scans of MS order 1 to the run's highest order less one decide: 0.5 m/z when any of them is an ion
+// trap or quadrupole, 0.02 m/z when all that name one are accurate-mass analyzers. A run without such
+// scans (MS2 scans only) is told by the analyzers of its MSn scans.
+struct RawfileResolutionBasis {
+    RawfileResolutionSource source = RawfileResolutionSource::Unnamed;
+    int lowestOrder = 0, highestOrder = 0; // MS orders of the scans counted; 0 when none were
+    long accurateMassScans = 0;            // orbital traps, FT-ICR cells, time-of-flight
+    long unitResolutionScans = 0;          // ion traps, quadrupoles
+    long unnamedScans = 0;                 // scans whose analyzer the run does not tell
+};
+
 namespace rawfile {
 struct RunData;      // what a reader produced for an open run (implementation only)
 class ScanReadAhead; // scans decoded ahead on worker threads (implementation only)
@@ -118,6 +138,10 @@ public:
     // Mass resolution of the scan's analyzer in m/z (0.5 when the run gives none).
     double GetMassResolution() const { return m_dMassResolution; }
     void SetMassResolution(double resolution) { m_dMassResolution = resolution; }
+    // Whether the scan's analyzer measures m/z to a few ppm: its filter text names an accurate-mass
+    // analyzer ("FTMS", "TOFMS"), or, naming none, its mass resolution is 0.05 m/z or finer. The rule
+    // that chooses the merge tolerance of a sum (scans/sum.cpp).
+    bool IsAccurateMass() const;
     CFilter GetFilter(const void* reserved1, const void* reserved2) const;
     void SetFilterText(const CString& text) { m_strFilter = text; }
     bool IsProfile() const;
@@ -287,6 +311,8 @@ public:
     const char* ReaderName() const;
     // The software the run names, "name version" each, in the run's order; empty when it names none.
     std::vector<std::string> SoftwareNames() const;
+    // How the run header's mass resolution was told (Unnamed for a stream being written).
+    RawfileResolutionBasis GetResolutionBasis() const;
     CStatusLogRecord GetStatusLog(int record) const;
 
     // Writing; each reports false on failure (including a stream not opened for writing).
