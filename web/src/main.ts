@@ -360,7 +360,8 @@ async function showChromatogram(): Promise<void> {
     const over = doc.ms_level === null ? "every scan (the run has no MS1 scans)" : `the ${doc.points.toLocaleString()} MS1 scans`;
     info.textContent =
       doc.kind === "xic"
-        ? `m/z ${doc.mz} ± ${doc.tolerance} over ${over}`
+        ? // The tree's tolerance is kept in single precision: shown to the digits it has.
+          `m/z ${Number(doc.mz?.toPrecision(10))} ± ${Number(doc.tolerance?.toPrecision(6))} over ${over}`
         : `${doc.kind === "tic" ? "Total ion current" : "Base peak intensity"} over ${over}`;
     void showMarks();
   } catch (e) {
@@ -507,7 +508,9 @@ async function showComparison(): Promise<void> {
   down.textContent = `▼ ${runName(other.run)} · ${other.item}`;
   title.append(down);
   title.title = `▲ ${runName(ref.run)} · ${ref.item}\n▼ ${runName(other.run)} · ${other.item}`;
-  const tolerance = Number($<HTMLInputElement>("compare-tolerance").value);
+  // The tree's tolerance unless another is typed.
+  const typed = $<HTMLInputElement>("compare-tolerance").value.trim();
+  const tolerance = typed ? Number(typed) : Number(tree.tolerance.toPrecision(6));
   if (!(tolerance > 0 && tolerance <= 100)) {
     cosine.textContent = `The tolerance '${$<HTMLInputElement>("compare-tolerance").value}' is not a number of m/z from 0 to 100.`;
     mirror.clear();

@@ -42,6 +42,7 @@ export class TreeView {
   private topTotal = 0; // top-level items of the tree, of which roots holds the pages fetched
   private followTimer = 0;
   followKeys = true; // arrow keys show the spectrum of the item they land on, after a pause
+  tolerance = 0; // the m/z tolerance the tree was grouped with
 
   constructor(
     private readonly host: HTMLElement,
@@ -185,6 +186,7 @@ export class TreeView {
     const listing = await fetchTree(this.run, this.analysis, "", { offset, limit: PAGE });
     if (generation !== this.generation) return;
     this.topTotal = listing.total;
+    this.tolerance = listing.tolerance;
     this.host.querySelector(".more")?.remove();
     for (const item of listing.items) {
       const node = this.makeNode(item, null, 0);
