@@ -20,6 +20,7 @@
 #include "host/documents/Documents.h"
 #include "python/src/Conversions.h"
 #include "python/src/RunHandle.h"
+#include "python/src/SearchBindings.h"
 
 #ifndef MSNAV_VERSION
 #error "MSNAV_VERSION must give the module's version"
@@ -648,4 +649,5 @@ label      a TreeItem of this run's tree(), which opens as itself (also an avera
 normalize  normalise the components of a composite before they are summed.
 Raises msnav.Error when the label names no item of the run (naming the nearest labels), an item
 that gives no spectrum, or a scan the run does not hold.)");
+    AddSearchBindings(m, run);
 }
