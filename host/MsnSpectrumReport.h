@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/SpectrumFacts.h"
+
 namespace msnav::host {
 
 struct ReportPeak {
@@ -28,6 +30,7 @@ struct SpectrumReport {
     double firstTime = 0.0; // minutes
     double lastTime = 0.0;
     bool profile = false; // profile data (a trace) rather than centroided peaks (sticks)
+    SpectrumFacts facts;  // MS order, exact precursors, polarity, member scans and their native ids
     std::vector<ReportLabel> labels;
     std::vector<ReportPeak> peaks;
 };

@@ -6,6 +6,7 @@
 #include "afx/treewalk.h"
 #include "host/Discovery.h"
 #include "host/HostError.h"
+#include "host/MemberFacts.h"
 #include "host/documents/LabelMatch.h"
 #include "tree/Labels.h"
 
@@ -95,6 +96,7 @@ RebuiltSpectrum RebuildScan(HostSession& session, const OpenRun& run, int scan) 
     MSnParameters parameters{1000000.0, 0.0, 1000000.0, 0.0, 0.0, 0.0, 1000000, 0, 0, false};
     engine.ForgetLabels();
     RebuiltSpectrum spectrum;
+    spectrum.source = run.Stream();
     spectrum.scan.reset(engine.SingleSpectrum(run.file.get(), scan, &parameters));
     if (!spectrum.scan || spectrum.scan->GetScanIndexEntry() == nullptr) {
         const runheader& header = run.Stream()->GetRunHeader().RunHeader();
@@ -172,6 +174,7 @@ SpectrumReport MakeReport(HostSession& session, const RebuiltSpectrum& spectrum,
     report.firstTime = spectrum.firstTime;
     report.lastTime = spectrum.lastTime;
     report.profile = spectrum.scan->IsProfile();
+    report.facts = FactsOf(session, spectrum, true);
 
     if (spectrum.kind != MSnSpectrumSingle) {
         int count = 0;

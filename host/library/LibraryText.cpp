@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace msnav::library {
 
@@ -12,6 +13,54 @@ std::string Number(double value) {
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
+}
+
+namespace {
+
+std::string Printed(const char* format, double value) {
+    char text[64];
+    const int length = std::snprintf(text, sizeof text, format, value);
+    return length > 0 && length < (int)sizeof text ? std::string(text, (std::size_t)length) : Number(value);
+}
+
+// Fixed notation without the zeros at the end of its decimals (and without a point left alone).
+std::string Trimmed(std::string text) {
+    if (text.find('.') == std::string::npos)
+        return text;
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.')
+        text.pop_back();
+    return text == "-0" ? "0" : text;
+}
+
+} // namespace
+
+std::string MzNumber(double value) {
+    if (value == 0.0)
+        value = 0.0; // no "-0.00000"
+    if (!(std::fabs(value) < 1e9))
+        return Number(value);
+    return Printed("%.5f", value);
+}
+
+std::string IntensityNumber(double value) {
+    const double magnitude = std::fabs(value);
+    if (value == 0.0)
+        return "0";
+    if (!(magnitude >= 1e-4 && magnitude < 1e15))
+        return Number(value);
+    if (magnitude < 999999.5) // what %.6g writes without an exponent
+        return Printed("%.6g", value);
+    // Six significant digits written out in full: 12345678 as 12345700, not 1.23457e+07.
+    const double scale = std::pow(10.0, std::floor(std::log10(magnitude)) - 5.0);
+    return Printed("%.0f", std::round(value / scale) * scale);
+}
+
+std::string SecondsNumber(double value) {
+    if (!(std::fabs(value) < 1e12))
+        return Number(value);
+    return Trimmed(Printed("%.3f", value));
 }
 
 std::string ScanList(std::vector<int> scans) {

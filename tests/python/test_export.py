@@ -59,7 +59,6 @@ def test_an_output_is_replaced_whole(msnav, sample, tmp_path):
 
 def test_refusals_carry_the_command_lines_messages(msnav, cli, runs, sample, tmp_path):
     cases = [
-        ("Average spectrum MS2 612.35 (13-38)", tmp_path / "a.mgf"),
         ("Composite spectrum MS3 1.00,2.00", tmp_path / "b.mgf"),
         (COMPOSITE, tmp_path / "missing folder" / "c.mgf"),
     ]
@@ -81,12 +80,12 @@ def test_refusals_carry_the_command_lines_messages(msnav, cli, runs, sample, tmp
     "call,message",
     [
         (lambda run, d: run.export(COMPOSITE, d / "x.txt"), "names no format"),
-        (lambda run, d: run.export_all(d / "x.mzML"), "name it .mgf or .msp"),
+        (lambda run, d: run.export_all(d / "x.mzML", kind="averages"), "'averages' is not a kind of spectrum"),
         (lambda run, d: run.export(COMPOSITE, "-"), "give the file to write"),
         (lambda run, d: run.export(COMPOSITE, ""), "give the file to write"),
         (lambda run, d: run.export(COMPOSITE + "\x00", d / "x.mgf"), "NUL"),
     ],
-    ids=["suffix", "library-suffix", "stdout", "empty", "nul"],
+    ids=["suffix", "kind", "stdout", "empty", "nul"],
 )
 def test_outputs_that_cannot_be_asked_for_are_value_errors(msnav, sample, tmp_path, call, message):
     with msnav.Run(sample) as run:

@@ -86,6 +86,8 @@ struct RunBuilder::State : ChainRun {
             chain[k].mass = stored.mass;
             chain[k].energy = stored.energy;
             chain[k].activation = activationText[stored.activation];
+            chain[k].exact = stored.exact;
+            chain[k].charge = stored.charge;
         }
         return chain;
     }
@@ -104,8 +106,12 @@ struct RunBuilder::State : ChainRun {
     void Store(ScanRecord& record, const std::vector<Stage>& chain) {
         record.firstStage = (std::uint32_t)run->stages.size();
         record.stageCount = (std::uint32_t)chain.size();
-        for (const Stage& stage : chain)
-            run->stages.push_back({stage.mass, stage.energy, Activation(stage.activation)});
+        for (const Stage& stage : chain) {
+            const double exact = Known(stage.exact) ? stage.exact : stage.mass;
+            const int charge = stage.charge > 0 && stage.charge <= 0x7fff ? stage.charge : 0;
+            run->stages.push_back(
+                {stage.mass, exact, stage.energy, Activation(stage.activation), (std::int16_t)charge});
+        }
     }
 
     // A warning about the spectrum at file position i, whose scan number is given.
@@ -203,6 +209,7 @@ void RunBuilder::Add(SpectrumHeader&& s) {
     } else if (SettledByFilter(order, fromFilter)) {
         if (order <= 1)
             fromFilter.clear();
+        RefineFromPrecursors(fromFilter, s.precursors);
         st.Store(record, fromFilter);
         if (s.filter.empty())
             st.Filter(record, fromFilter, low, high);
@@ -237,6 +244,8 @@ CScanEvent RunData::EventOf(const ScanRecord& record) const {
         r.m_dPrecursorMass = stage.mass;
         r.m_dEnergy = stage.energy;
         r.m_strActivation = activations[stage.activation];
+        r.m_dExactMass = stage.exact;
+        r.m_nCharge = stage.charge;
     }
     if (record.hasRange) {
         ev.NumMassRanges(1);

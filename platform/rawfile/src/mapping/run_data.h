@@ -66,8 +66,10 @@ public:
 // distinct names (RunData::activations).
 struct StoredStage {
     double mass = 0.0;
+    double exact = 0.0; // CMSReaction::GetExactMass
     double energy = 0.0;
     std::uint32_t activation = 0;
+    std::int16_t charge = 0;
 };
 
 // One scan of the index. Records hold no heap memory of their own: the chain and the filter text live

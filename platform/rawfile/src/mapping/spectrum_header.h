@@ -28,9 +28,14 @@ struct PrecursorHeader {
     int msLevelTag = 0;            // the ms level a writer attached to the isolation window, 0 when none
     std::string activation = "cid";
     double energy = kUnknown;
+    int charge = 0; // the first selected ion's charge state, 0 when not given
     // A stage's mass is the isolation window target where given: selected ions are often refined.
     double Mass() const { return Known(isolationTarget) ? isolationTarget : selectedIon; }
 };
+
+// A charge state as the run writes it: a whole number from 1 to 1000 (its magnitude: some writers sign
+// the charges of negative ions), else 0 for not known.
+int ChargeOf(double value);
 
 // Name and text of one scalar parameter (cvParam or userParam).
 using Param = std::pair<std::string, std::string>;
@@ -73,7 +78,13 @@ struct Stage {
     double mass = 0.0;
     std::string activation = "cid";
     double energy = 0.0;
+    double exact = kUnknown; // the precursor element's m/z where it is finer than mass; unknown: mass
+    int charge = 0;
 };
+
+// Gives the stages of a chain that a filter string names (masses with two decimals, no charge) the
+// m/z and charge of the precursor element of the same selection, where the spectrum has one.
+void RefineFromPrecursors(std::vector<Stage>& stages, const std::vector<PrecursorHeader>& precursors);
 
 // A chain read from a filter string: the stages named before each "@" ("445.12@cid35.00").
 std::vector<Stage> FilterStages(const std::string& filter);
