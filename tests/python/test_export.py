@@ -98,3 +98,31 @@ def test_export_after_close_is_refused(msnav, sample, tmp_path):
     run.close()
     with pytest.raises(ValueError, match="is closed"):
         run.export(COMPOSITE, tmp_path / "x.mgf")
+
+
+@pytest.mark.parametrize("suffix", [".mgf", ".mzML"])
+def test_a_run_of_ms2_scans_exports_every_kind_it_has(msnav, cli, runs, tmp_path, suffix):
+    ours, theirs = tmp_path / f"module{suffix}", tmp_path / f"cli{suffix}"
+    with msnav.Run(runs["ms2only"]) as run:
+        count = run.export_all(ours, kind="all")
+        averages = [t for t in run.filters() if t.startswith("Average")]
+        scans = run.info()["scans_by_order"]["2"]
+    cli.run("export", runs["ms2only"], "--all", "--kind", "all", "-o", theirs)
+    assert ours.read_bytes() == theirs.read_bytes()
+    assert count == len(averages) + scans
+    if suffix == ".mzML":
+        with msnav.Run(ours) as exported:
+            assert exported.info()["scans"] == count
+
+
+def test_spectra_carry_what_their_scans_agree_on(msnav, sample):
+    with msnav.Run(sample) as run:
+        s = run.spectrum(COMPOSITE)
+        document = s.to_dict()
+    assert s.ms_level == document["ms_level"] == 3
+    assert s.polarity == "positive"
+    assert s.precursors == document["precursors"]
+    assert [p["mz"] for p in s.precursors] == [788.9, 650.4]
+    assert s.member_scans == document["member_scans"] and s.member_scans == sorted(set(s.member_scans))
+    assert len(s.native_ids) == len(s.member_scans)
+    assert all(i.endswith(f"scan={n}") for i, n in zip(s.native_ids, s.member_scans))
