@@ -23,8 +23,8 @@
 namespace msnav::host {
 namespace {
 
-// One spectrum of the run's library, in tree order: a processing filter text (composite, total
-// composite, average) or a scan (a single spectrum item or a scan item).
+// One spectrum of the run's library: a processing filter text (composite, total composite, average) or
+// a scan (a single spectrum item or a scan item).
 struct LibraryEntry {
     CString label;
     SpectrumKind kind;
@@ -163,11 +163,6 @@ SpectrumKinds SpectrumKinds::Parse(const std::string& text, const std::string& o
         start = comma + 1;
     }
     return kinds;
-}
-
-bool SpectrumKinds::HasLabel(const std::string& label) const {
-    const std::optional<SpectrumKind> kind = KindOfLabel(CString(label.c_str()));
-    return kind && Has(*kind);
 }
 
 std::optional<SpectrumKind> KindOfSpectrum(MSnSpectrumType type) {

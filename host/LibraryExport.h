@@ -1,5 +1,6 @@
-// Spectral-library records of computed spectra: what the MGF and MSP writers take, made from the
-// engine's composites and total composites.
+// A run's spectra exported: spectral-library records (what the MGF and MSP writers take) of every kind
+// of spectrum the engine computes, and the whole run's library, or its spectra as one mzML run, written
+// a spectrum at a time.
 #pragma once
 
 #include <cstddef>
@@ -37,8 +38,6 @@ struct SpectrumKinds {
     // From a comma-separated list of single, average, composite, total and all ("average,composite");
     // throws UsageError naming what is not one.
     static SpectrumKinds Parse(const std::string& text, const std::string& option);
-    // Whether the label of an item is one of the kinds (precursor items are none).
-    bool HasLabel(const std::string& label) const;
 };
 
 // The kind of spectrum that the engine rebuilt.
