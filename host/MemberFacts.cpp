@@ -53,18 +53,29 @@ SpectrumFacts FactsOf(HostSession& session, const RebuiltSpectrum& spectrum, boo
         facts.msLevel = first.MSOrder();
         for (int i = 0; i < first.NumReactions(); ++i)
             chain.push_back(first.Reaction(i).GetPrecursorMass());
+        if (facts.memberScans.size() == 1) {
+            // One scan agrees with itself: its event is the answer (a bulk read of every scan takes this).
+            for (int i = 0; i < first.NumReactions(); ++i) {
+                const CMSReaction& stage = first.Reaction(i);
+                facts.precursors.push_back({stage.GetExactMass(), stage.GetCharge(),
+                                            stage.m_strActivation.ToUtf8(), stage.GetEnergy()});
+            }
+            facts.polarity = first.m_cPolarity == 0 ? "negative" : "positive";
+            chain.clear();
+        }
     }
     if (stream == nullptr) {
         for (double mz : chain)
             facts.precursors.push_back({mz, 0, std::string(), std::numeric_limits<double>::quiet_NaN()});
         return facts;
     }
-
-    const RawfileMemberFacts agreed = RawfileAgreedFacts(*stream, facts.memberScans, chain);
-    for (const CMSReaction& stage : agreed.stages)
-        facts.precursors.push_back(
-            {stage.GetExactMass(), stage.GetCharge(), stage.m_strActivation.ToUtf8(), stage.GetEnergy()});
-    facts.polarity = agreed.polarity == 1 ? "positive" : agreed.polarity == 0 ? "negative" : "";
+    if (!chain.empty() || facts.memberScans.size() > 1) {
+        const RawfileMemberFacts agreed = RawfileAgreedFacts(*stream, facts.memberScans, chain);
+        for (const CMSReaction& stage : agreed.stages)
+            facts.precursors.push_back(
+                {stage.GetExactMass(), stage.GetCharge(), stage.m_strActivation.ToUtf8(), stage.GetEnergy()});
+        facts.polarity = agreed.polarity == 1 ? "positive" : agreed.polarity == 0 ? "negative" : "";
+    }
     const runheader& header = stream->GetRunHeader().RunHeader();
     facts.instrument =
         CString(header.szInstrumentDescriptor, (int)wcsnlen(header.szInstrumentDescriptor, 100)).ToUtf8();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <system_error>
 
 namespace msnav::library {
 
@@ -17,10 +17,12 @@ std::string Number(double value) {
 
 namespace {
 
-std::string Printed(const char* format, double value) {
+// to_chars rather than printf: a library writes millions of numbers, and printf's are several times
+// slower for the same digits.
+std::string Printed(double value, std::chars_format format, int precision) {
     char text[64];
-    const int length = std::snprintf(text, sizeof text, format, value);
-    return length > 0 && length < (int)sizeof text ? std::string(text, (std::size_t)length) : Number(value);
+    const auto result = std::to_chars(text, text + sizeof text, value, format, precision);
+    return result.ec == std::errc() ? std::string(text, result.ptr) : Number(value);
 }
 
 // Fixed notation without the zeros at the end of its decimals (and without a point left alone).
@@ -41,7 +43,7 @@ std::string MzNumber(double value) {
         value = 0.0; // no "-0.00000"
     if (!(std::fabs(value) < 1e9))
         return Number(value);
-    return Printed("%.5f", value);
+    return Printed(value, std::chars_format::fixed, 5);
 }
 
 std::string IntensityNumber(double value) {
@@ -50,17 +52,17 @@ std::string IntensityNumber(double value) {
         return "0";
     if (!(magnitude >= 1e-4 && magnitude < 1e15))
         return Number(value);
-    if (magnitude < 999999.5) // what %.6g writes without an exponent
-        return Printed("%.6g", value);
+    if (magnitude < 999999.5) // what six significant digits write without an exponent
+        return Printed(value, std::chars_format::general, 6);
     // Six significant digits written out in full: 12345678 as 12345700, not 1.23457e+07.
     const double scale = std::pow(10.0, std::floor(std::log10(magnitude)) - 5.0);
-    return Printed("%.0f", std::round(value / scale) * scale);
+    return Printed(std::round(value / scale) * scale, std::chars_format::fixed, 0);
 }
 
 std::string SecondsNumber(double value) {
     if (!(std::fabs(value) < 1e12))
         return Number(value);
-    return Trimmed(Printed("%.3f", value));
+    return Trimmed(Printed(value, std::chars_format::fixed, 3));
 }
 
 std::string ScanList(std::vector<int> scans) {
