@@ -24,12 +24,17 @@ void SetEventFromFilter(const CString& strFilter, CScanEvent& event) {
 }
 
 bool CompositeIsProfile(const CRawScan& composite, const CVirtualMS* stream) {
-    const ScanIndexEntry* entry = composite.GetScanIndexEntry();
     const std::vector<int> sources = composite.GetSourceScans();
-    if (entry == nullptr || entry->nDataType != kDataTypeComposite || stream == nullptr || sources.empty())
+    if (stream == nullptr || sources.empty())
         return composite.IsProfile();
+    // A sum holds its first member's entry (and after an export the export's code), which says nothing
+    // of the others: profile points added to centroid peaks are peaks, so the sum is profile only when
+    // every source scan is.
     return std::all_of(sources.begin(), sources.end(), [&](int number) {
-        return IsProfileScan(stream->GetScanIndex(number).nDataType) != 0;
+        const ScanIndexEntry entry = stream->GetScanIndex(number);
+        if (entry.nDataType == kDataTypeProfile || entry.nDataType == kDataTypeCentroid)
+            return entry.nDataType == kDataTypeProfile;
+        return stream->GetScanEvent(entry).m_cDataType == 1; // an exported composite says it here
     });
 }
 
@@ -54,8 +59,7 @@ void SetStagesFromSources(const CVirtualMS& stream, const std::vector<int>& sour
     for (int i = 0; i < event.NumReactions(); ++i) {
         const CMSReaction& agreed = facts.stages[(std::size_t)i];
         CMSReaction& stage = event.Reaction(i);
-        stage.SetPrecursorMass(agreed.GetExactMass());
-        stage.SetExactMass(agreed.GetExactMass());
+        stage.SetPrecursorMass(agreed.GetPrecursorMass());
         stage.SetCharge(agreed.GetCharge());
         if (facts.scansWithStage[(std::size_t)i] > 0) {
             stage.m_strActivation = agreed.m_strActivation;

@@ -17,8 +17,8 @@ namespace msnav::exporting {
 // first. Otherwise the event keeps its default order and gets no reactions.
 void SetEventFromFilter(const CString& strFilter, CScanEvent& event);
 
-// Whether the composite holds profile data. Its index entry says so, except after an export, which
-// leaves the export's code there: then its source scans of the run say, profile when all of them are.
+// Whether the composite holds profile data: whether all of its source scans in the run are (a sum of
+// profile and centroid scans is peaks); what its own entry says when it has none.
 bool CompositeIsProfile(const CRawScan& composite, const CVirtualMS* stream);
 
 // Widens low and high to the mass range "[low-high]" at the end of the filter text, which covers every

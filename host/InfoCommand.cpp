@@ -47,6 +47,7 @@ std::string InfoText(const RunSummary& s) {
     auto end = std::to_chars(tolerance, tolerance + sizeof tolerance, (float)s.defaultTolerance).ptr;
     out += Line("Mass resolution", ShortestNumber(s.massResolution) + " m/z (default tolerance " +
                                        std::string(tolerance, end) + " m/z)");
+    out += Line("Resolution from", ResolutionBasisText(s.resolutionBasis));
     out += Line("Instrument", s.instrument.empty() ? "not stated" : s.instrument);
     out += Line("Acquired", s.acquisitionDate.empty() ? "not stated" : s.acquisitionDate);
     std::string software;

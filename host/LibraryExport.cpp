@@ -16,6 +16,7 @@
 #include "host/MemberFacts.h"
 #include "host/OutputFile.h"
 #include "host/ProgressDisplay.h"
+#include "host/documents/SpectrumMembers.h"
 #include "host/library/MgfWriter.h"
 #include "host/library/MspWriter.h"
 #include "tree/Labels.h"
@@ -199,8 +200,9 @@ library::LibrarySpectrum LibraryRecord(HostSession& session, const OpenRun& run,
     record.polarity = facts.polarity;
     record.instrument = facts.instrument;
     record.retentionSeconds = (spectrum.firstTime + spectrum.lastTime) * 0.5 * 60.0;
-    record.scans = facts.memberScans;
-    record.profile = spectrum.scan->IsProfile();
+    const SpectrumMembers members = MembersOf(run, *spectrum.scan);
+    record.scans = members.scans;
+    record.profile = members.profile;
     const DataPeak* peaks = spectrum.scan->GetPeaks();
     for (int i = 0; i < spectrum.scan->GetNumPeaks(); ++i)
         record.peaks.push_back({peaks[i].dMass, peaks[i].dIntensity});

@@ -57,7 +57,7 @@ SpectrumFacts FactsOf(HostSession& session, const RebuiltSpectrum& spectrum, boo
             // One scan agrees with itself: its event is the answer (a bulk read of every scan takes this).
             for (int i = 0; i < first.NumReactions(); ++i) {
                 const CMSReaction& stage = first.Reaction(i);
-                facts.precursors.push_back({stage.GetExactMass(), stage.GetCharge(),
+                facts.precursors.push_back({stage.GetPrecursorMass(), stage.GetCharge(),
                                             stage.m_strActivation.ToUtf8(), stage.GetEnergy()});
             }
             facts.polarity = first.m_cPolarity == 0 ? "negative" : "positive";
@@ -72,8 +72,8 @@ SpectrumFacts FactsOf(HostSession& session, const RebuiltSpectrum& spectrum, boo
     if (!chain.empty() || facts.memberScans.size() > 1) {
         const RawfileMemberFacts agreed = RawfileAgreedFacts(*stream, facts.memberScans, chain);
         for (const CMSReaction& stage : agreed.stages)
-            facts.precursors.push_back(
-                {stage.GetExactMass(), stage.GetCharge(), stage.m_strActivation.ToUtf8(), stage.GetEnergy()});
+            facts.precursors.push_back({stage.GetPrecursorMass(), stage.GetCharge(),
+                                        stage.m_strActivation.ToUtf8(), stage.GetEnergy()});
         facts.polarity = agreed.polarity == 1 ? "positive" : agreed.polarity == 0 ? "negative" : "";
     }
     const runheader& header = stream->GetRunHeader().RunHeader();

@@ -10,6 +10,7 @@
 #include "host/Rebuild.h"
 #include "host/ReportFormats.h"
 #include "host/RunWarnings.h"
+#include "host/documents/LabelMatch.h"
 #include "host/documents/RunSession.h"
 
 namespace msnav::host {
@@ -24,19 +25,38 @@ struct SpectrumArgs {
     std::string output;
     std::string plot;
     std::optional<int> scan;
+    std::string item; // --item PATH
 };
 
+// Says which item a label that several items carry opened, and how to ask for the others.
+void WarnOfSharedLabel(RunSession& session, const std::string& label) {
+    const std::vector<std::string> paths = session.TreePathsOfLabel(label);
+    if (paths.size() < 2)
+        return;
+    std::string others;
+    for (std::size_t i = 1; i < paths.size() && i <= 3; ++i)
+        others += (i > 1 ? ", " : "") + paths[i];
+    if (paths.size() > 4)
+        others += ", ...";
+    PrintWarnings({Quoted(CollapseBlanks(label)) + " labels " + std::to_string(paths.size()) +
+                   " items of run " + Quoted(session.Path()) + "; this is the first, --item " + paths[0] +
+                   " (the others: --item " + others + "; msnav tree --format json gives every item's path)"});
+}
+
 void RunSpectrum(SpectrumArgs args) {
-    if (args.scan) {
+    if (args.scan && !args.item.empty())
+        throw UsageError("--scan and --item name two spectra: give one of them");
+    if (args.scan || !args.item.empty()) {
         if (!args.text.empty())
-            throw UsageError("--scan and TEXT name two spectra: give one of them");
+            throw UsageError(std::string(args.scan ? "--scan" : "--item") +
+                             " and TEXT name two spectra: give one of them");
     } else {
         try {
             ShiftRunAndText(args.run, args.text);
         } catch (const UsageError&) {
             throw UsageError(
-                "TEXT or --scan N is required: an item label as msnav tree --items prints it, or "
-                "a scan number");
+                "TEXT, --item PATH or --scan N is required: an item label as msnav tree --items prints "
+                "it, an item's path as msnav tree --format json gives it, or a scan number");
         }
     }
     // Every argument is checked before the run is read, so that a long computation does not end in a
@@ -68,9 +88,19 @@ void RunSpectrum(SpectrumArgs args) {
         session.Discover(TreeView::ByMass, true);
         PrintWarnings(session.Warnings());
     }
-    SpectrumReport report =
-        args.scan ? session.SpectrumOfScan(*args.scan) : session.SpectrumOfLabel(args.text, args.normalize);
+    SpectrumReport report;
+    if (args.scan) {
+        report = session.SpectrumOfScan(*args.scan);
+    } else if (!args.item.empty()) {
+        report = session.SpectrumOfPath(TreeView::ByMass, args.item, args.normalize);
+    } else {
+        report = session.SpectrumOfLabel(args.text, args.normalize);
+        WarnOfSharedLabel(session, args.text);
+    }
     ReportRunWarnings(session.Run());
+    if (report.members.Mixed())
+        PrintWarnings({Quoted(report.item) + ": " + MixedDataNote(report.members) +
+                       "; the sum is reported and drawn as centroid peaks"});
 
     if (!args.plot.empty()) {
         PlotData plot = PlotDataFromReport(report, FileNameOf(session.Path()));
@@ -103,6 +133,11 @@ void AddSpectrumCommand(CLI::App& app) {
     command
         ->add_option("--scan", args->scan, "Show scan number N of the run, of any MS order, instead of TEXT")
         ->type_name("N");
+    command
+        ->add_option("--item", args->item,
+                     "Show the item at PATH of the tree by mass instead of TEXT: its positions among its "
+                     "siblings joined by dots, as msnav tree --format json gives them (0.2.1)")
+        ->type_name("PATH");
     AddDiscoveryOptions(command, args->discovery);
     command->add_flag("--normalize", args->normalize, "Normalise the components of a composite");
     command

@@ -16,6 +16,7 @@
 #include "host/OutputFile.h"
 #include "host/PlotAxes.h"
 #include "host/PlotShapes.h"
+#include "host/ReportFormats.h"
 
 namespace msnav::host {
 namespace {
@@ -165,11 +166,6 @@ void DrawSpectrum(cairo_t* cr, const Frame& frame, const PlotData& plot, PlotFor
         // Round joins: the sharp turns of a dense trace would otherwise grow miter points above it.
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         for (const std::vector<PlotPoint>& line : TracePolylines(plot.peaks, map, column)) {
-            if (line.size() == 1) { // a point alone between gaps: a stick, so that it is seen
-                cairo_move_to(cr, line[0].x, frame.bottom);
-                cairo_line_to(cr, line[0].x, line[0].y);
-                continue;
-            }
             // Stroked in pieces: cairo's cost for one path grows with the crossings of its lines,
             // which a noisy trace has in every column.
             cairo_move_to(cr, line[0].x, line[0].y);
@@ -322,10 +318,19 @@ PlotFormat PlotFormatForPath(const std::string& option, const std::string& path)
 PlotData PlotDataFromReport(const SpectrumReport& report, const std::string& runName) {
     PlotData plot;
     plot.title = report.item;
-    char times[96];
-    std::snprintf(times, sizeof times, "%d scans (%d-%d), %.2f-%.2f min", report.scans, report.firstScan,
-                  report.lastScan, report.firstTime, report.lastTime);
-    plot.subtitle = runName + ": " + report.kind + " spectrum of " + times;
+    const SpectrumMembers& members = report.members;
+    std::string extent = "no scan";
+    if (!members.scans.empty()) {
+        char times[64];
+        std::snprintf(times, sizeof times, "%.2f-%.2f min", members.firstTime, members.lastTime);
+        // The list is cut short to leave the line room for the rest (and for the note on the labels
+        // shown at its right).
+        extent = std::to_string(members.scans.size()) + (members.scans.size() == 1 ? " scan (" : " scans (") +
+                 MemberScanList(members.scans, 48) + "), " + times;
+    }
+    plot.subtitle = runName + ": " + report.kind + " spectrum of " + extent;
+    if (members.Mixed())
+        plot.subtitle += "; centroid and profile scans, drawn as peaks";
     plot.profile = report.profile;
     plot.peaks = report.peaks;
     plot.labels = report.labels;

@@ -11,23 +11,55 @@ bool Finite(const ReportPeak& peak) {
 }
 
 // Whether the step from point i to i + 1 (both in one finite run from first to last) is a gap: wider
-// than kTraceGapFactor times the local sampling, the median of the (up to four) steps beside it, two on
-// each side. The median is not moved by one coarse step: a point alone between two gaps still breaks
-// off on both sides, while a trace whose sampling grows keeps its line. A step with no neighbour has
+// than kTraceGapFactor times the local sampling on both counts below. A step with no neighbour has
 // nothing to be compared with and is drawn.
+//  - The median of the (up to four) steps beside it, two on each side: the median is not moved by one
+//    coarse step, so a point alone between two gaps still breaks off on both sides, while a trace whose
+//    sampling grows keeps its line.
+//  - The widest of the three steps before it or of the three after it, whichever is narrower: a sum of
+//    scans sampled on slightly offset grids has clusters of close points with a grid step between
+//    them, which is no gap (this holds for up to three grids clustered together; more spread out).
+//    A stretch of four points on one side is enough to show a real gap; a side of one step, where the
+//    trace ends, counts only when the other side has no more.
 bool IsGap(const std::vector<ReportPeak>& peaks, std::size_t first, std::size_t last, std::size_t i) {
-    const double step = peaks[i + 1].mz - peaks[i].mz;
-    double beside[4];
+    auto step = [&](std::size_t k) { return peaks[k + 1].mz - peaks[k].mz; };
+    // The steps beside: their count, sum, least and most give the median of up to four.
     int n = 0;
-    for (std::size_t back = 1; back <= 2 && i >= first + back; ++back)
-        beside[n++] = peaks[i - back + 1].mz - peaks[i - back].mz;
-    for (std::size_t ahead = 1; ahead <= 2 && i + 1 + ahead < last; ++ahead)
-        beside[n++] = peaks[i + 1 + ahead].mz - peaks[i + ahead].mz;
+    double sum = 0.0, least = HUGE_VAL, most = -HUGE_VAL;
+    double widestBefore = -1.0, widestAfter = -1.0; // -1: no step on that side
+    int stepsBefore = 0, stepsAfter = 0;
+    auto beside = [&](double s) {
+        ++n;
+        sum += s;
+        least = std::min(least, s);
+        most = std::max(most, s);
+    };
+    for (std::size_t back = 1; back <= 3 && i >= first + back; ++back) {
+        if (back <= 2)
+            beside(step(i - back));
+        widestBefore = std::max(widestBefore, step(i - back));
+        ++stepsBefore;
+    }
+    for (std::size_t ahead = 1; ahead <= 3 && i + 1 + ahead < last; ++ahead) {
+        if (ahead <= 2)
+            beside(step(i + ahead));
+        widestAfter = std::max(widestAfter, step(i + ahead));
+        ++stepsAfter;
+    }
     if (n == 0)
         return false;
-    std::sort(beside, beside + n);
-    const double spacing = n % 2 == 1 ? beside[n / 2] : (beside[n / 2 - 1] + beside[n / 2]) / 2.0;
-    return spacing > 0.0 && step > kTraceGapFactor * spacing;
+    const double median = n == 4 ? (sum - least - most) / 2.0 : n == 3 ? sum - least - most : sum / n;
+    // One step between this one and the end of the trace may be the inside of a cluster (two grids
+    // start with a pair of close points): it says nothing of the sampling while the other side has more.
+    if (stepsBefore == 1 && stepsAfter > 1)
+        widestBefore = -1.0;
+    if (stepsAfter == 1 && stepsBefore > 1)
+        widestAfter = -1.0;
+    const double widest = widestBefore < 0.0  ? widestAfter
+                          : widestAfter < 0.0 ? widestBefore
+                                              : std::min(widestBefore, widestAfter);
+    const double width = step(i);
+    return median > 0.0 && width > kTraceGapFactor * median && width > kTraceGapFactor * widest;
 }
 
 } // namespace
@@ -62,7 +94,12 @@ std::vector<std::vector<PlotPoint>> TracePolylines(const std::vector<ReportPeak>
     bool lastNarrow = false;
     double lastCell = 0.0;
     for (const auto& [first, last] : TraceStretches(peaks)) {
-        std::vector<PlotPoint> line;
+        // Each stretch rises from the baseline and falls back to it one sampling step beyond its ends,
+        // where the zeros left out of the data stood: a stretch never floats above the axis. A point
+        // alone stands on the baseline as a stick.
+        const double before = last - first > 1 ? peaks[first + 1].mz - peaks[first].mz : 0.0;
+        const double after = last - first > 1 ? peaks[last - 1].mz - peaks[last - 2].mz : 0.0;
+        std::vector<PlotPoint> line = {map(peaks[first].mz - before, 0.0)};
         std::size_t i = first;
         while (i < last) {
             const PlotPoint start = map(peaks[i].mz, peaks[i].intensity);
@@ -95,6 +132,7 @@ std::vector<std::vector<PlotPoint>> TracePolylines(const std::vector<ReportPeak>
                     line.push_back(kept[n].second);
             i = k;
         }
+        line.push_back(map(peaks[last - 1].mz + after, 0.0));
         // Stretches narrower than a column (the peaks of a profile stored without its zeros, seen from
         // afar) that share a column become one vertical line over all of them: that is what the
         // column shows, and a run of a million points stays a few thousand lines.

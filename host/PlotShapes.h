@@ -1,7 +1,7 @@
 // What the spectrum plot draws, in device units, with no more detail than the device shows: a profile
-// trace broken where its data have a gap, and thinned to the few points per column that give the same
-// line; sticks merged to one per column. Drawing then takes time in proportion to the plot's width,
-// not to the number of peaks.
+// trace broken where its data have a gap, down to the baseline on both sides of it, and thinned to the few
+// points per column that give the same line; sticks merged to one per column. Drawing then takes time in
+// proportion to the plot's width, not to the number of peaks.
 #pragma once
 
 #include <functional>
@@ -33,19 +33,25 @@ inline constexpr double kVectorColumn = 0.1;
 using PlotMapping = std::function<PlotPoint(double mz, double intensity)>;
 
 // A gap between two neighbouring points of a trace wider than this many times the local sampling (the
-// steps beside it) holds no signal (profiles are often stored without their zero stretches), so the
-// trace draws no line across it. The same factor as the summing of profiles uses.
+// steps beside it; see TraceStretches) holds no signal (profiles are often stored without their zero
+// stretches), so the trace draws no line across it. The same factor as the summing of profiles uses.
 inline constexpr double kTraceGapFactor = 10.0;
 
 // The index ranges [first, last) of the trace's stretches: the points between gaps, and never a point
-// whose m/z or intensity is not finite. peaks ascend in m/z.
+// whose m/z or intensity is not finite. peaks ascend in m/z. A step is a gap when it is more than
+// kTraceGapFactor times both the median of the two steps on each side of it and the narrower of the
+// widest of the three steps before it and the widest of the three after it: a point alone between two
+// gaps breaks off on both sides, a sampling that grows with m/z keeps its line, and so do the clusters of
+// a sum of scans sampled on slightly offset grids.
 std::vector<std::pair<std::size_t, std::size_t>> TraceStretches(const std::vector<ReportPeak>& peaks);
 
-// The polylines of a profile trace, one a stretch: of the points that fall into one column (column
-// device units wide) only the first, the lowest, the highest and the last are kept, in their order, so
-// that each column shows the same vertical extent and the lines into the next column start where they
-// did. Stretches that lie inside one column, several to a column, become one vertical line over all of
-// them.
+// The polylines of a profile trace, one a stretch, each from the baseline (intensity 0) one sampling
+// step before its first point to the baseline one step after its last (a point alone: up and down at
+// its m/z), so that a stretch between gaps stands on the axis as the peak it was before its zeros were
+// left out. Of the points that fall into one column (column device units wide) only the first, the
+// lowest, the highest and the last are kept, in their order, so that each column shows the same
+// vertical extent and the lines into the next column start where they did. Stretches that lie inside
+// one column, several to a column, become one vertical line over all of them.
 std::vector<std::vector<PlotPoint>> TracePolylines(const std::vector<ReportPeak>& peaks,
                                                    const PlotMapping& map, double column);
 

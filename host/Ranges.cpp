@@ -1,7 +1,9 @@
 #include "host/Ranges.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include "host/HostError.h"
@@ -50,6 +52,27 @@ bool IsBlank(const std::string& text) {
 } // namespace
 
 double ParseTolerance(const std::string& option, const std::string& text) {
+    // A tolerance in ppm would have to widen with the mass wherever precursors are grouped and looked
+    // up, while the grouping, the tree and the labels all work with one tolerance in m/z: such a value
+    // is refused, with the m/z it comes to at m/z 1,000, rather than taken for something it is not.
+    std::string lower = text;
+    for (char& c : lower)
+        c = (char)std::tolower((unsigned char)c);
+    const std::size_t unit = lower.rfind("ppm");
+    if (unit != std::string::npos && IsBlank(lower.substr(unit + 3))) {
+        const std::optional<double> ppm = ParseNumber(text.substr(0, unit));
+        std::string given = "10", mz = "0.01";
+        if (ppm && *ppm > 0.0) {
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "%.6g", *ppm);
+            given = buffer;
+            std::snprintf(buffer, sizeof buffer, "%.6g", *ppm * 1e-3);
+            mz = buffer;
+        }
+        Fail(option, text,
+             "the tolerance is one number of m/z for every mass, not ppm (at m/z 1,000, " + given +
+                 " ppm is " + option + (option.starts_with("--") ? " " : "=") + mz + ")");
+    }
     std::optional<double> value = ParseNumber(text);
     if (!value || *value <= 0.0)
         Fail(option, text, "expected a positive number of m/z");

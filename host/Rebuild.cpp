@@ -1,6 +1,9 @@
 #include "host/Rebuild.h"
 
+#include <charconv>
+#include <cstdio>
 #include <cwchar>
+#include <optional>
 #include <vector>
 
 #include "afx/treewalk.h"
@@ -8,6 +11,7 @@
 #include "host/HostError.h"
 #include "host/MemberFacts.h"
 #include "host/documents/LabelMatch.h"
+#include "host/documents/SpectrumMembers.h"
 #include "tree/Labels.h"
 
 namespace msnav::host {
@@ -65,6 +69,34 @@ std::string ScanFilterText(const CRawScan& scan) {
 
 } // namespace
 
+RebuiltSpectrum RebuildScan(HostSession& session, const OpenRun& run, int scan);
+
+namespace {
+
+// The scan item of a group of one scan, as the view by experiment shows it: the tree by mass shows
+// that scan as its single spectrum item instead. The label must be the scan's own, time included.
+std::optional<RebuiltSpectrum> LoneScanItem(HostSession& session, const OpenRun& run,
+                                            const std::string& label) {
+    int scan = 0;
+    double time = 0.0;
+    int end = 0;
+    if (std::sscanf(label.c_str(), "%d at %lf mins%n", &scan, &time, &end) != 2 || end != (int)label.size())
+        return std::nullopt;
+    try {
+        RebuiltSpectrum spectrum = RebuildScan(session, run, scan);
+        CString own;
+        own.Format(msnav::labels::kScanFormat, scan, spectrum.firstTime);
+        if (own.ToUtf8() != label)
+            return std::nullopt;
+        spectrum.item = label;
+        return spectrum;
+    } catch (const HostError&) {
+        return std::nullopt; // no such scan: the caller names the labels there are
+    }
+}
+
+} // namespace
+
 std::string KindName(MSnSpectrumType kind) {
     switch (kind) {
     case MSnSpectrumSingle:
@@ -116,18 +148,26 @@ RebuiltSpectrum RebuildScan(HostSession& session, const OpenRun& run, int scan) 
 }
 
 RebuiltSpectrum RebuildItem(HostSession& session, const OpenRun& run, const std::string& text) {
-    HostMSnData& engine = session.Engine();
     const CTreeCtrl& tree = session.Tree();
     const std::string label = CollapseBlanks(text);
-    CString filter(label.c_str());
     if (label.empty())
         throw UsageError("the item label is empty (see msnav tree --items)");
-    HTREEITEM item = FindLabel(tree, filter);
+    HTREEITEM item = FindLabel(tree, CString(label.c_str()));
     if (item == nullptr) {
+        if (std::optional<RebuiltSpectrum> scan = LoneScanItem(session, run, label))
+            return std::move(*scan);
         std::string suggestions = DidYouMean(NearestTexts(label, AllLabels(tree)));
         throw HostError("no item of run " + Quoted(run.path) + " is labelled " + Quoted(label) +
                         (suggestions.empty() ? " (see msnav tree --items)" : suggestions));
     }
+    return RebuildItemAt(session, run, item);
+}
+
+RebuiltSpectrum RebuildItemAt(HostSession& session, const OpenRun& run, HTREEITEM item) {
+    HostMSnData& engine = session.Engine();
+    const CTreeCtrl& tree = session.Tree();
+    CString filter = tree.GetItemText(item);
+    const std::string label = filter.ToUtf8();
 
     if (IsProcessingFilter(engine, filter)) {
         RebuiltSpectrum spectrum;
@@ -148,12 +188,37 @@ RebuiltSpectrum RebuildItem(HostSession& session, const OpenRun& run, const std:
     }
 
     // Single spectrum and scan items name one scan; the engine's parse reads its number from the label.
+    // An average that is no processing filter is one whose label does not tell its group (two
+    // consecutive scans): the parse lists the scans of this item's own group.
     int scan = 0;
     double masses[9] = {};
     CMSnSpectra list;
-    if (engine.ParseSelectedForScans(item, scan, masses, &list) == MSnSpectrumSingle) {
+    const MSnSpectrumType kind = engine.ParseSelectedForScans(item, scan, masses, &list);
+    if (kind == MSnSpectrumSingle) {
         RebuiltSpectrum spectrum = RebuildScan(session, run, scan);
         spectrum.item = label;
+        return spectrum;
+    }
+    if (kind == MSnSpectrumAverage && list.GetSize() > 0) {
+        MSnParameters parameters{1000000.0, 0.0, 1000000.0, 0.0, 0.0, 0.0, 1000000, 0, 0, false};
+        engine.ForgetLabels();
+        RebuiltSpectrum spectrum;
+        {
+            StageDisplay stage(run.stageProgress, "summing spectra of " + FileNameOf(run.path),
+                               StageCount::ScansRead);
+            spectrum.scan.reset(engine.AverageSpectra(run.file.get(), &list, &parameters));
+        }
+        if (!spectrum.scan)
+            throw HostError("cannot rebuild the spectrum of " + Quoted(label) + " from run " +
+                            Quoted(run.path));
+        spectrum.kind = MSnSpectrumAverage;
+        spectrum.item = label;
+        spectrum.filter = engine.SpectrumFilter().ToUtf8();
+        spectrum.scans = parameters.nScans;
+        spectrum.firstScan = parameters.nFirstScan;
+        spectrum.lastScan = parameters.nLastScan;
+        spectrum.firstTime = parameters.dFirstTime;
+        spectrum.lastTime = parameters.dLastTime;
         return spectrum;
     }
     if (!msnav::labels::StartsWith(filter, msnav::labels::kPrecursor))
@@ -162,7 +227,58 @@ RebuiltSpectrum RebuildItem(HostSession& session, const OpenRun& run, const std:
                     " and gives no spectrum of its own" + ItemsToAskFor(SpectrumItemsUnder(tree, item)));
 }
 
-SpectrumReport MakeReport(HostSession& session, const RebuiltSpectrum& spectrum, const std::string& text) {
+std::string TreePathOf(const CTreeCtrl& tree, HTREEITEM item) {
+    std::string place;
+    while (item != nullptr) {
+        HTREEITEM parent = tree.GetParentItem(item);
+        int index = 0;
+        for (HTREEITEM sibling = tree.GetPrevSiblingItem(item); sibling != nullptr;
+             sibling = tree.GetPrevSiblingItem(sibling))
+            ++index;
+        place = place.empty() ? std::to_string(index) : std::to_string(index) + "." + place;
+        item = parent;
+    }
+    return place;
+}
+
+HTREEITEM ItemAtTreePath(const CTreeCtrl& tree, const std::string& place) {
+    if (place.empty())
+        throw UsageError("the item path is empty (positions joined by dots, such as 0.2.1; msnav tree "
+                         "--format json gives each item's)");
+    HTREEITEM item = nullptr;
+    std::size_t start = 0;
+    while (start <= place.size()) {
+        std::size_t end = place.find('.', start);
+        if (end == std::string::npos)
+            end = place.size();
+        unsigned index = 0;
+        auto [next, error] = std::from_chars(place.data() + start, place.data() + end, index);
+        if (error != std::errc() || next != place.data() + end || end == start)
+            throw UsageError("malformed item path " + Quoted(place) + " (positions joined by dots: 0.2.1)");
+        HTREEITEM child = item ? tree.GetChildItem(item) : tree.GetRootItem();
+        for (unsigned i = 0; i < index && child != nullptr; ++i)
+            child = tree.GetNextSiblingItem(child);
+        if (child == nullptr)
+            throw HostError("no tree item at path " + Quoted(place));
+        item = child;
+        start = end + 1;
+    }
+    return item;
+}
+
+std::vector<std::string> TreePathsOfLabel(const CTreeCtrl& tree, const std::string& text) {
+    const CString label(CollapseBlanks(text).c_str());
+    std::vector<std::string> places;
+    msnav::WalkPreOrder(tree, [&](HTREEITEM item) {
+        if (tree.GetItemText(item) == label)
+            places.push_back(TreePathOf(tree, item));
+        return true;
+    });
+    return places;
+}
+
+SpectrumReport MakeReport(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
+                          const std::string& text) {
     HostMSnData& engine = session.Engine();
     SpectrumReport report;
     report.kind = KindName(spectrum.kind);
@@ -173,7 +289,8 @@ SpectrumReport MakeReport(HostSession& session, const RebuiltSpectrum& spectrum,
     report.lastScan = spectrum.lastScan;
     report.firstTime = spectrum.firstTime;
     report.lastTime = spectrum.lastTime;
-    report.profile = spectrum.scan->IsProfile();
+    report.members = MembersOf(run, *spectrum.scan);
+    report.profile = report.members.profile;
     report.facts = FactsOf(session, spectrum, true);
 
     if (spectrum.kind != MSnSpectrumSingle) {

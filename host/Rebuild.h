@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/Discovery.h"
 #include "host/HostSession.h"
@@ -37,6 +38,22 @@ RebuiltSpectrum RebuildSpectrum(HostSession& session, const OpenRun& run, const 
 // HostError naming the items under it that give spectra.
 RebuiltSpectrum RebuildItem(HostSession& session, const OpenRun& run, const std::string& text);
 
+// The spectrum of one item of the session's tree (the view by precursor mass with scan items), the
+// item itself rather than the first with its label: several groups of two consecutive scans carry the
+// same average label, and each opens as the average of its own scans. Throws HostError for a
+// precursor item, naming the items under it that give spectra.
+RebuiltSpectrum RebuildItemAt(HostSession& session, const OpenRun& run, HTREEITEM item);
+
+// The path of an item: its positions among its siblings from the top level down, joined by dots
+// ("0.3.1", the first top-level item's fourth child's second child). In the view by precursor mass an
+// item has the same path with scan items and without, as the scan items stand last in their groups.
+std::string TreePathOf(const CTreeCtrl& tree, HTREEITEM item);
+// The item at a path. Throws UsageError for a text that is not a path and HostError for a path that
+// leads to no item of the tree.
+HTREEITEM ItemAtTreePath(const CTreeCtrl& tree, const std::string& path);
+// The paths of every item whose whole label is text, in pre-order.
+std::vector<std::string> TreePathsOfLabel(const CTreeCtrl& tree, const std::string& text);
+
 // The engine's single spectrum of scan number scan. A number the run does not hold throws HostError
 // naming the run's scan range.
 RebuiltSpectrum RebuildScan(HostSession& session, const OpenRun& run, int scan);
@@ -44,8 +61,9 @@ RebuiltSpectrum RebuildScan(HostSession& session, const OpenRun& run, int scan);
 // "average", "composite", "total composite" (and "single" or "none" for completeness).
 std::string KindName(MSnSpectrumType kind);
 
-// The report of a rebuilt spectrum: its extent, the engine's labels for it and its peaks. text names
-// the item when the spectrum carries no label of its own.
-SpectrumReport MakeReport(HostSession& session, const RebuiltSpectrum& spectrum, const std::string& text);
+// The report of a rebuilt spectrum of run: its extent, its member scans, the engine's labels for it and
+// its peaks. text names the item when the spectrum carries no label of its own.
+SpectrumReport MakeReport(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
+                          const std::string& text);
 
 } // namespace msnav::host

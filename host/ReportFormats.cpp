@@ -5,6 +5,7 @@
 
 #include "host/HostError.h"
 #include "host/documents/SpectrumDocument.h"
+#include "host/library/LibraryText.h"
 
 namespace msnav::host {
 namespace {
@@ -52,6 +53,28 @@ ReportFormat ParseReportFormat(const std::string& option, const std::string& tex
     throw UsageError(option + ": expected text, csv or json, got " + Quoted(text));
 }
 
+std::string MemberScanList(const std::vector<int>& scans, std::size_t most) {
+    const std::string all = library::ScanList(scans);
+    if (all.size() <= most)
+        return all;
+    // The whole ranges from the front that fit with the last scan after them; the first one always.
+    const std::string last = ",...," + std::to_string(scans.back());
+    std::size_t keep = all.find(',');
+    if (keep == std::string::npos) // one range
+        return all;
+    for (std::size_t comma = all.find(',', keep + 1);
+         comma != std::string::npos && comma + last.size() <= most; comma = all.find(',', comma + 1))
+        keep = comma;
+    return all.substr(0, keep) + last;
+}
+
+std::string MixedDataNote(const SpectrumMembers& members) {
+    if (!members.Mixed())
+        return std::string();
+    return std::to_string(members.centroidScans) + " centroid and " + std::to_string(members.profileScans) +
+           " profile scans summed";
+}
+
 std::string ShortestNumber(double value) {
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -63,14 +86,23 @@ std::string FormatReportText(const SpectrumReport& report) {
     out += "Kind:    " + report.kind + "\n";
     out += "Item:    " + report.item + "\n";
     out += "Filter:  " + report.filter + "\n";
-    out += "Scans:   " + std::to_string(report.scans) + " (" + std::to_string(report.firstScan) + "-" +
-           std::to_string(report.lastScan) + ")\n";
-    out += "Times:   " + Printf("%.2f", report.firstTime) + "-" + Printf("%.2f", report.lastTime) + " min\n";
+    const SpectrumMembers& members = report.members;
+    out += "Scans:   " + std::to_string(members.scans.size()) +
+           (members.scans.empty() ? "" : " (" + MemberScanList(members.scans) + ")") + "\n";
+    out += "Times:   " +
+           (members.scans.empty()
+                ? std::string("none")
+                : Printf("%.2f", members.firstTime) + "-" + Printf("%.2f", members.lastTime) + " min") +
+           "\n";
     out += "Labels:  " + std::to_string(report.labels.size()) + "\n";
     for (const ReportLabel& label : report.labels)
         out += Printf("%14.4f", label.mass) + Printf("%16.2f", label.intensity) + "  " + label.text + "\n";
+    const std::string mixed = MixedDataNote(members);
     out += "Peaks:   " + std::to_string(report.peaks.size()) +
-           (report.profile ? " (profile)" : " (centroid)") + "\n";
+           (report.profile  ? " (profile)"
+            : mixed.empty() ? " (centroid)"
+                            : " (centroid: " + mixed + ")") +
+           "\n";
     if (!report.peaks.empty())
         out += "           m/z       intensity\n";
     for (const ReportPeak& peak : report.peaks)

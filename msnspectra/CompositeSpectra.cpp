@@ -1,10 +1,12 @@
 // Composite spectra: the stages of one precursor chain, found level by level in the tree by mass.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "engine/MSnData.h"
 #include "msnspectra/AverageReads.h"
 #include "msnspectra/CompositeSum.h"
+#include "msnspectra/ExactPrecursors.h"
 #include "msnspectra/FilterTexts.h"
 #include "rawfile/rawfile.h"
 #include "tree/Labels.h"
@@ -115,10 +117,33 @@ CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses,
     if (m_bNormalize)
         sum.DivideByNormalized();
     CRawScan& result = sum.Result();
-    if (!m_bLabelPrecursors)
+    if (!m_bLabelPrecursors) {
         FindMassPeaksIntensity(m_BioPeaks, m_nBioPeaks, &result);
-    else
-        FindPrecursorMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, pdMasses, order, &result);
+    } else {
+        // The precursors are looked for at the exact masses of the chain, each stage's at the mass its
+        // own first scan isolated (the last of that scan's chain), the stages without a scan of their
+        // own at those of the deepest stage's first scan, which holds every stage above it. The label's
+        // two decimals stand in for a stage that no scan gives.
+        double exact[kMaxLabelMasses];
+        std::copy(pdMasses, pdMasses + kMaxLabelMasses, exact);
+        if (!stages.empty()) {
+            const Stage& deepest = stages.back();
+            msnav::spectra::UseExactMasses(
+                stream, msnav::spectra::FirstScanOf(deepest.list.get(), deepest.scan), exact,
+                std::min(deepest.level - 1, kMaxLabelMasses), m_fMassTolerance);
+        }
+        for (const Stage& stage : stages) {
+            if (stage.level < 2 || stage.level - 2 >= kMaxLabelMasses)
+                continue;
+            const double label = pdMasses[stage.level - 2];
+            const double own = msnav::spectra::ExactLastStageMass(
+                stream, msnav::spectra::FirstScanOf(stage.list.get(), stage.scan), stage.level, label,
+                m_fMassTolerance);
+            if (own != label)
+                exact[stage.level - 2] = own;
+        }
+        FindPrecursorMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, exact, order, &result);
+    }
 
     m_strCompositeFilter = msnav::filters::CompositeFilterText(
         msnav::filters::RawFilterOf(result), order, pdMasses, pParameters->dLowMass, pParameters->dHighMass);

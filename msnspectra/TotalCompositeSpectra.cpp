@@ -6,6 +6,7 @@
 #include "engine/MSnData.h"
 #include "msnspectra/AverageReads.h"
 #include "msnspectra/CompositeSum.h"
+#include "msnspectra/ExactPrecursors.h"
 #include "msnspectra/FilterTexts.h"
 #include "msnspectra/ScanWindow.h"
 #include "rawfile/rawfile.h"
@@ -135,9 +136,14 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, double dMass, MSnP
 
     auto onMember = [&](Selection& selection) {
         Member member = ComputeMember(*this, pRawfile, selection, pParameters);
+        // Each member's precursor is labelled at its exact mass, that of the member's first scan.
         if (member.dMass > 0.0 && member.nOrder > 0 &&
             precursors.size() < static_cast<std::size_t>(kMaxBioPeaks))
-            precursors.push_back({member.dMass, member.nOrder});
+            precursors.push_back(
+                {msnav::spectra::ExactLastStageMass(
+                     stream, msnav::spectra::FirstScanOf(selection.list.get(), selection.scan), member.nOrder,
+                     member.dMass, m_fMassTolerance),
+                 member.nOrder});
         CRawScan* scan = member.scan.get();
         if (scan == nullptr)
             return;

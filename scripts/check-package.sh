@@ -4,8 +4,11 @@
 # Debian 12 package apt knows, and that the program unpacked from it runs on the bundled sample.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build-package
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMSNAV_BUILD_TESTS=OFF >/dev/null
+# The package is made from the plain Release build that `scripts/test.sh --release` makes (same folder,
+# same options), so that CI compiles that configuration once; the tests are not installed, so they stay
+# out of the package.
+build=build-release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMSNAV_WERROR=OFF >/dev/null
 cmake --build "$build"
 (cd "$build" && rm -f msnav_*.deb && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/msnav_*.deb)

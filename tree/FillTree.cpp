@@ -30,9 +30,10 @@ void CMSnData::FillTree() {
         return;
     }
     FillTreeByMass(m_pTree, m_bIncludeSingleScan);
-    // The sort is stable and CompareMasses calls every item without a mass equal to every other, so
-    // under each parent the precursor items come first in ascending mass and the summary and scan
-    // items keep their order behind them.
+    // The fill inserts sibling precursor items in the order of their labels' masses, which never
+    // contradicts the integer masses of the item data, so this sort keeps the fill's order. It stays
+    // for the control's own guarantee: stable, with CompareMasses calling every item without a mass
+    // equal to every other, so the summary and scan items keep their order behind the precursors.
     CTreeCtrl& tree = *m_pTree;
     SortChildren(tree, TVI_ROOT);
     msnav::WalkPreOrder(tree, [&](HTREEITEM item) {

@@ -112,7 +112,52 @@ private:
 
 MassTree::MassTree(const CMSnExperiment& experiments) {
     Build(experiments);
+    OrderSiblings();
     FixLabels();
+}
+
+namespace {
+
+// Sibling precursor items stand in ascending order of the mass their label shows. The item data
+// holds only the integer part, so sorting on it alone put "336.71" before "336.19" whenever 336.71
+// came first in the run. Labels that show the same mass keep the order of their integer parts (a
+// label of 500.00 can stand for 499.996 or for 500.004) and then the order they were made in: among
+// items with equal labels the first in pre-order is the one a stored label finds, and that stays
+// the first. The order never contradicts the integer order, so the control's sort by item data
+// leaves it as it is. A mass whose label is not a number ("nan") goes last.
+bool StandsBefore(double massA, int dataA, double massB, int dataB) {
+    const bool numberA = !std::isnan(massA), numberB = !std::isnan(massB);
+    if (numberA != numberB)
+        return numberA;
+    if (numberA && massA != massB)
+        return massA < massB;
+    return dataA < dataB;
+}
+
+} // namespace
+
+void MassTree::OrderSiblings() {
+    auto order = [&](std::vector<std::uint32_t>& list) {
+        std::stable_sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return StandsBefore(m_nodes[a].readBack, m_nodes[a].itemData, m_nodes[b].readBack,
+                                m_nodes[b].itemData);
+        });
+    };
+    order(m_tops);
+    std::vector<std::uint32_t> children;
+    for (Node& node : m_nodes) {
+        children.clear();
+        for (std::uint32_t child = node.firstChild; child != kNone; child = m_nodes[child].next)
+            children.push_back(child);
+        if (children.size() < 2)
+            continue;
+        order(children);
+        node.firstChild = children.front();
+        node.lastChild = children.back();
+        for (std::size_t i = 0; i + 1 < children.size(); ++i)
+            m_nodes[children[i]].next = children[i + 1];
+        m_nodes[children.back()].next = kNone;
+    }
 }
 
 void MassTree::Build(const CMSnExperiment& experiments) {

@@ -23,8 +23,8 @@ public:
     // Appends the final labels of every composite, average and total composite item.
     void AppendFilters(CStringArray& filters) const;
 
-    // Inserts the tree under the top level of an empty tree control, unsorted, with or without the
-    // scan items (the single spectrum items stay in both).
+    // Inserts the tree under the top level of an empty tree control, siblings in the order of their
+    // labels' masses, with or without the scan items (the single spectrum items stay in both).
     void Insert(CTreeCtrl& tree, bool bIncludeScans) const;
 
 private:
@@ -54,12 +54,15 @@ private:
     };
 
     void Build(const CMSnExperiment& experiments);
+    // Puts every list of sibling precursor items in the order the view shows them: by the mass of
+    // their labels (see MassTree.cpp).
+    void OrderSiblings();
     void FixLabels();
     class Writer;
     const wchar_t* Widen(Run run, std::wstring& buffer) const;
     const wchar_t* ScanText(const Scan& scan, std::vector<char>& narrow, std::wstring& buffer) const;
 
-    std::vector<Node> m_nodes;         // in the order pass 1 made them
+    std::vector<Node> m_nodes;         // in the order pass 1 made them; the links give the view's order
     std::vector<std::uint32_t> m_tops; // the top-level nodes in order
     std::vector<Scan> m_scans;         // every node's scans, node by node
     std::vector<Run> m_filters;        // in the order the groups closed

@@ -26,11 +26,16 @@ std::optional<int> ScanOfLabel(const CString& label, const std::string& kind) {
     return std::nullopt;
 }
 
-Json ItemsUnder(const CTreeCtrl& tree, HTREEITEM first, TreeView view) {
+// The items from first on with their places, the parent's place being prefix (empty at the top).
+Json ItemsUnder(const CTreeCtrl& tree, HTREEITEM first, TreeView view, const std::string& prefix) {
     Json items = Json::array();
-    for (HTREEITEM item = first; item != nullptr; item = tree.GetNextSiblingItem(item)) {
+    std::size_t index = 0;
+    for (HTREEITEM item = first; item != nullptr; item = tree.GetNextSiblingItem(item), ++index) {
         Json json = TreeItemDocument(tree, item, view);
-        json["children"] = ItemsUnder(tree, tree.GetChildItem(item), view);
+        const std::string place =
+            prefix.empty() ? std::to_string(index) : prefix + "." + std::to_string(index);
+        json["path"] = place;
+        json["children"] = ItemsUnder(tree, tree.GetChildItem(item), view, place);
         items.push_back(std::move(json));
     }
     return items;
@@ -88,7 +93,7 @@ Json TreeDocument(const CTreeCtrl& tree, const std::string& run, TreeView view, 
     json["run"] = run;
     json["view"] = view == TreeView::ByExperiment ? "experiment" : "mass";
     json["scan_items"] = scanItems || view == TreeView::ByExperiment;
-    json["items"] = ItemsUnder(tree, tree.GetRootItem(), view);
+    json["items"] = ItemsUnder(tree, tree.GetRootItem(), view, "");
     return json;
 }
 
@@ -124,6 +129,16 @@ Json InfoDocument(const RunSummary& summary) {
     json["msn_time_range"] = RangeJson(summary.msnTime);
     json["precursor_range"] = RangeJson(summary.precursor);
     json["mass_resolution"] = summary.massResolution;
+    const RawfileResolutionBasis& basis = summary.resolutionBasis;
+    Json how;
+    how["source"] = ResolutionSourceName(basis.source);
+    how["ms_orders"] = basis.source == RawfileResolutionSource::Analyzers
+                           ? Json::array({basis.lowestOrder, basis.highestOrder})
+                           : Json();
+    how["accurate_mass_scans"] = basis.accurateMassScans;
+    how["unit_resolution_scans"] = basis.unitResolutionScans;
+    how["unnamed_scans"] = basis.unnamedScans;
+    json["mass_resolution_basis"] = std::move(how);
     json["default_tolerance"] = summary.defaultTolerance;
     json["instrument"] = TextOrNull(summary.instrument);
     json["acquisition_date"] = TextOrNull(summary.acquisitionDate);

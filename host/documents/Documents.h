@@ -35,7 +35,9 @@ std::string ItemKind(const std::string& label, TreeView view);
 nlohmann::ordered_json TreeItemDocument(const CTreeCtrl& tree, HTREEITEM item, TreeView view);
 
 // { run, view ("mass" or "experiment"), scan_items, items: [ { label, kind, image, data, scan (scan and
-// single spectrum items), children: [...] } ] }, the items in tree order.
+// single spectrum items), path (the item's place, positions joined by dots, as RunSession::SpectrumOfPath
+// reads it), children:
+// [...] } ] }, the items in tree order.
 nlohmann::ordered_json TreeDocument(const CTreeCtrl& tree, const std::string& run, TreeView view,
                                     bool scanItems);
 // The session's tree in that arrangement (scan items are always there in the view by experiment).

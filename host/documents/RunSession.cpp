@@ -4,6 +4,7 @@
 #include "host/HostError.h"
 #include "host/ProgressDisplay.h"
 #include "host/Rebuild.h"
+#include "host/documents/Documents.h"
 #include "host/documents/RunSummary.h"
 
 namespace msnav::host {
@@ -131,16 +132,64 @@ SpectrumReport RunSession::SpectrumOfLabel(const std::string& label, bool normal
     ShowTree(TreeView::ByMass, true);
     Engine().SetNormalizeState(normalize);
     RebuiltSpectrum spectrum = RebuildItem(*m_session, m_run, label);
-    SpectrumReport report = MakeReport(*m_session, spectrum, label);
+    SpectrumReport report = MakeReport(*m_session, m_run, spectrum, label);
     report.run = m_run.path;
     return report;
+}
+
+namespace {
+
+void CheckItemLabel(const std::string& label, const std::string& expected, const std::string& path,
+                    const std::string& run) {
+    if (!expected.empty() && label != expected)
+        throw HostError("the item " + Quoted(expected) + " is not at path " + Quoted(path) + " of run " +
+                        Quoted(run) + " (which holds " + Quoted(label) +
+                        "): take the item from this run's own tree");
+}
+
+} // namespace
+
+SpectrumReport RunSession::SpectrumOfPath(TreeView view, const std::string& path, bool normalize,
+                                          const std::string& expectedLabel) {
+    if (view == TreeView::ByExperiment) {
+        // Every item of this view that gives a spectrum is a scan item, whose label names its scan.
+        const CTreeCtrl& tree = ShowTree(TreeView::ByExperiment, true);
+        const std::string label = tree.GetItemText(ItemAtTreePath(tree, path)).ToUtf8();
+        CheckItemLabel(label, expectedLabel, path, m_run.path);
+        if (ItemKind(label, view) == "experiment precursor")
+            throw HostError(Quoted(label) + " is a precursor item of an experiment of run " +
+                            Quoted(m_run.path) + " and gives no spectrum of its own (its scan items do)");
+        return SpectrumOfLabel(label, normalize);
+    }
+    const CTreeCtrl& tree = ShowTree(TreeView::ByMass, true);
+    HTREEITEM item = nullptr;
+    try {
+        item = ItemAtTreePath(tree, path);
+    } catch (const UsageError&) {
+        throw;
+    } catch (const HostError& e) {
+        if (expectedLabel.empty())
+            throw;
+        throw HostError("the item " + Quoted(expectedLabel) + " is not in the tree of run " +
+                        Quoted(m_run.path) + " (" + e.what() + "): take the item from this run's own tree");
+    }
+    CheckItemLabel(tree.GetItemText(item).ToUtf8(), expectedLabel, path, m_run.path);
+    Engine().SetNormalizeState(normalize);
+    RebuiltSpectrum spectrum = RebuildItemAt(*m_session, m_run, item);
+    SpectrumReport report = MakeReport(*m_session, m_run, spectrum, spectrum.item);
+    report.run = m_run.path;
+    return report;
+}
+
+std::vector<std::string> RunSession::TreePathsOfLabel(const std::string& label) {
+    return host::TreePathsOfLabel(ShowTree(TreeView::ByMass, true), label);
 }
 
 SpectrumReport RunSession::SpectrumOfScan(int scan, const std::string& label) {
     RebuiltSpectrum spectrum = RebuildScan(*m_session, m_run, scan);
     if (!label.empty())
         spectrum.item = label;
-    SpectrumReport report = MakeReport(*m_session, spectrum, spectrum.item);
+    SpectrumReport report = MakeReport(*m_session, m_run, spectrum, spectrum.item);
     report.run = m_run.path;
     return report;
 }

@@ -69,6 +69,19 @@ public:
     // a precursor item's label throws HostError saying which items under it give spectra.
     SpectrumReport SpectrumOfLabel(const std::string& label, bool normalize = false);
 
+    // The spectrum of the item at a path of the tree in the given arrangement (positions joined by
+    // dots, as the tree document gives them): the item itself, so that each of several items with the
+    // same label opens as its own spectrum. A path in the view by precursor mass is the same with
+    // scan items and without. Throws UsageError for a malformed path and HostError for a path that
+    // holds no item or an item that gives no spectrum. With an expected label, an item labelled
+    // otherwise (the item of another run's tree, or of a tree made with other options) is refused.
+    SpectrumReport SpectrumOfPath(TreeView view, const std::string& path, bool normalize = false,
+                                  const std::string& expectedLabel = "");
+
+    // The paths, in the tree by precursor mass with scan items, of every item with that label (blanks
+    // collapsed), in pre-order: the first is the one the label opens.
+    std::vector<std::string> TreePathsOfLabel(const std::string& label);
+
     // The spectrum of one scan by number, of any MS order. A number the run does not hold throws
     // HostError naming the run's scan range. The label names the item in the report ("scan N" when
     // empty).

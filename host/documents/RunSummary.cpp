@@ -35,6 +35,7 @@ RunSummary SummarizeRun(const OpenRun& run) {
     summary.reader = stream->ReaderName();
     const runheader& header = stream->GetRunHeader().RunHeader();
     summary.massResolution = header.dMassResolution;
+    summary.resolutionBasis = stream->GetResolutionBasis();
     // Discovery takes the stated resolution as it is, in single precision.
     summary.defaultTolerance = (double)(float)header.dMassResolution;
     summary.instrument = TextOf(header.szInstrumentDescriptor, 100);
@@ -63,6 +64,41 @@ RunSummary SummarizeRun(const OpenRun& run) {
         }
     }
     return summary;
+}
+
+std::string ResolutionBasisText(const RawfileResolutionBasis& basis) {
+    switch (basis.source) {
+    case RawfileResolutionSource::Stored:
+        return "stated by the run";
+    case RawfileResolutionSource::Unnamed:
+        return "the run names no analyzer of its precursors' scans";
+    case RawfileResolutionSource::Analyzers:
+        break;
+    }
+    std::string orders = "MS" + std::to_string(basis.lowestOrder);
+    if (basis.highestOrder != basis.lowestOrder)
+        orders += "-MS" + std::to_string(basis.highestOrder);
+    std::string counts;
+    auto add = [&](long count, const char* what) {
+        if (count > 0)
+            counts += (counts.empty() ? "" : ", ") + std::to_string(count) + " " + what;
+    };
+    add(basis.accurateMassScans, "accurate-mass");
+    add(basis.unitResolutionScans, "ion trap or quadrupole");
+    add(basis.unnamedScans, "not named");
+    return "the analyzers of the " + orders + " scans: " + counts;
+}
+
+const char* ResolutionSourceName(RawfileResolutionSource source) {
+    switch (source) {
+    case RawfileResolutionSource::Stored:
+        return "stored";
+    case RawfileResolutionSource::Analyzers:
+        return "analyzers";
+    case RawfileResolutionSource::Unnamed:
+        break;
+    }
+    return "unnamed";
 }
 
 std::string RangeText(const Range& range, int decimals) {

@@ -35,7 +35,7 @@ nlohmann::ordered_json SpectrumDocument(const SpectrumReport& report) {
                             : nlohmann::ordered_json(nullptr);
         json["precursors"].push_back(std::move(one));
     }
-    json["member_scans"] = facts.memberScans;
+    json["member_scans"] = report.members.scans;
     json["native_ids"] = facts.nativeIds;
     json["labels"] = nlohmann::ordered_json::array();
     for (const ReportLabel& label : report.labels)

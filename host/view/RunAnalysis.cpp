@@ -1,6 +1,7 @@
 #include "host/view/RunAnalysis.h"
 
-#include <charconv>
+#include "host/HostError.h"
+#include "host/Rebuild.h"
 
 namespace msnav::host::view {
 namespace {
@@ -97,41 +98,17 @@ CTreeCtrl& ShowAnalysis(RunContext& context, const DiscoveryOptions& options) {
 }
 
 HTREEITEM ItemAtPath(const CTreeCtrl& tree, const std::string& path) {
-    HTREEITEM item = nullptr;
-    std::size_t start = 0;
-    if (path.empty())
-        throw ApiError(400, "the item path is empty");
-    while (start <= path.size()) {
-        std::size_t end = path.find('.', start);
-        if (end == std::string::npos)
-            end = path.size();
-        unsigned index = 0;
-        auto [next, error] = std::from_chars(path.data() + start, path.data() + end, index);
-        if (error != std::errc() || next != path.data() + end || end == start)
-            throw ApiError(400, "malformed item path '" + path + "' (positions joined by dots: 0.2.1)");
-        HTREEITEM child = item ? tree.GetChildItem(item) : tree.GetRootItem();
-        for (unsigned i = 0; i < index && child != nullptr; ++i)
-            child = tree.GetNextSiblingItem(child);
-        if (child == nullptr)
-            throw ApiError(404, "no tree item at path '" + path + "'");
-        item = child;
-        start = end + 1;
+    try {
+        return ItemAtTreePath(tree, path);
+    } catch (const UsageError& e) {
+        throw ApiError(400, e.what());
+    } catch (const HostError& e) {
+        throw ApiError(404, e.what());
     }
-    return item;
 }
 
 std::string PathOf(const CTreeCtrl& tree, HTREEITEM item) {
-    std::string path;
-    while (item != nullptr) {
-        HTREEITEM parent = tree.GetParentItem(item);
-        int index = 0;
-        for (HTREEITEM sibling = parent ? tree.GetChildItem(parent) : tree.GetRootItem();
-             sibling != nullptr && sibling != item; sibling = tree.GetNextSiblingItem(sibling))
-            ++index;
-        path = path.empty() ? std::to_string(index) : std::to_string(index) + "." + path;
-        item = parent;
-    }
-    return path;
+    return TreePathOf(tree, item);
 }
 
 Json TreeItems(const CTreeCtrl& tree, HTREEITEM parent, TreeView view, std::size_t offset, bool all,

@@ -21,8 +21,8 @@ TreeView ViewOf(const DiscoveryOptions& options);
 // arrangement (byExperiment, includeScans), filled only when the arrangement changed.
 CTreeCtrl& ShowAnalysis(RunContext& context, const DiscoveryOptions& options);
 
-// The item at a path of sibling positions ("0.3.1"). Throws ApiError 400 for a malformed path and 404
-// for one that leads nowhere.
+// The item at a path of sibling positions ("0.3.1"), as host/Rebuild.h reads it. Throws ApiError 400 for a
+// malformed path and 404 for one that leads nowhere.
 HTREEITEM ItemAtPath(const CTreeCtrl& tree, const std::string& path);
 
 // The path of an item, as ItemAtPath reads it.

@@ -127,8 +127,36 @@ Reply RunFilters(RunContext& context, const httplib::Request& request) {
 Reply RunSpectrum(RunContext& context, const httplib::Request& request) {
     DiscoveryOptions options = AnalysisParams(request);
     const bool normalize = FlagParam(request, "normalize", false);
-    ShowAnalysis(context, options);
-    if (std::string label = RequestedLabel(context, request, options); !label.empty()) {
+    const CTreeCtrl& shown = ShowAnalysis(context, options);
+    // A path names the item itself, unless item= names another label (a bookmark of a tree since
+    // changed): then the label decides.
+    std::string path = TextParam(request, "path");
+    const std::string named = TextParam(request, "item");
+    if (!path.empty() && !named.empty()) {
+        try {
+            if (shown.GetItemText(ItemAtPath(shown, path)).ToUtf8() != CollapseBlanks(named))
+                path.clear();
+        } catch (const ApiError&) {
+            path.clear();
+        }
+    }
+    if (!path.empty()) {
+        HTREEITEM item = ItemAtPath(shown, path); // 400 for a malformed path, 404 for one that leads nowhere
+        // An item of the view by mass opens as itself: several groups may share an average label.
+        if (ViewOf(options) == TreeView::ByMass)
+            return JsonReply(
+                SpectrumDocument(context.session->SpectrumOfPath(TreeView::ByMass, path, normalize)));
+        // In the view by experiment the scan items give spectra, by their labels; the precursors none.
+        const std::string label = shown.GetItemText(item).ToUtf8();
+        if (ItemKind(label, TreeView::ByExperiment) == "experiment precursor")
+            throw ApiError(422, Quoted(label) +
+                                    " is a precursor item of an experiment and gives no spectrum of "
+                                    "its own (its scan items do)");
+    }
+    std::string label = !path.empty()    ? shown.GetItemText(ItemAtPath(shown, path)).ToUtf8()
+                        : !named.empty() ? named
+                                         : TextParam(request, "filter");
+    if (!label.empty()) {
         CheckLabel(context, label);
         return JsonReply(SpectrumDocument(context.session->SpectrumOfLabel(label, normalize)));
     }

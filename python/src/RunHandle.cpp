@@ -191,6 +191,14 @@ SpectrumColumns RunHandle::SpectrumOfLabel(const std::string& label, bool normal
     return ToColumns(session.SpectrumOfLabel(label, normalize));
 }
 
+SpectrumColumns RunHandle::SpectrumOfItem(host::TreeView view, const std::string& path,
+                                          const std::string& label, bool normalize) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    host::RunSession& session = Session();
+    ThreadScope scope(&session.Session().MainWindow());
+    return ToColumns(session.SpectrumOfPath(view, path, normalize, label));
+}
+
 SpectrumColumns RunHandle::SpectrumOfScan(int scan) {
     std::lock_guard<std::mutex> hold(m_lock);
     host::RunSession& session = Session();

@@ -87,6 +87,10 @@ public:
     // The spectrum of an item label (as tree --items prints it) or of a scan number.
     SpectrumColumns SpectrumOfLabel(const std::string& label, bool normalize);
     SpectrumColumns SpectrumOfScan(int scan);
+    // The spectrum of the item at path of the tree in that arrangement, which must carry label: the
+    // item itself, also where several items share its label.
+    SpectrumColumns SpectrumOfItem(host::TreeView view, const std::string& path, const std::string& label,
+                                   bool normalize);
     // Every scan number of the run, ascending.
     std::vector<int> ScanNumbers();
     // The spectra of the scans, in order, as SpectrumOfScan gives them one by one, decoded ahead on

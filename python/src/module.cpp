@@ -64,7 +64,11 @@ std::optional<std::string> WindowText(const char* name, const py::object& value)
 RunOptions ParseRunOptions(const py::object& tolerance, const py::object& time, const py::object& mass,
                            const std::string& backend, const py::object& threads) {
     RunOptions options;
-    if (!tolerance.is_none()) {
+    if (py::isinstance<py::str>(tolerance)) {
+        // A text is read as the command line reads --tolerance: "0.02", and "10ppm" refused with the
+        // m/z to give instead.
+        options.discovery.tolerance = host::ParseTolerance("tolerance", tolerance.cast<std::string>());
+    } else if (!tolerance.is_none()) {
         if (py::isinstance<py::bool_>(tolerance) ||
             !(py::isinstance<py::int_>(tolerance) || py::isinstance<py::float_>(tolerance)))
             throw py::type_error("tolerance: expected a number of m/z or None, got " +
@@ -146,10 +150,12 @@ struct TreeItem {
     int image = 0;
     long long data = 0;
     std::optional<int> scan; // scan and single spectrum items
+    std::string path;        // the item's place in its tree, which Run.spectrum opens it by
+    msnav::host::TreeView view = msnav::host::TreeView::ByMass;
     py::list children;
 };
 
-py::list TreeItems(const nlohmann::ordered_json& items) {
+py::list TreeItems(const nlohmann::ordered_json& items, msnav::host::TreeView view) {
     py::list list;
     for (const nlohmann::ordered_json& node : items) {
         TreeItem item;
@@ -159,7 +165,9 @@ py::list TreeItems(const nlohmann::ordered_json& items) {
         item.data = node.value("data", 0LL);
         if (node.contains("scan") && node["scan"].is_number_integer())
             item.scan = node["scan"].get<int>();
-        item.children = TreeItems(node.value("children", nlohmann::ordered_json::array()));
+        item.path = node.value("path", "");
+        item.view = view;
+        item.children = TreeItems(node.value("children", nlohmann::ordered_json::array()), view);
         list.append(py::cast(std::move(item)));
     }
     return list;
@@ -179,6 +187,7 @@ py::dict TreeItemDict(const TreeItem& item) {
     py::dict dict("label"_a = item.label, "kind"_a = item.kind, "image"_a = item.image, "data"_a = item.data);
     if (item.scan)
         dict["scan"] = *item.scan;
+    dict["path"] = item.path;
     dict["children"] = children;
     return dict;
 }
@@ -273,7 +282,8 @@ constexpr const char* kRunDoc =
 Run(path, tolerance=None, time=None, mass=None, backend="fast", threads=None)
 
 path       the run, an mzML or mzXML file (str or os.PathLike).
-tolerance  mass tolerance in m/z that groups precursors; None: the run's mass resolution.
+tolerance  mass tolerance in m/z that groups precursors (a number, or a text such as "0.02"; a
+           tolerance in ppm is refused); None: the run's mass resolution.
 time       retention-time window in minutes: "START:END" or (start, end); either side may be None
            (or left empty) for the start or the end of the run.
 mass       window on the first precursor mass in m/z: "LOW:HIGH" or (low, high).
@@ -323,6 +333,9 @@ PYBIND11_MODULE(_core, m) {
                       "The item's data (a precursor's mass, truncated; 0 otherwise).")
         .def_readonly("scan", &TreeItem::scan,
                       "The scan number of a scan or single spectrum item, else None.")
+        .def_readonly("path", &TreeItem::path,
+                      "The item's place in its tree: its positions among its siblings from the top level, "
+                      "joined by dots, as msnav spectrum --item takes it.")
         .def_readonly("children", &TreeItem::children, "The items under this one (a list of TreeItem).")
         .def(
             "walk",
@@ -504,13 +517,13 @@ PYBIND11_MODULE(_core, m) {
                     throw py::value_error("view: must be 'mass' or 'experiment', got " +
                                           py::repr(py::str(view)).cast<std::string>());
                 nlohmann::ordered_json document;
+                const auto arrangement = view == "experiment" ? msnav::host::TreeView::ByExperiment
+                                                              : msnav::host::TreeView::ByMass;
                 {
                     py::gil_scoped_release release;
-                    document = handle.Tree(view == "experiment" ? msnav::host::TreeView::ByExperiment
-                                                                : msnav::host::TreeView::ByMass,
-                                           scans);
+                    document = handle.Tree(arrangement, scans);
                 }
-                return TreeItems(document["items"]);
+                return TreeItems(document["items"], arrangement);
             },
             "view"_a = "mass", "scans"_a = false,
             R"(tree(self, /, view='mass', scans=False)
@@ -548,8 +561,9 @@ scans  include the scan items (as msnav tree --items lists them).)")
 --
 
 The run header as a dict: file, size, reader, scans, first_scan, last_scan, scans_by_order,
-time_range, mass_range, msn_time_range, precursor_range, mass_resolution, default_tolerance,
-instrument and acquisition_date (None where the run does not say).)")
+time_range, mass_range, msn_time_range, precursor_range, mass_resolution, mass_resolution_basis
+(how it was told: source "stored", "analyzers" or "unnamed", the MS orders and the scans counted),
+default_tolerance, instrument and acquisition_date (None where the run does not say).)")
         .def(
             "export",
             [](RunHandle& handle, const std::string& label, const std::filesystem::path& path) {
@@ -616,17 +630,37 @@ worker threads (the run's threads) with the interpreter released. Raises msnav.E
 iteration reaches it, for a scan the run does not hold.)")
         .def(
             "spectrum",
-            [](RunHandle& handle, const std::optional<std::string>& label, const std::optional<int>& scan,
+            [](RunHandle& handle, const py::object& labelOrItem, const std::optional<int>& scan,
                bool normalize) {
-                if (!label && !scan)
-                    throw py::type_error("spectrum(): give a label or a scan");
-                if (label && scan)
+                if (labelOrItem.is_none() && !scan)
+                    throw py::type_error("spectrum(): give a label or a scan (a label may be a TreeItem)");
+                if (!labelOrItem.is_none() && scan)
                     throw py::type_error("spectrum(): give a label or a scan, not both");
+                // A tree item opens as itself; a label as the first item that carries it.
+                std::optional<TreeItem> item;
+                std::optional<std::string> label;
+                if (py::isinstance<TreeItem>(labelOrItem))
+                    item = labelOrItem.cast<TreeItem>();
+                else if (py::isinstance<py::str>(labelOrItem)) {
+                    try {
+                        label = labelOrItem.cast<std::string>();
+                    } catch (const py::cast_error&) {
+                        throw py::type_error("spectrum(): the label is not text that UTF-8 can encode");
+                    }
+                } else if (!labelOrItem.is_none())
+                    throw py::type_error(
+                        "spectrum(): label must be a str or a TreeItem, not " +
+                        py::str(py::type::of(labelOrItem).attr("__name__")).cast<std::string>());
                 auto result = std::make_unique<PySpectrum>();
                 {
                     py::gil_scoped_release release;
-                    result->columns =
-                        label ? handle.SpectrumOfLabel(*label, normalize) : handle.SpectrumOfScan(*scan);
+                    if (item)
+                        result->columns =
+                            handle.SpectrumOfItem(item->view, item->path, item->label, normalize);
+                    else if (label)
+                        result->columns = handle.SpectrumOfLabel(*label, normalize);
+                    else
+                        result->columns = handle.SpectrumOfScan(*scan);
                 }
                 WarnDamagedScans(handle);
                 return result;
@@ -635,10 +669,12 @@ iteration reaches it, for a scan the run does not hold.)")
             R"(spectrum(self, /, label=None, scan=None, normalize=False)
 --
 
-Rebuilds a spectrum: the item with that label, or scan number `scan` of any MS order.
+Rebuilds a spectrum: a tree item, the item with that label, or scan number `scan` of any MS order.
 
-label      a composite, average or total composite text (see filters()), a "Single spectrum ..."
-           label or a scan item's label, as tree(scans=True) gives them; blanks are collapsed.
+label      a TreeItem of this run's tree(), which opens as itself (also an average of two consecutive
+           scans, whose label several groups share); or a composite, average or total composite text
+           (see filters()), a "Single spectrum ..." label or a scan item's label, as tree(scans=True)
+           gives them, which opens the first item with that label; blanks are collapsed.
 normalize  normalise the components of a composite before they are summed.
 Raises msnav.Error when the label names no item of the run (naming the nearest labels), an item
 that gives no spectrum, or a scan the run does not hold.)");

@@ -340,10 +340,9 @@ TEST(RetrieveMSnInfo, AnalysesTheWholeRunWithItsResolutionAndCollectsTheFilters)
     Lines texts;
     for (int i = 0; i < filters.GetSize(); ++i)
         texts.push_back(filters.GetAt(i).ToUtf8());
-    EXPECT_EQ(texts,
-              (Lines{"Composite spectrum MS3 445.12,300.10", "Average spectrum MS3 445.12,300.10 (3-6)",
-                     "Composite spectrum MS3 445.12,250.05", "Average spectrum MS2 445.12 (2-7)",
-                     "Total composite spectrum for 445.12"}));
+    EXPECT_EQ(texts, (Lines{"Composite spectrum MS3 445.12,250.05", "Composite spectrum MS3 445.12,300.10",
+                            "Average spectrum MS3 445.12,300.10 (3-6)", "Average spectrum MS2 445.12 (2-7)",
+                            "Total composite spectrum for 445.12"}));
     std::remove(path.c_str());
 }
 

@@ -81,7 +81,7 @@ TEST_F(EngineExport, AnMS3CompositeReadsBackWithItsChainPeaksAndToleranceAndIsFo
     SourceRun source;
     CMSnData data;
     data.RetrieveMSnInfo(source.file.get());
-    CString label = FilterStartingWith(data, L"Composite spectrum MS3");
+    CString label = FilterStartingWith(data, L"Composite spectrum MS3 750.40,520.25");
     ASSERT_FALSE(label.IsEmpty());
     int nScans = 0, nFirst = 0, nLast = 0;
     double dFirst = 0.0, dLast = 0.0;

@@ -175,6 +175,17 @@ TEST(HostErrors, ArgumentsTheCommandsCannotTake) {
          "--tolerance: expected a positive number of m/z, got 'abc'",
          ""},
         {{"tree", run, "--tolerance", "0"}, 2, "--tolerance: expected a positive number of m/z, got '0'", ""},
+        // One tolerance in m/z groups every mass: ppm is refused with the m/z it comes to at m/z 1,000.
+        {{"tree", run, "--tolerance", "10ppm"},
+         2,
+         "--tolerance: the tolerance is one number of m/z for every mass, not ppm (at m/z 1,000, 10 ppm is "
+         "--tolerance 0.01), got '10ppm'",
+         ""},
+        {{"spectrum", run, text, "--tolerance", "2.5 PPM"},
+         2,
+         "--tolerance: the tolerance is one number of m/z for every mass, not ppm (at m/z 1,000, 2.5 ppm is "
+         "--tolerance 0.0025), got '2.5 PPM'",
+         ""},
         {{"tree", run, "--time", "5:1"}, 2, "--time: END lies before START, got '5:1'", ""},
         {{"tree", run, "--time", "5"}, 2, "--time: expected START:END in minutes, got '5'", ""},
         {{"tree", run, "--mass", "400:"},
@@ -191,11 +202,13 @@ TEST(HostErrors, ArgumentsTheCommandsCannotTake) {
          ""},
         {{"spectrum"},
          2,
-         "TEXT or --scan N is required: an item label as msnav tree --items prints it, or a scan number",
+         "TEXT, --item PATH or --scan N is required: an item label as msnav tree --items prints it, an "
+         "item's path as msnav tree --format json gives it, or a scan number",
          ""},
         {{"spectrum", run},
          2,
-         "TEXT or --scan N is required: an item label as msnav tree --items prints it, or a scan number",
+         "TEXT, --item PATH or --scan N is required: an item label as msnav tree --items prints it, an "
+         "item's path as msnav tree --format json gives it, or a scan number",
          ""},
         {{"export", run, text}, 2, "", "--output is required"},
         {{"print", run}, 2, "", "--output is required"},

@@ -188,9 +188,9 @@ TEST(HostExportMetadata, ExportedCompositeReadsBackWithExactPrecursorsAndCharges
     const CScanEvent event =
         stream->GetScanEvent(stream->GetScanIndex(stream->GetRunHeader().RunHeader().nFirstScan));
     ASSERT_EQ(event.NumReactions(), 2);
-    EXPECT_DOUBLE_EQ(event.Reaction(0).GetExactMass(), 544.30101);
+    EXPECT_DOUBLE_EQ(event.Reaction(0).GetPrecursorMass(), 544.30101);
     EXPECT_EQ(event.Reaction(0).GetCharge(), 2) << "the MS2 and MS3 scans of 544.30 all say 2";
-    EXPECT_DOUBLE_EQ(event.Reaction(1).GetExactMass(), 408.73456);
+    EXPECT_DOUBLE_EQ(event.Reaction(1).GetPrecursorMass(), 408.73456);
     EXPECT_EQ(event.Reaction(1).GetCharge(), 1);
     const runheader& header = stream->GetRunHeader().RunHeader();
     EXPECT_EQ(CString(header.szInstrumentDescriptor), CString(L"accurate-mass test instrument"));
@@ -224,7 +224,7 @@ TEST(HostExportMetadata, TheWholeRunAsOneMzmlRunMatchesItsLibrary) {
         const CScanEvent event = stream->GetScanEvent(stream->GetScanIndex(number));
         EXPECT_EQ(std::to_string(event.MSOrder()), record.Field("MSLEVEL"));
         ASSERT_GE(event.NumReactions(), 1);
-        EXPECT_NEAR(event.Reaction(0).GetExactMass(), std::stod(record.Field("PEPMASS")), 5e-6);
+        EXPECT_NEAR(event.Reaction(0).GetPrecursorMass(), std::stod(record.Field("PEPMASS")), 5e-6);
         const std::string charge =
             event.Reaction(0).GetCharge() > 0
                 ? std::to_string(event.Reaction(0).GetCharge()) + (event.m_cPolarity == 0 ? "-" : "+")

@@ -39,7 +39,7 @@ TEST(HostOutputs, DashIsStandardOutputForEveryCommand) {
     } cases[] = {
         {{"tree", run, "-o", "-"}, DateLine()},
         {{"tree", run, "-o", "-", "--format", "json"}, "{\n  \"run\""},
-        {{"filters", run, "-o", "-"}, "Composite spectrum MS3 445.12,300.10\n"},
+        {{"filters", run, "-o", "-"}, "Composite spectrum MS3 445.12,250.05\n"},
         {{"info", run, "-o", "-"}, "File:             " + run + "\n"},
         {{"spectrum", run, kComposite, "-o", "-", "--format", "csv"}, "mz,intensity,label\n"},
         {{"spectrum", run, kComposite, "--plot", "-"}, "\x89PNG\r\n"},

@@ -1,5 +1,6 @@
 // A composite of profile scans stored without their zero stretches is drawn like its sources: its trace
-// breaks where theirs do and nowhere else, and its plot comes out.
+// breaks where theirs do and nowhere else, and its plot comes out. A sum of profile and centroid scans is
+// centroid peaks, in every output.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "MsnavProcess.h"
 #include "host/PlotShapes.h"
 #include "tests/fixtures/RunBuilder.h"
+#include "tests/support/Files.h"
 
 using namespace hosttest;
 using msnav::host::ReportPeak;
@@ -52,6 +54,38 @@ const std::string& ProfileRun() {
             Profile(3, 0.5, {445.12, 300.10}, ProfilePeaks({150.0, 250.0}, 0.005)),
         };
         const std::string file = fixtures::TempPath("profile run.mzML");
+        EXPECT_TRUE(fixtures::WriteRun(run, file));
+        return file;
+    }();
+    return path;
+}
+
+fixtures::ScanSpec Centroid(double time, std::vector<double> chain, std::vector<fixtures::Peak> peaks) {
+    fixtures::ScanSpec scan = fixtures::MsnScan(time, std::move(chain), std::move(peaks));
+    scan.lowMz = 100.0;
+    scan.highMz = 400.0;
+    return scan;
+}
+
+// MS2 445.12: centroid scans 2 and 6 around the profile scan 4, the most intense, which seeds the
+// average; MS3 445.12/300.10: profile scans 3 and 5; MS2 520.30: profile scans 8 and 10.
+const std::string& MixedRun() {
+    static const std::string path = [] {
+        fixtures::RunSpec run;
+        run.massResolution = 0.3;
+        run.scans = {
+            fixtures::Ms1Scan(0.1, {{445.12, 1e6}}),
+            Centroid(0.2, {445.12}, {{150.0, 50.0}, {200.0, 100.0}}),
+            Profile(3, 0.3, {445.12, 300.10}, ProfilePeaks({150.0, 250.0}, 0.0)),
+            Profile(2, 0.4, {445.12}, ProfilePeaks({220.0, 310.0}, 0.0)),
+            Profile(3, 0.5, {445.12, 300.10}, ProfilePeaks({150.0, 250.0}, 0.005)),
+            Centroid(0.6, {445.12}, {{150.0, 40.0}, {250.0, 90.0}}),
+            fixtures::Ms1Scan(0.7, {{520.3, 1e6}}),
+            Profile(2, 0.8, {520.30}, ProfilePeaks({200.0}, 0.0)),
+            fixtures::Ms1Scan(0.9, {{520.3, 1e6}}),
+            Profile(2, 1.0, {520.30}, ProfilePeaks({200.0}, 0.005)),
+        };
+        const std::string file = fixtures::TempPath("mixed run.mzML");
         EXPECT_TRUE(fixtures::WriteRun(run, file));
         return file;
     }();
@@ -101,4 +135,56 @@ TEST(HostProfilePlot, ACompositeBreaksWhereItsSourcesBreak) {
     ProcessResult r = RunMsnav({"spectrum", ProfileRun(), composite, "--plot", png});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(png));
+}
+
+// Profile points summed with centroid peaks make no trace: the text, the JSON document and the library
+// entry call the sum centroid, and standard error says so once; sums of one kind stay as they are.
+TEST(HostProfilePlot, ASumOfProfileAndCentroidScansIsCentroid) {
+    REQUIRE_MSNAV();
+    struct Case {
+        std::vector<std::string> item;
+        const char* scans;
+        const char* dataType;
+        const char* mixture; // "" for a sum of one kind
+    };
+    const Case cases[] = {
+        {{"Average spectrum MS2 445.12 (2-6)"},
+         "3 (2,4,6)",
+         "centroid",
+         "2 centroid and 1 profile scans summed"},
+        {{"Composite spectrum MS3 445.12,300.10"},
+         "5 (2-6)",
+         "centroid",
+         "2 centroid and 3 profile scans summed"},
+        {{"Average spectrum MS3 445.12,300.10 (3-5)"}, "2 (3,5)", "profile", ""},
+        {{"Average spectrum MS2 520.30 (8-10)"}, "2 (8,10)", "profile", ""},
+        {{"--scan", "2"}, "1 (2)", "centroid", ""},
+        {{"--scan", "4"}, "1 (4)", "profile", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item.back());
+        std::vector<std::string> args = {"spectrum", MixedRun()};
+        args.insert(args.end(), c.item.begin(), c.item.end());
+        const ProcessResult text = ExitsZero(args);
+        const std::string mixture = c.mixture;
+        const std::string peaks =
+            std::string(" (") + c.dataType + (mixture.empty() ? "" : ": " + mixture) + ")\n";
+        EXPECT_NE(text.out.find(std::string("\nScans:   ") + c.scans + "\n"), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find(peaks), std::string::npos) << text.out;
+        EXPECT_EQ(text.err, mixture.empty() ? ""
+                                            : "msnav: warning: '" + c.item.back() + "': " + mixture +
+                                                  "; the sum is reported and drawn as centroid peaks\n");
+        args.insert(args.end(), {"--format", "json"});
+        EXPECT_NE(ExitsZero(args).out.find(std::string("\"data_type\": \"") + c.dataType + "\""),
+                  std::string::npos);
+    }
+    // The library entry and the exported run say the same of the mixed composite.
+    const std::string composite = "Composite spectrum MS3 445.12,300.10";
+    const std::string msp = ExitsZero({"export", MixedRun(), composite, "--format", "msp", "-o", "-"}).out;
+    EXPECT_NE(msp.find(" Data=centroid"), std::string::npos) << msp;
+    const std::string exported = OutputDir("mixed export") + "/composite.mzML";
+    ExitsZero({"export", MixedRun(), composite, "-o", exported});
+    const std::string mzml = msnavtest::ReadWholeFile(exported);
+    EXPECT_NE(mzml.find("MS:1000127"), std::string::npos); // centroid spectrum
+    EXPECT_EQ(mzml.find("MS:1000128"), std::string::npos); // profile spectrum
 }

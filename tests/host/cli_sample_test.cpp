@@ -73,12 +73,12 @@ TEST(HostSample, TreeAndFiltersOfTheBundledRun) {
                                                  "Composite spectrum MS3 523.28,410.20\n"
                                                  "Average spectrum MS3 523.28,410.20 (18-31)\n"
                                                  "Average spectrum MS2 523.28 (8-30)\n"
+                                                 "Average spectrum MS2 612.35 (13-38)\n"
                                                  "Composite spectrum MS4 788.90,650.40,520.30\n"
                                                  "Average spectrum MS4 788.90,650.40,520.30 (12-34)\n"
                                                  "Composite spectrum MS3 788.90,650.40\n"
                                                  "Average spectrum MS3 788.90,650.40 (11-33)\n"
                                                  "Average spectrum MS2 788.90 (10-32)\n"
-                                                 "Average spectrum MS2 612.35 (13-38)\n"
                                                  "Composite spectrum MS3 1022.05,701.33\n");
     // The sample named explicitly gives the same.
     EXPECT_TRUE(IsSummary(SucceedsOnSample({"tree", SampleRun()}).out, kSampleSummary, date));
@@ -124,7 +124,13 @@ TEST(HostSample, CompositeFormatsAgreeAndThePlotShowsItsLabels) {
     }
     EXPECT_EQ(csv, expectedCsv);
     EXPECT_NE(report.find("Kind:    composite\nItem:    " + text + "\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("Scans:   3 (6-36)\nTimes:   13.16-16.10 min\nLabels:  2\n"), std::string::npos);
+    // The text names every member scan, as the library's SCANS line does: the MS2 average's and the MS3
+    // average's, and their times.
+    EXPECT_NE(report.find("Scans:   6 (5-6,15,25-26,36)\nTimes:   13.13-16.10 min\nLabels:  2\n"),
+              std::string::npos)
+        << report;
+    std::string library = SucceedsOnSample({"export", text, "--format", "mgf", "-o", "-"}).out;
+    EXPECT_NE(library.find("\nSCANS=5-6,15,25-26,36\n"), std::string::npos) << library;
     EXPECT_EQ(report.substr(report.size() - peakLines.size()), peakLines);
 
     // The plot: a 1000 by 600 picture with blue sticks and the two red labels.

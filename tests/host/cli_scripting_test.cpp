@@ -7,6 +7,7 @@
 
 #include "HostRuns.h"
 #include "MsnavProcess.h"
+#include "tests/fixtures/RunBuilder.h"
 #include "tests/support/Files.h"
 
 using namespace hosttest;
@@ -22,7 +23,7 @@ TEST(HostScripting, AnyScanByNumberOrByItsLabel) {
     const std::string scan7 = "Kind:    single\n"
                               "Item:    %s\n"
                               "Filter:  + c NSI Full ms3 445.12@cid35.00 300.10@cid35.00 [80.00-2000.00]\n"
-                              "Scans:   1 (7-7)\n"
+                              "Scans:   1 (7)\n"
                               "Times:   0.70-0.70 min\n"
                               "Labels:  0\n"
                               "Peaks:   3 (centroid)\n"
@@ -93,6 +94,7 @@ TEST(HostScripting, InfoDescribesTheRunInTextAndJson) {
                                                "MSn time range:   0.20-1.10 min\n"
                                                "Precursor range:  445.12-520.30 m/z\n"
                                                "Mass resolution:  0.3 m/z (default tolerance 0.3 m/z)\n"
+                                               "Resolution from:  stated by the run\n"
                                                "Instrument:       Hybrid IT-FT\n"
                                                "Acquired:         2008-03-03T10:15:00Z\n"
                                                "Software:         msnav run builder 1.0\n");
@@ -215,4 +217,42 @@ TEST(HostScripting, ReaderThreadsChangeNothingButTheTime) {
         EXPECT_EQ(r.status, 2) << bad;
         EXPECT_NE(r.err.find("--threads"), std::string::npos) << r.err;
     }
+}
+
+// An accurate-mass run: two precursors half an m/z apart stay apart, the same precursor measured a few
+// ppm off stays together, and info says how the resolution was told; --tolerance still overrides it.
+TEST(HostScripting, AccurateMassRunsGroupTheirPrecursorsFinely) {
+    REQUIRE_MSNAV();
+    fixtures::RunSpec spec;
+    spec.configurations = {{fixtures::kOrbitrap}};
+    spec.scans = {fixtures::Ms1Scan(0.1, {{316.2012, 1e6}, {316.7027, 1e6}})};
+    for (double precursor : {316.2012, 316.7027, 316.2018}) {
+        fixtures::ScanSpec scan = fixtures::MsnScan(0.2 + 0.1 * (double)spec.scans.size(), {precursor},
+                                                    {{150.0, 10.0}, {precursor, 50.0}});
+        scan.filterDecimals = 4;
+        spec.scans.push_back(scan);
+    }
+    const std::string run = OutputDir("accurate-mass") + "/orbitrap.mzML";
+    ASSERT_TRUE(fixtures::WriteRun(spec, run));
+
+    const std::string info = Succeeds({"info", run}).out;
+    EXPECT_NE(info.find("Mass resolution:  0.02 m/z (default tolerance 0.02 m/z)\n"
+                        "Resolution from:  the analyzers of the MS1 scans: 1 accurate-mass\n"),
+              std::string::npos)
+        << info;
+    nlohmann::json json = nlohmann::json::parse(Succeeds({"info", run, "--format", "json"}).out);
+    EXPECT_EQ(json["mass_resolution_basis"],
+              nlohmann::json::parse(R"({"source": "analyzers", "ms_orders": [1, 1],
+        "accurate_mass_scans": 1, "unit_resolution_scans": 0, "unnamed_scans": 0})"));
+
+    const std::string tree = Succeeds({"tree", run}).out;
+    EXPECT_NE(tree.find("MS2 precursor 316.20\n|__Average spectrum MS2 316.20 (2-4)\n"
+                        "MS2 precursor 316.70\n|__Single spectrum MS2 316.70 (3)\n"),
+              std::string::npos)
+        << tree;
+    EXPECT_NE(Succeeds({"tree", run, "--tolerance", "0.6"})
+                  .out.find("MS2 precursor 316.20\n|__Average spectrum "
+                            "MS2 316.20 (2-4)\n"),
+              std::string::npos);
+    EXPECT_EQ(Succeeds({"tree", run, "--tolerance", "0.6"}).out.find("316.70"), std::string::npos);
 }

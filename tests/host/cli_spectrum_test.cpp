@@ -32,8 +32,8 @@ TEST(HostSpectrumCommand, CompositeAsTextWithPrecursorLabels) {
               "Kind:    composite\n"
               "Item:    Composite spectrum MS3 445.12,300.10\n"
               "Filter:  + c NSI Full CMP ms3 445.12 300.10 [80.00-2000.00]\n"
-              "Scans:   2 (3-7)\n"
-              "Times:   0.30-0.70 min\n"
+              "Scans:   5 (2-3,6-7,10)\n" // the MS2 average's scans and the MS3 average's
+              "Times:   0.20-1.00 min\n"
               "Labels:  2\n"
               "      445.1250          600.00  PM MS2\n"
               "      300.1250          300.00  PM MS3\n"
@@ -195,9 +195,9 @@ TEST(HostSpectrumCommand, DiscoveryOptionsRebuildTheTextsOfATreeMadeWithThem) {
     // At 0.5 the MS2 scan of 445.52 (11) joins the group of 445.12; its average only exists so.
     const std::string text = "Average spectrum MS2 445.12 (2-11)";
     EXPECT_EQ(Succeeds({"filters", SmallRun(), "--tolerance", "0.5"}).out,
+              "Composite spectrum MS3 445.12,250.05\n"
               "Composite spectrum MS3 445.12,300.10\n"
               "Average spectrum MS3 445.12,300.10 (3-7)\n"
-              "Composite spectrum MS3 445.12,250.05\n"
               "Average spectrum MS2 445.12 (2-11)\n"
               "Total composite spectrum for 445.12\n");
     EXPECT_EQ(Succeeds({"spectrum", SmallRun(), text, "--tolerance", "0.5", "--format", "csv"}).out,

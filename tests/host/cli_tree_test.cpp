@@ -175,9 +175,9 @@ TEST(HostTreeCommand, ItemsListEveryItemInPreOrder) {
 
 TEST(HostFiltersCommand, ProcessingFilterTextsInTheOrderTheirGroupsClose) {
     REQUIRE_MSNAV();
-    EXPECT_EQ(Succeeds({"filters", SmallRun()}).out, "Composite spectrum MS3 445.12,300.10\n"
+    EXPECT_EQ(Succeeds({"filters", SmallRun()}).out, "Composite spectrum MS3 445.12,250.05\n"
+                                                     "Composite spectrum MS3 445.12,300.10\n"
                                                      "Average spectrum MS3 445.12,300.10 (3-7)\n"
-                                                     "Composite spectrum MS3 445.12,250.05\n"
                                                      "Average spectrum MS2 445.12 (2-10)\n"
                                                      "Total composite spectrum for 445.12\n");
 }

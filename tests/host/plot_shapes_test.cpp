@@ -2,6 +2,7 @@
 // column; and the thinned drawing is the picture of the full one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cairo.h>
 #include <cmath>
 #include <cstdlib>
@@ -33,6 +34,20 @@ std::vector<ReportPeak> PeaksWithoutZeros(const std::vector<double>& centres) {
         for (int j = -10; j <= 10; ++j)
             peaks.push_back({c + j * 0.01, 1000.0 * std::exp(-j * j / 200.0)}); // edges at 60%
     return peaks;
+}
+
+// A sum of scans sampled every 0.01 m/z from 1.0 on grids offset by offsets (points first to last of
+// each) and one grid from point 0 to 12: the union of their points.
+std::vector<ReportPeak> OffsetGrids(const std::vector<double>& offsets, int first, int last) {
+    std::vector<double> mz;
+    for (int k = 0; k <= 12; ++k)
+        mz.push_back(1.0 + k * 0.01);
+    for (double offset : offsets)
+        for (int k = first; k <= last; ++k)
+            if (offset != 0.0)
+                mz.push_back(1.0 + k * 0.01 + offset);
+    std::sort(mz.begin(), mz.end());
+    return Trace(mz);
 }
 
 std::vector<ReportPeak> DenseNoisyTrace(int count, unsigned seed) {
@@ -108,6 +123,9 @@ TEST(PlotShapes, TracesBreakAtGapsMuchWiderThanTheirSampling) {
         {"a point alone between gaps", Trace({1.0, 1.1, 1.2, 4.0, 7.0, 7.1, 7.2}), {{0, 3}, {3, 4}, {4, 7}}},
         {"the last step", Trace({1.0, 1.1, 1.2, 1.3, 9.0}), {{0, 4}, {4, 5}}},
         {"two points: nothing to compare", Trace({1.0, 900.0}), {{0, 2}}},
+        // A sum of scans sampled on offset grids: clusters of close points a grid step apart.
+        {"two offset grids", OffsetGrids({0.0, 0.0005}, 0, 12), {{0, 26}}},
+        {"three grids close together", OffsetGrids({0.0003, 0.0007}, 2, 10), {{0, 31}}},
         {"a point that is not a number", {{1.0, 1.0}, {1.1, nan}, {1.2, 1.0}, {1.3, 1.0}}, {{0, 1}, {2, 4}}},
         {"empty", {}, {}},
     };
@@ -120,8 +138,17 @@ TEST(PlotShapes, AThinnedTraceKeepsEachColumnsExtentAndEnds) {
     const std::vector<ReportPeak> peaks = DenseNoisyTrace(100000, 7);
     const auto lines = TracePolylines(peaks, Map, 1.0);
     ASSERT_EQ(lines.size(), 1u);
-    const std::vector<PlotPoint>& line = lines[0];
-    EXPECT_LE(line.size(), 4u * 801u);
+    const std::vector<PlotPoint>& drawn = lines[0];
+    EXPECT_LE(drawn.size(), 4u * 801u + 2u);
+    // The stretch rises from the baseline a step before its first point and falls back a step after its
+    // last; between those, the trace.
+    const double step = peaks[1].mz - peaks[0].mz;
+    ASSERT_GE(drawn.size(), 4u);
+    EXPECT_NEAR(drawn.front().x, Map(peaks.front().mz - step, 0).x, 1e-9);
+    EXPECT_EQ(drawn.front().y, Map(0, 0).y);
+    EXPECT_NEAR(drawn.back().x, Map(peaks.back().mz + step, 0).x, 1e-9);
+    EXPECT_EQ(drawn.back().y, Map(0, 0).y);
+    const std::vector<PlotPoint> line(drawn.begin() + 1, drawn.end() - 1);
     EXPECT_EQ(line.front().x, Map(peaks.front().mz, 0).x);
     EXPECT_EQ(line.back().y, Map(peaks.back().mz, peaks.back().intensity).y);
     std::vector<double> low(1001, HUGE_VAL), high(1001, -HUGE_VAL), keptLow = low, keptHigh = high;
@@ -241,4 +268,52 @@ TEST(PlotShapes, APlotDrawsNothingAcrossAGap) {
     cairo_surface_destroy(image);
     EXPECT_EQ(blueInGap, 0);
     EXPECT_GT(blueAtPeaks, 100);
+}
+
+// A stretch between gaps stands on the baseline: it rises from it a sampling step before its first
+// point and falls back a step after its last; a point alone is a stick.
+TEST(PlotShapes, StretchesBetweenGapsStandOnTheBaseline) {
+    std::vector<ReportPeak> peaks = PeaksWithoutZeros({300.0});
+    peaks.push_back({500.0, 400.0}); // alone between two gaps
+    for (const ReportPeak& p : PeaksWithoutZeros({700.0}))
+        peaks.push_back(p);
+    const auto lines = TracePolylines(peaks, Map, kRasterColumn);
+    ASSERT_EQ(lines.size(), 3u);
+    const double base = Map(0, 0).y;
+    const double ends[3][2] = {{299.89, 300.11}, {500.0, 500.0}, {699.89, 700.11}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i].front().y, base);
+        EXPECT_EQ(lines[i].back().y, base);
+        EXPECT_NEAR(lines[i].front().x, Map(ends[i][0], 0).x, 1e-9);
+        EXPECT_NEAR(lines[i].back().x, Map(ends[i][1], 0).x, 1e-9);
+    }
+    EXPECT_EQ(lines[1].size(), 3u);
+    EXPECT_EQ(lines[1][1].y, Map(500.0, 400.0).y);
+}
+
+// Drawn, the edges of a stretch stored without its zeros reach down to the axis.
+TEST(PlotShapes, APlottedStretchReachesTheAxisAtItsEdges) {
+    PlotData plot;
+    plot.title = "profile without its zeros";
+    plot.profile = true;
+    plot.peaks = PeaksWithoutZeros({300.0, 301.0}); // edges at 60% of the height
+    const fs::path png = OutDir() / "profile-edges.png";
+    RenderPlot(plot, png.string(), PlotFormat::Png);
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    // The plot area spans x 90 to 970 for m/z 298.9 to 302.1 (1 m/z of margin); the axis is at y 540.
+    auto xOf = [](double mz) { return (int)std::lround(90.0 + (mz - 298.9) / 3.2 * 880.0); };
+    for (double edge : {299.9, 300.1, 300.9, 301.1}) {
+        long blueNearAxis = 0;
+        for (int x = xOf(edge) - 4; x <= xOf(edge) + 4; ++x)
+            for (int y = 525; y < 539; ++y) {
+                const unsigned char* p = data + y * stride + x * 4;
+                blueNearAxis += p[0] > 120 && p[2] < 100;
+            }
+        EXPECT_GT(blueNearAxis, 5) << edge;
+    }
+    cairo_surface_destroy(image);
 }

@@ -154,3 +154,37 @@ TEST(HostPlotAxes, TicksAreRoundAndInside) {
     EXPECT_EQ(IntensityExponent(99999.0), 0);
     EXPECT_EQ(IntensityExponent(2.5e6), 6);
 }
+
+// The title names the member scans, not the engine's extent, cut short to stay on its line, and says
+// when a sum of both data types is drawn as peaks.
+TEST(HostPlot, SubtitleNamesTheMemberScans) {
+    SpectrumReport report;
+    report.kind = "average";
+    report.scans = 60; // the engine's extent, which the title does not show
+    report.firstScan = 2;
+    report.lastScan = 120;
+    struct Case {
+        std::vector<int> scans;
+        int profile, centroid;
+        const char* subtitle;
+    };
+    std::vector<int> every2nd;
+    for (int scan = 2; scan <= 120; scan += 2)
+        every2nd.push_back(scan);
+    const Case cases[] = {
+        {every2nd, 0, 60,
+         "r.mzML: average spectrum of 60 scans (2,4,6,8,10,12,14,16,18,20,22,24,26,28,30,...,120), 1.00-2.00 "
+         "min"},
+        {{9}, 1, 0, "r.mzML: average spectrum of 1 scan (9), 1.00-2.00 min"},
+        {{5, 6, 7, 15},
+         1,
+         3,
+         "r.mzML: average spectrum of 4 scans (5-7,15), 1.00-2.00 min; centroid and profile scans, drawn as "
+         "peaks"},
+        {{}, 0, 0, "r.mzML: average spectrum of no scan"},
+    };
+    for (const Case& c : cases) {
+        report.members = {c.scans, 1.0, 2.0, c.profile, c.centroid, c.centroid == 0};
+        EXPECT_EQ(PlotDataFromReport(report, "r.mzML").subtitle, c.subtitle);
+    }
+}

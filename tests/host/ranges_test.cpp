@@ -54,6 +54,6 @@ TEST(HostRanges, MassWindowsAndTolerances) {
     EXPECT_EQ(w.high, 800.5);
     EXPECT_EQ(ParseTolerance("--tolerance", "0.25"), 0.25);
     EXPECT_EQ(ParseTolerance("--tolerance", "1"), 1.0);
-    for (const char* bad : {"0", "-0.5", "", "abc", "0.5x", "inf"})
+    for (const char* bad : {"0", "-0.5", "", "abc", "0.5x", "inf", "10ppm", "ppm", "-5ppm", "10 ppm"})
         EXPECT_THROW(ParseTolerance("--tolerance", bad), UsageError) << bad;
 }

@@ -21,6 +21,10 @@ SpectrumReport SampleReport() {
     r.lastScan = 9;
     r.firstTime = 1.5;
     r.lastTime = 2.25;
+    r.members.scans = {3, 5, 6, 7, 9};
+    r.members.firstTime = 1.25;
+    r.members.lastTime = 2.25;
+    r.members.centroidScans = 5;
     r.labels = {{300.1, 50.5, "PM MS3"}, {445.12, 1200.0, "PM MS2"}};
     r.peaks = {{150.25, 10.0}, {300.1, 50.5}, {445.12, 1200.0}};
     return r;
@@ -33,8 +37,8 @@ TEST(HostReportFormats, TextListsExtentLabelsAndPeaks) {
               "Kind:    composite\n"
               "Item:    Composite spectrum MS3 445.12,300.10\n"
               "Filter:  + c NSI Full CMP ms3 445.12 300.10 [80.00-2000.00]\n"
-              "Scans:   2 (5-9)\n"
-              "Times:   1.50-2.25 min\n"
+              "Scans:   5 (3,5-7,9)\n"
+              "Times:   1.25-2.25 min\n"
               "Labels:  2\n"
               "      300.1000           50.50  PM MS3\n"
               "      445.1200         1200.00  PM MS2\n"
@@ -63,8 +67,7 @@ TEST(HostReportFormats, JsonHasTheDocumentedKeysAndReadsBack) {
     report.facts.polarity = "positive";
     report.facts.precursors = {{445.123456789, 2, "cid", 35.0},
                                {300.1, 0, "", std::numeric_limits<double>::quiet_NaN()}};
-    report.facts.memberScans = {5, 9};
-    report.facts.nativeIds = {"scan=5", "scan=9"};
+    report.facts.nativeIds = {"scan=3", "scan=5", "scan=6", "scan=7", "scan=9"};
     std::string text = FormatReportJson(report);
     EXPECT_EQ(text, R"({
   "item": "Composite spectrum MS3 445.12,300.10",
@@ -94,11 +97,17 @@ TEST(HostReportFormats, JsonHasTheDocumentedKeysAndReadsBack) {
     }
   ],
   "member_scans": [
+    3,
     5,
+    6,
+    7,
     9
   ],
   "native_ids": [
+    "scan=3",
     "scan=5",
+    "scan=6",
+    "scan=7",
     "scan=9"
   ],
   "labels": [
@@ -145,4 +154,39 @@ TEST(HostReportFormats, EmptySpectrumAndFormatNames) {
     EXPECT_EQ(ParseReportFormat("--format", "text"), ReportFormat::Text);
     EXPECT_THROW(ParseReportFormat("--format", "JSON"), UsageError);
     EXPECT_THROW(ParseReportFormat("--format", "xml"), UsageError);
+}
+
+// The member list is the libraries' SCANS text; cut short for a title, it keeps whole ranges and the last
+// scan.
+TEST(HostReportFormats, MemberScanListsAndTheirShortForms) {
+    struct Case {
+        std::vector<int> scans;
+        std::size_t most;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{36, 5, 6, 7, 15, 25, 26, 27, 6}, std::string::npos, "5-7,15,25-27,36"},
+        {{5, 6, 7, 15, 25, 26, 27, 36}, 15, "5-7,15,25-27,36"},
+        {{5, 6, 7, 15, 25, 26, 27, 36}, 14, "5-7,15,...,36"},
+        {{5, 6, 7, 15, 25, 26, 27, 36}, 3, "5-7,...,36"}, // the first range whatever the room
+        {{1000, 1001, 1002}, 4, "1000-1002"},
+        {{}, 10, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MemberScanList(c.scans, c.most), c.text) << c.most;
+}
+
+// A sum of centroid and profile scans reports itself as centroid, saying what it was made of; a spectrum
+// of no scan says so rather than printing an extent it does not have.
+TEST(HostReportFormats, TextOfAMixedSumAndOfASpectrumOfNoScan) {
+    SpectrumReport mixed = SampleReport();
+    mixed.members.profileScans = 2;
+    mixed.members.centroidScans = 3;
+    EXPECT_NE(
+        FormatReportText(mixed).find("\nPeaks:   3 (centroid: 3 centroid and 2 profile scans summed)\n"),
+        std::string::npos)
+        << FormatReportText(mixed);
+    SpectrumReport none = SampleReport();
+    none.members = {};
+    EXPECT_NE(FormatReportText(none).find("\nScans:   0\nTimes:   none\n"), std::string::npos);
 }

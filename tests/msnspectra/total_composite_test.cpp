@@ -169,12 +169,12 @@ TEST_F(Total, WindowOverloadNormalisesAlwaysAndHandsTheFilterTextBack) {
     ExpectPeaks(*total, {{120, 28.125}, {130, 37.5}, {150, 75}, {160, 25}, {250, 75}, {300, 5.625}});
     EXPECT_EQ(filter.ToUtf8(), "+ c NSI Full TCMP ms2 445.12 [80.00-2000.00]");
     EXPECT_EQ(A::LabelCount(data), 7);
-    // The engine keeps what the member computations left. The hidden tree is not sorted, so the MS3
-    // branch of 300.10 (met first in the run) comes before that of 250.05: the last member is the
-    // single 4, which emptied the filter text and, being outside the window, left the kind that the
-    // MS3 average set.
+    // The engine keeps what the member computations left. The hidden tree stands in ascending mass as
+    // the host's does, so the MS3 branch of 300.10 comes after that of 250.05 although the run met it
+    // first: the last member is the MS3 average, whose kind and filter text stay.
     EXPECT_EQ(data.GetMSnSpectrumType(), MSnSpectrumAverage);
-    EXPECT_EQ(A::CompositeFilter(data), L"");
+    EXPECT_EQ(A::CompositeFilter(data).ToUtf8(),
+              "+ c NSI Full ms3 445.12@cid35.00 300.10@cid35.00  [80.00-2000.00]");
     EXPECT_EQ(A::CompositeScan(data), nullptr);
     EXPECT_FALSE(data.GetNormalizeState());
     // The host's tree is back in place, and its scan items stay hidden.

@@ -41,31 +41,67 @@ std::vector<Label> LabelChain(std::vector<double> chain, int level,
 
 } // namespace
 
-TEST(FindPrecursorMassPeaksToLabel, ChoosesTheNearerNeighbourAndTheLowerOneAtEqualDistance) {
+TEST(FindPrecursorMassPeaksToLabel, LabelsTheMostIntensePeakWithinTheResolution) {
     struct Case {
         const char* what;
         std::vector<std::pair<double, double>> peaks;
         std::vector<Label> expected;
     };
     const Case cases[] = {
-        {"nearer of two", {{499.6, 10.0}, {500.3, 20.0}}, {{500.3, 20.0, L"PM MS2"}}},
-        {"equal distance", {{499.75, 10.0}, {500.25, 20.0}}, {{499.75, 10.0, L"PM MS2"}}},
-        {"nearest of two below, not the lowest",
+        {"the more intense of two", {{499.6, 10.0}, {500.3, 20.0}}, {{500.3, 20.0, L"PM MS2"}}},
+        {"more intense, though farther",
          {{499.2, 10.0}, {499.8, 20.0}, {500.9, 30.0}},
-         {{499.8, 20.0, L"PM MS2"}}},
-        {"no lower neighbour", {{500.6, 10.0}, {503.0, 20.0}}, {}},
-        {"no upper neighbour", {{496.0, 20.0}, {499.6, 10.0}}, {}},
-        {"lone peak above, the one below outside the window",
-         {{497.0, 5.0}, {500.6, 10.0}},
+         {{500.9, 30.0, L"PM MS2"}}},
+        {"equally intense: the nearer", {{499.6, 10.0}, {500.3, 10.0}}, {{500.3, 10.0, L"PM MS2"}}},
+        {"equally intense and far: the lower", {{499.75, 10.0}, {500.25, 10.0}}, {{499.75, 10.0, L"PM MS2"}}},
+        {"both ends of the window count", {{499.0, 5.0}, {501.0, 6.0}}, {{501.0, 6.0, L"PM MS2"}}},
+        {"a lone peak, the first of the scan", {{500.6, 10.0}, {503.0, 20.0}}, {{500.6, 10.0, L"PM MS2"}}},
+        {"an intense peak outside the window is not taken",
+         {{497.0, 100.0}, {500.6, 10.0}, {501.2, 90.0}},
          {{500.6, 10.0, L"PM MS2"}}},
-        {"exact, first peak", {{500.0, 10.0}, {500.4, 20.0}}, {{500.0, 10.0, L"PM MS2"}}},
-        {"exact, last peak", {{499.9, 20.0}, {500.0, 10.0}}, {{500.0, 10.0, L"PM MS2"}}},
         {"exact, only peak", {{500.0, 10.0}}, {{500.0, 10.0, L"PM MS2"}}},
         {"nothing inside the window", {{498.0, 10.0}, {502.0, 10.0}}, {}},
         {"no peaks", {}, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LabelChain({500.0}, 2, c.peaks), c.expected) << c.what;
+}
+
+// An accurate-mass spectrum (resolution 0.05 m/z or finer, or a filter naming FTMS or TOFMS) places its
+// precursor within 10 ppm: a more intense peak further off is another ion, not the precursor.
+TEST(FindPrecursorMassPeaksToLabel, LooksForAnAccurateMassPrecursorWithinTenPpm) {
+    const double exact = 120.06612;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> peaks;
+        std::vector<Label> expected;
+    };
+    const Case cases[] = {
+        {"the precursor, not the noise nearer the two-decimal mass",
+         {{120.0662, 6e7}, {120.0699, 2e4}},
+         {{120.0662, 6e7, L"PM MS2"}}},
+        {"a more intense ion 25 ppm off is not the precursor",
+         {{120.0642, 9e7}, {120.0662, 6e7}},
+         {{120.0662, 6e7, L"PM MS2"}}},
+        {"no peak within 10 ppm: no label", {{120.0642, 9e7}, {120.0699, 2e4}}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LabelChain({exact}, 2, c.peaks, 0.02), c.expected) << c.what;
+
+    // The label's window is half the search window on each side.
+    CMSnData data;
+    double chain[9] = {exact};
+    auto scan = MakeScan({{120.0662, 6e7}}, 0.02);
+    A::LabelPrecursors(data, chain, 2, scan.get());
+    ASSERT_EQ(A::LabelCount(data), 1);
+    EXPECT_NEAR(A::Labels(data)[0].dHighMass - A::Labels(data)[0].dLowMass, 10e-6 * exact, 1e-12);
+
+    // The analyzer the filter names decides over the resolution.
+    auto ionTrap = MakeScan({{120.0642, 9e7}, {120.0662, 6e7}}, 0.02);
+    ionTrap->SetFilterText(L"ITMS + c NSI Full ms2 120.07@cid35.00 [50.00-200.00]");
+    CMSnData trap;
+    A::LabelPrecursors(trap, chain, 2, ionTrap.get());
+    EXPECT_EQ(Labels(trap), (std::vector<Label>{{120.0642, 9e7, L"PM MS2"}}));
 }
 
 TEST(FindPrecursorMassPeaksToLabel, LabelsAWindowOfHalfTheResolutionAroundThePeak) {
@@ -86,7 +122,7 @@ TEST(FindPrecursorMassPeaksToLabel, LabelsAWindowOfHalfTheResolutionAroundThePea
     EXPECT_EQ(l.wFlags, kBioPeakShowLabel);
 }
 
-TEST(FindPrecursorMassPeaksToLabel, WalksTheChainDownwardAndStopsAtTheFirstZero) {
+TEST(FindPrecursorMassPeaksToLabel, LooksForEveryStageOfTheChainAndStopsAtTheFirstZero) {
     const std::vector<std::pair<double, double>> peaks = {{200.0, 0.5}, {250.1, 1.0}, {300.0, 2.0},
                                                           {400.0, 3.0}, {445.1, 4.0}, {800.0, 5.0}};
     EXPECT_EQ(
@@ -96,8 +132,9 @@ TEST(FindPrecursorMassPeaksToLabel, WalksTheChainDownwardAndStopsAtTheFirstZero)
     EXPECT_EQ(LabelChain({445.12, 300.10, 250.05}, 3, peaks),
               (std::vector<Label>{{445.1, 4.0, L"PM MS2"}, {300.0, 2.0, L"PM MS3"}}));
     EXPECT_EQ(LabelChain({800.0, 0.0, 400.0}, 4, peaks), (std::vector<Label>{{800.0, 5.0, L"PM MS2"}}));
-    // A later precursor is looked for among the masses below where the earlier one's walk ended.
-    EXPECT_EQ(LabelChain({400.0, 800.0}, 3, peaks), (std::vector<Label>{{400.0, 3.0, L"PM MS2"}}));
+    // A later precursor above the earlier one (a fragment of a multiply charged ion) is found too.
+    EXPECT_EQ(LabelChain({400.0, 800.0}, 3, peaks),
+              (std::vector<Label>{{400.0, 3.0, L"PM MS2"}, {800.0, 5.0, L"PM MS3"}}));
     // A level beyond the nine masses of a chain reads nine of them and no further.
     EXPECT_EQ(LabelChain({800.0, 445.12, 400.0, 300.1, 250.1, 240.0, 230.0, 220.0, 210.0}, 12, peaks).size(),
               5u);

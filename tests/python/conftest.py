@@ -74,7 +74,7 @@ def sample():
 
 @pytest.fixture(scope="session")
 def runs(tmp_path_factory):
-    """The test runs of make_python_runs, by name: small, ms2only, profile, deep."""
+    """The test runs of make_python_runs, by name: small, ms2only, profile, deep, shared."""
     folder = tmp_path_factory.mktemp("runs")
     subprocess.run([str(_program("MSNAV_MAKE_RUNS")), str(folder)], check=True)
     return {path.stem: path for path in folder.glob("*.mzML")}

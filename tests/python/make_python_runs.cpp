@@ -1,6 +1,7 @@
 // Writes the runs the Python tests and the workflow test work on, into a folder:
 //
-//   make_python_runs DIR            small run, MS2-only run, profile run, run of one MS4 chain
+//   make_python_runs DIR            small run, MS2-only run, profile run, run of one MS4 chain, run
+//                                   of shared average labels (tests/fixtures/TreeItemRuns.h)
 //   make_python_runs DIR --cohort N N runs of one study: the same precursors at shifted times and
 //                                   intensities, one more precursor in every other run
 //
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/fixtures/RunBuilder.h"
+#include "tests/fixtures/TreeItemRuns.h"
 
 namespace {
 
@@ -134,7 +136,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     return Write(SmallRun(), dir / "small.mzML") && Write(Ms2OnlyRun(), dir / "ms2only.mzML") &&
-                   Write(ProfileRun(), dir / "profile.mzML") && Write(DeepRun(), dir / "deep.mzML")
+                   Write(ProfileRun(), dir / "profile.mzML") && Write(DeepRun(), dir / "deep.mzML") &&
+                   Write(fixtures::SharedAverageLabelsRun(), dir / "shared.mzML")
                ? 0
                : 1;
 }

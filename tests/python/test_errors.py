@@ -63,7 +63,9 @@ def test_labels_that_give_no_spectrum_raise_the_command_lines_message(msnav, cli
     [
         ({"tolerance": -1}, ValueError, "tolerance: expected a positive number"),
         ({"tolerance": float("nan")}, ValueError, "tolerance"),
-        ({"tolerance": "0.5"}, TypeError, "tolerance: expected a number"),
+        ({"tolerance": "10ppm"}, ValueError, "not ppm (at m/z 1,000, 10 ppm is tolerance=0.01)"),
+        ({"tolerance": "wide"}, ValueError, "tolerance: expected a positive number of m/z"),
+        ({"tolerance": b"0.5"}, TypeError, "tolerance: expected a number"),
         ({"tolerance": True}, TypeError, "tolerance"),
         ({"time": (5, 1)}, ValueError, "time: END lies before START"),
         ({"time": "a:b"}, ValueError, "time"),

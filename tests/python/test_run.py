@@ -11,7 +11,7 @@ import pytest
 
 from helpers import indented, rss_kib
 
-RUNS = ["sample", "small", "ms2only", "profile", "deep"]
+RUNS = ["sample", "small", "ms2only", "profile", "deep", "shared"]
 
 # Module options and the command line's flags that say the same.
 DISCOVERY = [
@@ -73,6 +73,36 @@ def test_every_spectrum_matches_the_command_line(msnav, cli, path_of, name, opti
                 assert spectrum.labels == expected["labels"]
                 for attribute in ("kind", "filter", "scans", "first_scan", "last_scan", "first_time", "last_time"):
                     assert getattr(spectrum, attribute) == expected[attribute], attribute
+
+
+@pytest.mark.parametrize("name", RUNS)
+@pytest.mark.parametrize("view", ["mass", "experiment"])
+def test_every_tree_item_opens_as_itself(msnav, cli, path_of, name, view):
+    path = path_of(name)
+    with msnav.Run(path) as run:
+        for top in run.tree(view, scans=True):
+            for item in top.walk():
+                if item.kind in ("precursor", "experiment precursor"):
+                    with pytest.raises(msnav.Error, match="gives no spectrum of its own"):
+                        run.spectrum(item)
+                    continue
+                spectrum = run.spectrum(item)
+                assert spectrum.label == item.label
+                by = ["--item", item.path] if view == "mass" else [item.label]
+                assert spectrum.to_dict() == cli.spectrum(path, *by), item.path
+
+
+def test_items_that_share_a_label_open_as_their_own_groups(msnav, runs):
+    with msnav.Run(runs["shared"], tolerance=0.3) as run:
+        shared = [item for top in run.tree() for item in top.walk() if item.label == "Average spectrum MS2 (x-x)"]
+        assert [item.path for item in shared] == ["1.0", "2.3"]
+        assert [(s.first_scan, s.last_scan) for s in map(run.spectrum, shared)] == [(4, 5), (2, 3)]
+        assert run.spectrum("Average spectrum MS2 (x-x)").to_dict() == run.spectrum(shared[0]).to_dict()
+    with msnav.Run(runs["small"]) as other:
+        with pytest.raises(msnav.Error, match="take the item from this run's own tree"):
+            other.spectrum(shared[1])
+        with pytest.raises(msnav.Error, match="take the item from this run's own tree"):
+            other.spectrum(shared[0])
 
 
 def test_tree_items_carry_kind_image_and_children(msnav, sample):

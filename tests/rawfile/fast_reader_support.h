@@ -52,8 +52,7 @@ inline void DumpEvent(const CScanEvent& ev, std::ostream& out) {
         << " type=" << (int)ev.m_cDataType;
     for (int i = 0; i < ev.NumReactions(); ++i)
         out << " [" << Bits(ev.Reaction(i).m_dPrecursorMass) << "@" << ev.Reaction(i).m_strActivation.ToUtf8()
-            << Bits(ev.Reaction(i).m_dEnergy) << " exact " << Bits(ev.Reaction(i).GetExactMass()) << " z"
-            << ev.Reaction(i).GetCharge() << "]";
+            << Bits(ev.Reaction(i).m_dEnergy) << " z" << ev.Reaction(i).GetCharge() << "]";
     for (int i = 0; i < ev.NumMassRanges(); ++i)
         out << " range " << Bits(ev.Range(i).m_dLow) << "-" << Bits(ev.Range(i).m_dHigh);
     out << "\n";
@@ -90,6 +89,10 @@ inline std::string DumpRun(const std::string& path, bool withPeaks = true) {
     }
     const runheader& h = ms->GetRunHeader().RunHeader();
     DumpHeader(h, out);
+    const RawfileResolutionBasis basis = ms->GetResolutionBasis();
+    out << "resolution from " << (int)basis.source << " orders " << basis.lowestOrder << "-"
+        << basis.highestOrder << " accurate=" << basis.accurateMassScans
+        << " unit=" << basis.unitResolutionScans << " unnamed=" << basis.unnamedScans << "\n";
     int guard = 0;
     for (int s = h.nFirstScan; s != -1 && guard < 1000000; s = ms->GetNextScanIndex(s, nullptr), ++guard) {
         out << "scan " << s << "\n";

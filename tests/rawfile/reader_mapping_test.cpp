@@ -550,46 +550,24 @@ TEST(ReaderChains, AMissingMsLevelIsTakenFromTheFilter) {
     EXPECT_THAT(Chain(ms, 2), ElementsAre(445.12, 300.1));
 }
 
-// A filter string names precursor masses with two decimals; the run's precursor elements often with
-// five, and with the charge. The event keeps the filter's mass (labels and grouping read it) and gives
-// the element's as the exact mass, with its charge, however the chain is recorded; a negative charge
-// state is read by its magnitude.
-TEST(ReaderChains, ExactMassesAndChargesComeFromThePrecursorElements) {
+// A filter string names no charge; the run's precursor elements do, and each stage takes the charge of
+// the element of its own selection however the chain is recorded (a negative charge state is read by
+// its magnitude). The masses keep every digit the elements give.
+TEST(ReaderChains, ChargesComeFromThePrecursorElementsOfEachStage) {
     struct Case {
         const char* name;
         ChainForm form;
         bool filter;
-        std::vector<double> masses; // GetPrecursorMass of the MS3 scan's stages
-        std::vector<double> exact;  // GetExactMass
+        std::vector<double> masses; // of the MS3 scan's stages
         std::vector<int> charges;
     };
     const Case cases[] = {
-        {"filter names the stages",
-         ChainForm::PrecursorPerStage,
-         true,
-         {544.30, 408.73},
-         {544.30101, 408.73456},
-         {2, 1}},
-        {"no filter",
-         ChainForm::PrecursorPerStage,
-         false,
-         {544.30101, 408.73456},
-         {544.30101, 408.73456},
-         {2, 1}},
-        {"reversed, tagged",
-         ChainForm::PrecursorPerStageReversed,
-         false,
-         {544.30101, 408.73456},
-         {544.30101, 408.73456},
-         {2, 1}},
+        {"filter names the stages", ChainForm::PrecursorPerStage, true, {544.30101, 408.73456}, {2, 1}},
+        {"no filter", ChainForm::PrecursorPerStage, false, {544.30101, 408.73456}, {2, 1}},
+        {"reversed, tagged", ChainForm::PrecursorPerStageReversed, false, {544.30101, 408.73456}, {2, 1}},
         // The first stage comes from the parent MS2 scan's chain, with that scan's charge.
-        {"parent reference",
-         ChainForm::ParentReferences,
-         false,
-         {544.30101, 408.73456},
-         {544.30101, 408.73456},
-         {2, 1}},
-        {"only the filter", ChainForm::FilterCvParam, true, {544.30, 408.73}, {544.30, 408.73}, {0, 0}},
+        {"parent reference", ChainForm::ParentReferences, false, {544.30101, 408.73456}, {2, 1}},
+        {"only the filter", ChainForm::FilterCvParam, true, {544.30, 408.73}, {0, 0}},
     };
     for (RawfileBackend backend : readertest::kBackends) {
         readertest::BackendScope scope(backend);
@@ -604,7 +582,7 @@ TEST(ReaderChains, ExactMassesAndChargesComeFromThePrecursorElements) {
             for (ScanSpec& s : spec.scans)
                 if (!c.filter)
                     s.filter = "";
-            OpenedRun run(spec, "chain-exact.mzML");
+            OpenedRun run(spec, "chain-charges.mzML");
             ASSERT_NE(run.Stream(), nullptr);
             const CScanEvent ms2 = run.Stream()->GetScanEvent(run.Stream()->GetScanIndex(2));
             ASSERT_EQ(ms2.NumReactions(), 1);
@@ -613,7 +591,6 @@ TEST(ReaderChains, ExactMassesAndChargesComeFromThePrecursorElements) {
             ASSERT_EQ(ms3.NumReactions(), 2);
             for (int i = 0; i < 2; ++i) {
                 EXPECT_DOUBLE_EQ(ms3.Reaction(i).GetPrecursorMass(), c.masses[(std::size_t)i]) << i;
-                EXPECT_DOUBLE_EQ(ms3.Reaction(i).GetExactMass(), c.exact[(std::size_t)i]) << i;
                 EXPECT_EQ(ms3.Reaction(i).GetCharge(), c.charges[(std::size_t)i]) << i;
             }
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cwchar>
 #include <vector>
 
@@ -284,6 +285,61 @@ void RemoveScanItems(CTreeCtrl& tree) {
 
 } // namespace
 
+namespace {
+
+// The mass a precursor item's label shows, as "%lf" reads it back; NaN for one that reads as none.
+double LabelMass(const CTreeCtrl& tree, HTREEITEM item) {
+    int order = 0;
+    double mass = 0.0;
+    if (std::swscanf(tree.GetItemText(item), labels::kPrecursorScan, &order, &mass) != 2)
+        return std::nan("");
+    return mass;
+}
+
+int RankCompare(LPARAM a, LPARAM b, LPARAM) {
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// After pass 1: the precursor items of every list of siblings in the view's order, by the mass their
+// labels show (a label that shows no number last), then by item data, then as they were made. The
+// control sorts by item data, so each list's items carry their rank for the sort and get their own
+// data back after it.
+void OrderPrecursorItems(CTreeCtrl& tree) {
+    std::vector<HTREEITEM> parents{TVI_ROOT};
+    msnav::WalkPreOrder(tree, [&](HTREEITEM item) {
+        if (tree.ItemHasChildren(item))
+            parents.push_back(item);
+        return true;
+    });
+    for (HTREEITEM parent : parents) {
+        struct Child {
+            HTREEITEM item;
+            double mass;
+            DWORD_PTR data;
+        };
+        std::vector<Child> children;
+        for (HTREEITEM child = parent == TVI_ROOT ? tree.GetRootItem() : tree.GetChildItem(parent);
+             child != nullptr; child = tree.GetNextSiblingItem(child))
+            children.push_back({child, LabelMass(tree, child), tree.GetItemData(child)});
+        std::vector<Child> ordered = children;
+        std::stable_sort(ordered.begin(), ordered.end(), [](const Child& a, const Child& b) {
+            if (std::isnan(a.mass) != std::isnan(b.mass))
+                return !std::isnan(a.mass);
+            if (!std::isnan(a.mass) && a.mass != b.mass)
+                return a.mass < b.mass;
+            return (int)(LPARAM)a.data < (int)(LPARAM)b.data;
+        });
+        for (std::size_t i = 0; i < ordered.size(); ++i)
+            tree.SetItemData(ordered[i].item, (DWORD_PTR)(i + 1));
+        TVSORTCB sort{parent, &RankCompare, 0};
+        tree.SortChildrenCB(&sort);
+        for (const Child& child : children)
+            tree.SetItemData(child.item, child.data);
+    }
+}
+
+} // namespace
+
 void ReferenceFillByMass(CTreeCtrl& tree, const CMSnExperiment& experiments, CStringArray& filters,
                          bool includeScans) {
     filters.RemoveAll();
@@ -292,6 +348,7 @@ void ReferenceFillByMass(CTreeCtrl& tree, const CMSnExperiment& experiments, CSt
     {
         CMSnLevel levels;
         InsertPrecursorItems(tree, experiments, levels);
+        OrderPrecursorItems(tree);
         InsertProvisionalItems(tree);
         InsertScanItems(tree, experiments, levels);
     }

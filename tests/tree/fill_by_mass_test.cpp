@@ -32,26 +32,26 @@ TEST_F(FillByMass, MS2WithTwoMS3ChildrenGetsATotalCompositeAndFiltersInGroupClos
     Add(Experiment(2, {445.12}, {{3, 1.0}, {10, 2.5}}));
     Add(Experiment(3, {445.12, 300.10}, {{5, 1.2}, {9, 2.0}}));
     Add(Experiment(3, {445.12, 250.05}, {{12, 3.45}}));
-    // Unsorted: the precursor children stand in the order pass 1 made them.
+    // The precursor children stand in ascending mass, 250.05 before 300.10 that was made first.
     EXPECT_EQ(Fill(), (Lines{
                           "MS2 precursor 445.12 |0|445",
+                          "-MS3 precursor 250.05 |1|250",
+                          "--Composite spectrum MS3 445.12,250.05 |11|0",
+                          "--Single spectrum MS3 445.12,250.05 (12) |11|0",
                           "-MS3 precursor 300.10 |1|300",
                           "--Composite spectrum MS3 445.12,300.10 |11|0",
                           "--Average spectrum MS3 445.12,300.10 (5-9) |11|0",
                           "--5 at 1.20 mins |11|0",
                           "--9 at 2.00 mins |11|0",
-                          "-MS3 precursor 250.05 |1|250",
-                          "--Composite spectrum MS3 445.12,250.05 |11|0",
-                          "--Single spectrum MS3 445.12,250.05 (12) |11|0",
                           "-Total composite spectrum for 445.12 |11|0",
                           "-Average spectrum MS2 445.12 (3-10) |11|0",
                           "-3 at 1.00 mins |11|0",
                           "-10 at 2.50 mins |11|0",
                       }));
     EXPECT_EQ(Filters(), (Lines{
+                             "Composite spectrum MS3 445.12,250.05",
                              "Composite spectrum MS3 445.12,300.10",
                              "Average spectrum MS3 445.12,300.10 (5-9)",
-                             "Composite spectrum MS3 445.12,250.05",
                              "Average spectrum MS2 445.12 (3-10)",
                              "Total composite spectrum for 445.12",
                          }));
@@ -208,11 +208,11 @@ TEST_F(FillByMass, OnlyMS3ChildrenOfTheSameMS2ItemEarnATotalComposite) {
     Add(Experiment(3, {700.0, 500.0}, {{5, 1.4}}));
     Fill();
     EXPECT_EQ(Filters(), (Lines{
-                             "Composite spectrum MS3 445.12,300.10",
                              "Composite spectrum MS3 445.12,250.05",
+                             "Composite spectrum MS3 445.12,300.10",
                              "Total composite spectrum for 445.12",
-                             "Composite spectrum MS4 612.30,400.00,200.00",
                              "Composite spectrum MS4 612.30,400.00,150.00",
+                             "Composite spectrum MS4 612.30,400.00,200.00",
                              "Composite spectrum MS3 700.00,500.00",
                          }));
 }

@@ -6,6 +6,7 @@
 using treetest::Dump;
 using treetest::Experiment;
 using treetest::TreeFixture;
+using treetest::WithoutScans;
 using Lines = std::vector<std::string>;
 
 struct FillTreeTest : TreeFixture {
@@ -15,15 +16,15 @@ struct FillTreeTest : TreeFixture {
     }
 };
 
-TEST_F(FillTreeTest, SortsPrecursorsByIntegerMassAndKeepsEverythingElseInPlace) {
+TEST_F(FillTreeTest, SortsPrecursorsByTheirLabelsMassAndKeepsEverythingElseInPlace) {
     Analyse(0.5f, 2); // every arrangement but 1 is the view by mass
     Add(Experiment(2, {445.12}, {{3, 1.0}, {10, 2.5}}));
     Add(Experiment(3, {445.12, 300.90}, {{5, 1.2}, {9, 2.0}}));
     Add(Experiment(3, {445.12, 300.10}, {{21, 4.0}}));
     Add(Experiment(3, {445.12, 250.05}, {{12, 3.45}}));
     Add(Experiment(2, {80.5}, {{40, 5.0}}));
-    // 80.50 moves before 445.12; 250.05 before both 300 items, which share the item data 300 and keep
-    // the order in which they were made; the total composite, average and scans stay behind them.
+    // 80.50 moves before 445.12; 250.05 before both 300 items, and 300.10 before 300.90 that was made
+    // first although both carry the item data 300; the total composite, average and scans stay behind.
     EXPECT_EQ(Filled(), (Lines{
                             "MS2 precursor 80.50 |0|80",
                             "-Single spectrum MS2 80.50 (40) |11|0",
@@ -31,20 +32,44 @@ TEST_F(FillTreeTest, SortsPrecursorsByIntegerMassAndKeepsEverythingElseInPlace) 
                             "-MS3 precursor 250.05 |1|250",
                             "--Composite spectrum MS3 445.12,250.05 |11|0",
                             "--Single spectrum MS3 445.12,250.05 (12) |11|0",
+                            "-MS3 precursor 300.10 |1|300",
+                            "--Composite spectrum MS3 445.12,300.10 |11|0",
+                            "--Single spectrum MS3 445.12,300.10 (21) |11|0",
                             "-MS3 precursor 300.90 |1|300",
                             "--Composite spectrum MS3 445.12,300.90 |11|0",
                             "--Average spectrum MS3 445.12,300.90 (5-9) |11|0",
                             "--5 at 1.20 mins |11|0",
                             "--9 at 2.00 mins |11|0",
-                            "-MS3 precursor 300.10 |1|300",
-                            "--Composite spectrum MS3 445.12,300.10 |11|0",
-                            "--Single spectrum MS3 445.12,300.10 (21) |11|0",
                             "-Total composite spectrum for 445.12 |11|0",
                             "-Average spectrum MS2 445.12 (3-10) |11|0",
                             "-3 at 1.00 mins |11|0",
                             "-10 at 2.50 mins |11|0",
                         }));
     EXPECT_FALSE(data.GetExpandState());
+}
+
+// Items whose labels show the same mass: by their integer masses as before (a label of 500.00 stands
+// for 499.996 and 500.004 alike), and those that agree in both keep the order they were made in, so
+// that a label that several items carry still finds the item it found before.
+TEST_F(FillTreeTest, LabelsThatShowTheSameMassKeepTheOrderOfTheirIntegerMassesThenOfTheirMaking) {
+    Analyse(0.001f);
+    Add(Experiment(2, {500.004}, {{1, 1.0}}));
+    Add(Experiment(2, {336.71}, {{2, 1.1}}));
+    Add(Experiment(2, {499.996}, {{3, 1.2}}));
+    Add(Experiment(2, {336.194}, {{4, 1.3}}));
+    Add(Experiment(2, {336.186}, {{5, 1.4}}));
+    EXPECT_EQ(WithoutScans(Filled()), (Lines{
+                                          "MS2 precursor 336.19 |0|336",
+                                          "-Single spectrum MS2 336.19 (4) |11|0",
+                                          "MS2 precursor 336.19 |0|336",
+                                          "-Single spectrum MS2 336.19 (5) |11|0",
+                                          "MS2 precursor 336.71 |0|336",
+                                          "-Single spectrum MS2 336.71 (2) |11|0",
+                                          "MS2 precursor 500.00 |0|499",
+                                          "-Single spectrum MS2 500.00 (3) |11|0",
+                                          "MS2 precursor 500.00 |0|500",
+                                          "-Single spectrum MS2 500.00 (1) |11|0",
+                                      }));
 }
 
 TEST_F(FillTreeTest, ClearsTheTreeAndResetsTheExpandState) {
@@ -114,7 +139,7 @@ TEST(CompareMasses, ZeroEqualsEverythingOtherwiseSigned) {
         EXPECT_EQ(CMSnData::CompareMasses(c.a, c.b, 0), c.expected) << c.a << " " << c.b;
 }
 
-TEST_F(FillTreeTest, TheHiddenTreeHoldsTheUnsortedViewByMassWithScansUnderTheMainWindow) {
+TEST_F(FillTreeTest, TheHiddenTreeHoldsTheViewByMassInItsOrderWithScansUnderTheMainWindow) {
     CWinApp app;
     app.m_pMainWnd = &frame;
     Analyse(0.5f, 1); // the host shows the view by experiment
@@ -135,14 +160,16 @@ TEST_F(FillTreeTest, TheHiddenTreeHoldsTheUnsortedViewByMassWithScansUnderTheMai
     const Lines lines = Dump(*hidden);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], "MS2 precursor 445.12 |0|445");
-    EXPECT_EQ(lines[1], "-MS3 precursor 300.10 |1|300"); // not sorted: 250.00 follows
+    EXPECT_EQ(lines[1], "-MS3 precursor 250.00 |1|250"); // in the view's order, as the host's tree
     EXPECT_EQ(lines.back(), "-2 at 0.60 mins |11|0");
     EXPECT_EQ(Filters(),
-              (Lines{"Composite spectrum MS3 445.12,300.10", "Average spectrum MS3 445.12,300.10 (3-9)",
-                     "Composite spectrum MS3 445.12,250.00", "Average spectrum MS3 445.12,250.00 (4-8)",
+              (Lines{"Composite spectrum MS3 445.12,250.00", "Average spectrum MS3 445.12,250.00 (4-8)",
+                     "Composite spectrum MS3 445.12,300.10", "Average spectrum MS3 445.12,300.10 (3-9)",
                      "Total composite spectrum for 445.12"}))
         << "the hidden fill rebuilds the filters";
     EXPECT_EQ(Dump(tree)[0], "Precursor 445.12 |0|0") << "the host's tree is untouched";
+    MSnDataTestAccess::TreeMode(data) = 0;
+    EXPECT_EQ(lines, Filled(true)) << "the host's tree by mass holds the same items in the same order";
 }
 
 TEST_F(FillTreeTest, WithoutAMainWindowTheHiddenTreeIsEmpty) {

@@ -122,6 +122,10 @@ TEST_F(Equivalence, TheFillFromDataMatchesTheFillThatFixesLabelsInTheTree) {
                                                 << FirstDifference(filled, expected);
                     ASSERT_EQ(filters, msnavtest::Texts(referenceFilters))
                         << "tolerance " << tolerance << " seed " << seed;
+                    // The host's fill sorts by item data afterwards; that sort must keep the order.
+                    data.SetIncludeSingleScanState(scans);
+                    ASSERT_EQ(Dump(tree), expected) << "tolerance " << tolerance << " seed " << seed << ", "
+                                                    << FirstDifference(Dump(tree), expected);
                 }
             }
         }

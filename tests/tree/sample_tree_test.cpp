@@ -75,24 +75,15 @@ const Lines kSampleTree{
 
 // In the order in which the groups close: a precursor item's group after those of its children.
 const Lines kSampleFilters{
-    "Composite spectrum MS4 445.12,300.10,200.05",
-    "Average spectrum MS4 445.12,300.10,200.05 (7-27)",
-    "Composite spectrum MS3 445.12,300.10",
-    "Average spectrum MS3 445.12,300.10 (6-36)",
-    "Composite spectrum MS3 445.12,356.18",
-    "Average spectrum MS3 445.12,356.18 (16-28)",
-    "Average spectrum MS2 445.12 (5-25)",
-    "Total composite spectrum for 445.12",
-    "Composite spectrum MS3 523.28,410.20",
-    "Average spectrum MS3 523.28,410.20 (18-31)",
-    "Average spectrum MS2 523.28 (8-30)",
-    "Composite spectrum MS4 788.90,650.40,520.30",
-    "Average spectrum MS4 788.90,650.40,520.30 (12-34)",
-    "Composite spectrum MS3 788.90,650.40",
-    "Average spectrum MS3 788.90,650.40 (11-33)",
-    "Average spectrum MS2 788.90 (10-32)",
-    "Average spectrum MS2 612.35 (13-38)",
-    "Composite spectrum MS3 1022.05,701.33",
+    "Composite spectrum MS4 445.12,300.10,200.05", "Average spectrum MS4 445.12,300.10,200.05 (7-27)",
+    "Composite spectrum MS3 445.12,300.10",        "Average spectrum MS3 445.12,300.10 (6-36)",
+    "Composite spectrum MS3 445.12,356.18",        "Average spectrum MS3 445.12,356.18 (16-28)",
+    "Average spectrum MS2 445.12 (5-25)",          "Total composite spectrum for 445.12",
+    "Composite spectrum MS3 523.28,410.20",        "Average spectrum MS3 523.28,410.20 (18-31)",
+    "Average spectrum MS2 523.28 (8-30)",          "Average spectrum MS2 612.35 (13-38)",
+    "Composite spectrum MS4 788.90,650.40,520.30", "Average spectrum MS4 788.90,650.40,520.30 (12-34)",
+    "Composite spectrum MS3 788.90,650.40",        "Average spectrum MS3 788.90,650.40 (11-33)",
+    "Average spectrum MS2 788.90 (10-32)",         "Composite spectrum MS3 1022.05,701.33",
 };
 
 Lines Handed(CMSnData& data) {

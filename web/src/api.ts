@@ -128,13 +128,22 @@ export function fetchTree(
   return getJson<TreeListing>(runUrl(run, "tree", p));
 }
 
-export function spectrumParams(analysis: Analysis, item: string, normalize: boolean): URLSearchParams {
+// The item by its label and, where known, its place in the tree: the server opens the item at that
+// place (several items may share a label) unless the label there is another.
+export function spectrumParams(analysis: Analysis, item: string, normalize: boolean, path = ""): URLSearchParams {
   const p = analysisParams(analysis);
   p.set("item", item);
+  if (path) p.set("path", path);
   if (normalize) p.set("normalize", "1");
   return p;
 }
 
-export function fetchSpectrum(run: string, analysis: Analysis, item: string, normalize: boolean): Promise<SpectrumDocument> {
-  return getJson<SpectrumDocument>(runUrl(run, "spectrum", spectrumParams(analysis, item, normalize)));
+export function fetchSpectrum(
+  run: string,
+  analysis: Analysis,
+  item: string,
+  normalize: boolean,
+  path = "",
+): Promise<SpectrumDocument> {
+  return getJson<SpectrumDocument>(runUrl(run, "spectrum", spectrumParams(analysis, item, normalize, path)));
 }

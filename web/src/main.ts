@@ -222,7 +222,7 @@ async function showSpectrum(): Promise<void> {
   $("spectrum-title").textContent = state.item;
   $("plot").setAttribute("aria-busy", "true");
   try {
-    const spectrum = await fetchSpectrum(state.run, state.analysis, state.item, state.normalize);
+    const spectrum = await fetchSpectrum(state.run, state.analysis, state.item, state.normalize, state.path);
     if (request !== spectrumRequest) return;
     // The engine normalises the components of composites; other spectra are as measured.
     const normalized = state.normalize && (spectrum.kind === "composite" || spectrum.kind === "total composite");

@@ -4,6 +4,7 @@
 // intensity under the pointer.
 import uPlot from "uplot";
 import { PeakLabel, SpectrumDocument, isPrecursorLabel } from "./api";
+import { traceGaps } from "./traceGaps";
 
 const STICK = "#1f5fa8";
 const TRACE = "#1f5fa8";
@@ -22,19 +23,6 @@ function lowerBound(values: ArrayLike<number>, x: number): number {
   return lo;
 }
 
-// A spacing of profile points wider than this many times the typical one is a gap in the trace.
-const GAP_FACTOR = 4;
-
-function typicalSpacing(mz: Float64Array): number {
-  const n = mz.length;
-  if (n < 3) return Infinity;
-  const step = Math.max(1, Math.floor(n / 2000));
-  const gaps: number[] = [];
-  for (let i = step; i < n; i += step) gaps.push(mz[i] - mz[i - 1]);
-  gaps.sort((a, b) => a - b);
-  return gaps[gaps.length >> 1] || Infinity;
-}
-
 export interface PlotState {
   points: number;
   columns: number; // pixel columns drawn at the last draw
@@ -49,7 +37,7 @@ export class SpectrumPlot {
   private intensity = new Float64Array(0);
   private labels: PeakLabel[] = [];
   private profile = false;
-  private gapLimit = Infinity;
+  private gapAfter: Uint8Array = new Uint8Array(0); // gapAfter[i]: the trace breaks between points i and i + 1
   private drawStart = 0;
   readonly state: PlotState = { points: 0, columns: 0, drawMs: 0, xMin: 0, xMax: 0 };
 
@@ -70,7 +58,7 @@ export class SpectrumPlot {
     }
     this.labels = spectrum.labels;
     this.profile = spectrum.data_type === "profile";
-    this.gapLimit = this.profile ? typicalSpacing(this.mz) * GAP_FACTOR : Infinity;
+    this.gapAfter = this.profile ? traceGaps(this.mz) : new Uint8Array(0);
     this.state.points = this.mz.length;
     this.plot?.destroy();
     this.plot = this.make(normalized);
@@ -224,48 +212,58 @@ export class SpectrumPlot {
   }
 
   // The profile trace: per pixel column its first, lowest, highest and last value, so the shape
-  // survives at any zoom; a wide spacing between points starts a new stretch of line.
+  // survives at any zoom. Each stretch between gaps rises from the baseline a sampling step before its
+  // first point and falls back to it a step after its last, where the zeros left out of the data stood
+  // (a point alone: a stick), so that no stretch floats above the axis.
   private tracePath(u: uPlot, i0: number, i1: number): Path2D {
     const path = new Path2D();
+    const y = (v: number) => u.valToPos(v, "y", true);
+    const x = (m: number) => u.valToPos(m, "x", true);
+    const base = y(0);
     let column = NaN,
       first = 0,
       low = 0,
       high = 0,
       last = 0,
-      columns = 0,
-      broken = true;
+      columns = 0;
     const flush = () => {
       if (column !== column) return;
-      const x = column + 0.5;
-      const y = (v: number) => u.valToPos(v, "y", true);
-      if (broken) path.moveTo(x, y(first));
-      else path.lineTo(x, y(first));
+      const cx = column + 0.5;
+      path.lineTo(cx, y(first));
       if (low !== high) {
-        path.lineTo(x, y(low));
-        path.lineTo(x, y(high));
+        path.lineTo(cx, y(low));
+        path.lineTo(cx, y(high));
       }
-      path.lineTo(x, y(last));
-      broken = false;
+      path.lineTo(cx, y(last));
+      column = NaN;
       columns++;
     };
+    // One point beyond each side of the range shown, so that lines run on to the edges.
     const start = Math.max(0, i0 - 1),
       end = Math.min(i1 + 1, this.mz.length - 1);
     for (let i = start; i <= end; i++) {
+      const opens = i === start || this.gapAfter[i - 1] === 1;
+      const closes = i === end || this.gapAfter[i] === 1;
       const v = this.intensity[i];
-      const x = Math.round(u.valToPos(this.mz[i], "x", true));
-      const gap = i > start && this.mz[i] - this.mz[i - 1] > this.gapLimit;
-      if (x !== column || gap) {
+      const px = Math.round(x(this.mz[i]));
+      if (opens) {
         flush();
-        if (gap) broken = true;
-        column = x;
+        path.moveTo(x(this.mz[i] - (closes ? 0 : this.mz[i + 1] - this.mz[i])), base);
+      }
+      if (px !== column) {
+        flush();
+        column = px;
         first = low = high = last = v;
       } else {
         if (v < low) low = v;
         if (v > high) high = v;
         last = v;
       }
+      if (closes) {
+        flush();
+        path.lineTo(x(this.mz[i] + (opens ? 0 : this.mz[i] - this.mz[i - 1])), base);
+      }
     }
-    flush();
     this.state.columns = columns;
     return path;
   }

@@ -116,6 +116,10 @@ std::string CVirtualMS::GetNativeId(int scan) const {
     return record && m_run->peaks ? m_run->peaks->NativeId(record->fileIndex) : std::string();
 }
 
+RawfileResolutionBasis CVirtualMS::GetResolutionBasis() const {
+    return m_run ? m_run->resolutionBasis : RawfileResolutionBasis();
+}
+
 int CVirtualMS::GetNextScanIndex(int scan, const CFilter*) const {
     if (!m_run)
         return -1;

@@ -11,10 +11,8 @@
 // the same file.
 #pragma once
 
-#include <cmath>
 #include <cstddef>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -26,6 +24,26 @@
 
 class CVirtualMS;
 class CRawfile;
+
+// Where the mass resolution of a run's header comes from.
+enum class RawfileResolutionSource {
+    Stored,    // the run states it (runs this library wrote keep the tolerance they were made with)
+    Analyzers, // the analyzers that measured the run's precursors
+    Unnamed,   // the run names no analyzer of those scans: 0.5 m/z
+};
+
+// How the run header's mass resolution was told. The precursors of MSn scans are measured in the
+// scans they are selected from (MS1 for the first stage, MSk for stage k), so the analyzers of the
+// scans of MS order 1 to the run's highest order less one decide: 0.5 m/z when any of them is an ion
+// trap or quadrupole, 0.02 m/z when all that name one are accurate-mass analyzers. A run without such
+// scans (MS2 scans only) is told by the analyzers of its MSn scans.
+struct RawfileResolutionBasis {
+    RawfileResolutionSource source = RawfileResolutionSource::Unnamed;
+    int lowestOrder = 0, highestOrder = 0; // MS orders of the scans counted; 0 when none were
+    long accurateMassScans = 0;            // orbital traps, FT-ICR cells, time-of-flight
+    long unitResolutionScans = 0;          // ion traps, quadrupoles
+    long unnamedScans = 0;                 // scans whose analyzer the run does not tell
+};
 
 namespace rawfile {
 struct RunData;      // what a reader produced for an open run (implementation only)
@@ -53,11 +71,6 @@ public:
     void SetPrecursorMass(double mass) { m_dPrecursorMass = mass; }
     double GetEnergy() const { return m_dEnergy; }
     void SetEnergy(double energy) { m_dEnergy = energy; }
-    // The precursor m/z with every digit the run gives: a filter string names masses with two
-    // decimals, the run's precursor element often with more. The precursor mass where the run gives
-    // nothing finer (or none was set).
-    double GetExactMass() const { return std::isfinite(m_dExactMass) ? m_dExactMass : m_dPrecursorMass; }
-    void SetExactMass(double mass) { m_dExactMass = mass; }
     // The precursor ion's charge state, 0 when the run does not give it.
     int GetCharge() const { return m_nCharge; }
     void SetCharge(int charge) { m_nCharge = charge; }
@@ -66,7 +79,6 @@ public:
     double m_dEnergy = 0.0;
     CString m_strActivation = L"cid"; // as in "445.12@cid35.00"; empty when not known
     // An energy that is not known is NaN (the writer then writes none).
-    double m_dExactMass = std::numeric_limits<double>::quiet_NaN();
     int m_nCharge = 0;
 };
 
@@ -130,6 +142,10 @@ public:
     // Mass resolution of the scan's analyzer in m/z (0.5 when the run gives none).
     double GetMassResolution() const { return m_dMassResolution; }
     void SetMassResolution(double resolution) { m_dMassResolution = resolution; }
+    // Whether the scan's analyzer measures m/z to a few ppm: its filter text names an accurate-mass
+    // analyzer ("FTMS", "TOFMS"), or, naming none, its mass resolution is 0.05 m/z or finer. The rule
+    // that chooses the merge tolerance of a sum (scans/sum.cpp).
+    bool IsAccurateMass() const;
     CFilter GetFilter(const void* reserved1, const void* reserved2) const;
     void SetFilterText(const CString& text) { m_strFilter = text; }
     bool IsProfile() const;
@@ -158,10 +174,10 @@ private:
 
 // What the scans a spectrum was made from agree on.
 struct RawfileMemberFacts {
-    // Stage i of the chain, first stage first: the precursor m/z (mass and exact mass) with every digit
-    // the run gives, of the first of the scans, by number, whose stage i is the chain's mass to its two
-    // decimals (the chain's mass itself when none is); the charge, the activation and the energy where
-    // every scan that has the stage gives the same (else 0, empty and NaN).
+    // Stage i of the chain, first stage first: the precursor m/z with every digit the run gives, of the
+    // first of the scans, by number, whose stage i is the chain's mass to its two decimals (the chain's
+    // mass itself when none is); the charge, the activation and the energy where every scan that has
+    // the stage gives the same (else 0, empty and NaN).
     std::vector<CMSReaction> stages;
     std::vector<int> scansWithStage; // how many of the scans have stage i
     int polarity = -1; // 1 positive, 0 negative where every scan has it; -1 when they differ or none is read
@@ -317,6 +333,8 @@ public:
     // The id the run gives the spectrum of this scan number ("controllerType=0 controllerNumber=1
     // scan=7"); empty for a scan the run does not hold or whose id cannot be read.
     std::string GetNativeId(int scan) const;
+    // How the run header's mass resolution was told (Unnamed for a stream being written).
+    RawfileResolutionBasis GetResolutionBasis() const;
     CStatusLogRecord GetStatusLog(int record) const;
 
     // Writing; each reports false on failure (including a stream not opened for writing).

@@ -14,7 +14,26 @@ namespace {
 struct Instrument {
     std::string id;
     ParamSet params;
+    AnalyzerKind analyzer = AnalyzerKind::Unknown; // the measuring analyzer of its component list
 };
+
+// The kind of one analyzer component: its first analyzer term, in its own parameters or its groups.
+AnalyzerKind KindOfComponent(const ParamSet& params, const ParamGroups& groups) {
+    for (const CvView& p : params.cv)
+        if (AnalyzerKind kind = AnalyzerKindOfTerm(p.accession); kind != AnalyzerKind::Unknown)
+            return kind;
+    for (std::string_view ref : params.groupRefs)
+        if (const ParamSet* group = groups.Find(ref))
+            for (const CvView& p : group->cv)
+                if (AnalyzerKind kind = AnalyzerKindOfTerm(p.accession); kind != AnalyzerKind::Unknown)
+                    return kind;
+    return AnalyzerKind::Unknown;
+}
+
+long ComponentOrder(std::string_view text) {
+    unsigned long long order = 0;
+    return ParseCount(text, order) && order <= 0x7fffffff ? (long)order : 0;
+}
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -91,14 +110,33 @@ bool ReadGroups(Cursor& c, const Tag& list, ParamGroups& groups) {
     });
 }
 
-bool ReadInstruments(Cursor& c, const Tag& list, std::vector<Instrument>& instruments) {
+bool ReadInstruments(Cursor& c, const Tag& list, const ParamGroups& groups,
+                     std::vector<Instrument>& instruments) {
     return ForEachChild(c, list, [&](const Tag& child) {
         if (!child.Is("instrumentConfiguration"))
             return c.SkipElement(child);
         Instrument instrument;
         instrument.id = Text(child.Get("id"));
-        if (!ReadParams(c, child, instrument.params))
+        MeasuringAnalyzer measuring;
+        bool ok = ForEachChild(c, child, [&](const Tag& part) {
+            if (instrument.params.Add(part))
+                return c.SkipElement(part);
+            if (!part.Is("componentList"))
+                return c.SkipElement(part);
+            return ForEachChild(c, part, [&](const Tag& component) {
+                if (!component.Is("analyzer"))
+                    return c.SkipElement(component);
+                const long order = ComponentOrder(component.Get("order"));
+                ParamSet params;
+                if (!ReadParams(c, component, params))
+                    return false;
+                measuring.Add(KindOfComponent(params, groups), order);
+                return true;
+            });
+        });
+        if (!ok)
             return false;
+        instrument.analyzer = measuring.Kind();
         instruments.push_back(std::move(instrument));
         return true;
     });
@@ -195,6 +233,9 @@ void Finish(Prologue& prologue, const std::vector<Instrument>& instruments, std:
         instrument = &instruments.front();
     if (instrument)
         prologue.info.instrumentModel = ModelOf(instrument->params, *prologue.groups);
+    for (const Instrument& i : instruments)
+        prologue.analyzers.push_back({i.id, i.analyzer});
+    prologue.defaultAnalyzer = instrument ? instrument->analyzer : AnalyzerKind::Unknown;
     const UserView* resolution = FindUser(runParams, "instrument mass resolution");
     prologue.info.massResolution = resolution ? ParseNumber(resolution->value) : kUnknown;
 }
@@ -271,7 +312,7 @@ PrologueResult ReadPrologue(const MappedFile& file, Prologue& prologue) {
         } else if (tag.Is("referenceableParamGroupList")) {
             ok = ReadGroups(c, tag, *prologue.groups);
         } else if (tag.Is("instrumentConfigurationList")) {
-            ok = ReadInstruments(c, tag, instruments);
+            ok = ReadInstruments(c, tag, *prologue.groups, instruments);
         } else if (tag.Is("softwareList")) {
             ok = ReadSoftware(c, tag, prologue.info.software);
         } else if (tag.Is("dataProcessingList")) {
@@ -287,6 +328,20 @@ PrologueResult ReadPrologue(const MappedFile& file, Prologue& prologue) {
             return Malformed(prologue, c, data);
     }
     return Malformed(prologue, c, data);
+}
+
+} // namespace rawfile::fast
+
+namespace rawfile::fast {
+
+AnalyzerKind Prologue::AnalyzerOf(std::string_view ref) const {
+    if (ref.empty())
+        return defaultAnalyzer;
+    const std::string id = Text(ref);
+    for (const auto& [configuration, kind] : analyzers)
+        if (configuration == id)
+            return kind;
+    return AnalyzerKind::Unknown; // a configuration the run does not describe
 }
 
 } // namespace rawfile::fast

@@ -10,6 +10,7 @@
 
 #include "fast/mapped_file.h"
 #include "fast/params.h"
+#include "mapping/analyzer.h"
 #include "mapping/spectrum_header.h"
 
 namespace rawfile::fast {
@@ -31,6 +32,12 @@ struct Prologue {
     unsigned long long declaredCount = 0; // the spectrumList's count
     bool countDeclared = false;
     std::uint64_t failedAt = 0; // Malformed: the byte offset at which the markup could not be read on
+    // The measuring analyzer of each instrument configuration, by id, and of the run's default one
+    // (the configuration of a scan that names none).
+    std::vector<std::pair<std::string, AnalyzerKind>> analyzers;
+    AnalyzerKind defaultAnalyzer = AnalyzerKind::Unknown;
+    // The analyzer of a scan that names the configuration ref (empty: the default).
+    AnalyzerKind AnalyzerOf(std::string_view ref) const;
 };
 
 enum class PrologueResult { Ok, NotMzml, Malformed };

@@ -55,6 +55,7 @@ struct SpectrumParser::Scratch {
 
     ParamSet spectrum, scan, window;
     bool hasScan = false, hasWindow = false;
+    std::string_view scanConfiguration; // the first scan's instrumentConfigurationRef
     std::vector<PrecursorParams> precursors;
     std::size_t precursorCount = 0;
     std::size_t precursorsDropped = 0;
@@ -64,6 +65,7 @@ struct SpectrumParser::Scratch {
         scan.Clear();
         window.Clear();
         hasScan = hasWindow = false;
+        scanConfiguration = {};
         precursorCount = 0;
         precursorsDropped = 0;
     }
@@ -92,6 +94,7 @@ bool ReadScanList(Cursor& c, const Tag& list, SpectrumParser::Scratch& s) {
     return ForEachChild(c, list, [&](const Tag& child) {
         if (child.Is("scan") && !s.hasScan) {
             s.hasScan = true;
+            s.scanConfiguration = child.Get("instrumentConfigurationRef");
             return ReadScan(c, child, s);
         }
         return c.SkipElement(child);
@@ -293,6 +296,7 @@ bool SpectrumParser::Parse(Cursor& c, const Tag& start, bool first, bool toEnd, 
             h.windowHigh = CvNumber(s.window, kWindowUpperLimit, g);
         }
     }
+    h.analyzer = m_prologue.AnalyzerOf(s.scanConfiguration);
     h.precursors.reserve(s.precursorCount);
     for (std::size_t i = 0; i < s.precursorCount; ++i) {
         const PrecursorParams& p = s.precursors[i];

@@ -29,7 +29,6 @@ Stage StageOf(const PrecursorHeader& p) {
     s.mass = p.Mass();
     s.activation = p.activation;
     s.energy = Known(p.energy) ? p.energy : 0.0;
-    s.exact = s.mass;
     s.charge = p.charge;
     return s;
 }
@@ -130,7 +129,7 @@ private:
             return {};
         if (Complete(s.fromFilter, need)) {
             std::vector<Stage> chain = s.fromFilter;
-            RefineFromPrecursors(chain, s.precursors);
+            TakeCharges(chain, s.precursors);
             return {chain, {}};
         }
         // A precursor that names a scan of the run settles the chain, or shows it cannot be told.
@@ -381,11 +380,10 @@ int ChargeOf(double value) {
     return (int)magnitude;
 }
 
-void RefineFromPrecursors(std::vector<Stage>& stages, const std::vector<PrecursorHeader>& precursors) {
+void TakeCharges(std::vector<Stage>& stages, const std::vector<PrecursorHeader>& precursors) {
     for (Stage& stage : stages)
         for (const PrecursorHeader& p : precursors)
             if (Known(p.Mass()) && SameMass(p.Mass(), stage.mass)) {
-                stage.exact = p.Mass();
                 stage.charge = p.charge;
                 break;
             }

@@ -45,6 +45,9 @@ std::vector<Stage> FilterStages(const std::string& filter) {
             return true;
         Stage stage;
         stage.mass = mass;
+        const std::size_t point = massText.find('.');
+        const int decimals = point == std::string::npos ? 0 : (int)(massText.size() - point - 1);
+        stage.rounding = 0.5 * std::pow(10.0, -std::min(decimals, 15));
         // "cid35.00"; a supplemental activation after a further "@" is not a stage of its own.
         std::string rest(token.substr(at + 1));
         std::size_t next = rest.find('@');
@@ -61,6 +64,23 @@ std::vector<Stage> FilterStages(const std::string& filter) {
         return true;
     });
     return stages;
+}
+
+void RefineFilterStages(std::vector<Stage>& stages, const std::vector<PrecursorHeader>& precursors) {
+    for (Stage& stage : stages) {
+        if (stage.rounding <= 0.0)
+            continue;
+        // The filter's text rounds the mass; a hair more for the binary value of either number.
+        const double within = stage.rounding * (1.0 + 1e-9) + 1e-12 * std::fabs(stage.mass);
+        auto agrees = [&](double mass) { return Known(mass) && std::fabs(mass - stage.mass) <= within; };
+        for (const PrecursorHeader& p : precursors) {
+            const double mass = p.Mass();
+            if (agrees(mass) && mass != stage.mass) {
+                stage.mass = mass;
+                break;
+            }
+        }
+    }
 }
 
 int FilterOrder(const std::string& filter) {

@@ -45,7 +45,73 @@ ScanRecord MakeRecord(const SpectrumHeader& s, int order, int scanNumber, std::s
     record.polarity = negative ? 0 : 1;
     record.dataType = profile ? 1 : 0;
     record.hasRange = Known(low) && Known(high);
+    AnalyzerKind analyzer = AnalyzerKindOfFilter(s.filter);
+    if (analyzer == AnalyzerKind::Unknown)
+        analyzer = s.analyzer;
+    record.analyzer = (unsigned char)analyzer;
     return record;
+}
+
+// The scans of each MS order counted by the kind of their analyzer.
+struct AnalyzerTally {
+    long accurate = 0, unit = 0, unnamed = 0;
+    long Named() const { return accurate + unit; }
+};
+
+// The run header's resolution from the analyzers that measured the precursors (see
+// RawfileResolutionBasis): the scans of MS order 1 to the highest order less one, else, when none of
+// them names its analyzer, the MSn scans themselves.
+double ResolutionFromAnalyzers(const std::vector<ScanRecord>& scans, RawfileResolutionBasis& basis) {
+    std::vector<AnalyzerTally> byOrder;
+    int highest = 0;
+    for (const ScanRecord& r : scans) {
+        const int order = std::max<int>(r.msOrder, 1);
+        if ((std::size_t)order >= byOrder.size())
+            byOrder.resize((std::size_t)order + 1);
+        AnalyzerTally& tally = byOrder[(std::size_t)order];
+        switch ((AnalyzerKind)r.analyzer) {
+        case AnalyzerKind::AccurateMass:
+            ++tally.accurate;
+            break;
+        case AnalyzerKind::UnitResolution:
+            ++tally.unit;
+            break;
+        default:
+            ++tally.unnamed;
+            break;
+        }
+        highest = std::max(highest, order);
+    }
+    basis = RawfileResolutionBasis();
+    if (highest < 2)
+        return kUnitResolution; // no MSn scan: no precursor to group
+    auto count = [&](int low, int high) {
+        AnalyzerTally sum;
+        for (int order = low; order <= high; ++order) {
+            sum.accurate += byOrder[(std::size_t)order].accurate;
+            sum.unit += byOrder[(std::size_t)order].unit;
+            sum.unnamed += byOrder[(std::size_t)order].unnamed;
+        }
+        return sum;
+    };
+    int low = 1, high = highest - 1;
+    AnalyzerTally tally = count(low, high);
+    if (tally.Named() == 0) {
+        low = 2;
+        high = highest;
+        tally = count(low, high);
+    }
+    if (tally.Named() == 0)
+        return kUnitResolution;
+    basis.source = RawfileResolutionSource::Analyzers;
+    basis.lowestOrder = low;
+    basis.highestOrder = high;
+    basis.accurateMassScans = tally.accurate;
+    basis.unitResolutionScans = tally.unit;
+    basis.unnamedScans = tally.unnamed;
+    // One unit-resolution analyzer among them decides: its precursors are known to 0.5 m/z only, and a
+    // finer tolerance would split the same precursor into several experiments.
+    return tally.unit > 0 ? kUnitResolution : kAccurateMassResolution;
 }
 
 // A pending spectrum's chain is resolved at the end; so is its filter text when the run gives none.
@@ -86,7 +152,6 @@ struct RunBuilder::State : ChainRun {
             chain[k].mass = stored.mass;
             chain[k].energy = stored.energy;
             chain[k].activation = activationText[stored.activation];
-            chain[k].exact = stored.exact;
             chain[k].charge = stored.charge;
         }
         return chain;
@@ -107,10 +172,9 @@ struct RunBuilder::State : ChainRun {
         record.firstStage = (std::uint32_t)run->stages.size();
         record.stageCount = (std::uint32_t)chain.size();
         for (const Stage& stage : chain) {
-            const double exact = Known(stage.exact) ? stage.exact : stage.mass;
             const int charge = stage.charge > 0 && stage.charge <= 0x7fff ? stage.charge : 0;
             run->stages.push_back(
-                {stage.mass, exact, stage.energy, Activation(stage.activation), (std::int16_t)charge});
+                {stage.mass, stage.energy, Activation(stage.activation), (std::int16_t)charge});
         }
     }
 
@@ -209,7 +273,8 @@ void RunBuilder::Add(SpectrumHeader&& s) {
     } else if (SettledByFilter(order, fromFilter)) {
         if (order <= 1)
             fromFilter.clear();
-        RefineFromPrecursors(fromFilter, s.precursors);
+        RefineFilterStages(fromFilter, s.precursors);
+        TakeCharges(fromFilter, s.precursors);
         st.Store(record, fromFilter);
         if (s.filter.empty())
             st.Filter(record, fromFilter, low, high);
@@ -232,6 +297,19 @@ const ScanRecord* RunData::Find(int scanNumber) const {
     return it != scans.end() && it->entry.nScanNumber == scanNumber ? &*it : nullptr;
 }
 
+double RunData::ResolutionOf(const ScanRecord& record) const {
+    if (resolutionBasis.source == RawfileResolutionSource::Stored)
+        return header.dMassResolution;
+    switch ((AnalyzerKind)record.analyzer) {
+    case AnalyzerKind::AccurateMass:
+        return kAccurateMassResolution;
+    case AnalyzerKind::UnitResolution:
+        return kUnitResolution;
+    default:
+        return header.dMassResolution;
+    }
+}
+
 CScanEvent RunData::EventOf(const ScanRecord& record) const {
     CScanEvent ev;
     ev.m_cMSOrder = record.msOrder;
@@ -244,7 +322,6 @@ CScanEvent RunData::EventOf(const ScanRecord& record) const {
         r.m_dPrecursorMass = stage.mass;
         r.m_dEnergy = stage.energy;
         r.m_strActivation = activations[stage.activation];
-        r.m_dExactMass = stage.exact;
         r.m_nCharge = stage.charge;
     }
     if (record.hasRange) {
@@ -318,7 +395,13 @@ std::shared_ptr<RunData> RunBuilder::Finish(const RunInfo& info, std::unique_ptr
             anyTime = true;
         }
     }
-    h.dMassResolution = Known(info.massResolution) && info.massResolution > 0.0 ? info.massResolution : 0.5;
+    if (Known(info.massResolution) && info.massResolution > 0.0) {
+        h.dMassResolution = info.massResolution;
+        run->resolutionBasis = RawfileResolutionBasis();
+        run->resolutionBasis.source = RawfileResolutionSource::Stored;
+    } else {
+        h.dMassResolution = ResolutionFromAnalyzers(run->scans, run->resolutionBasis);
+    }
     CopyText(h.szInstrumentDescriptor, info.instrumentModel);
     CopyText(h.szAcquisitionDate, info.startTimeStamp);
     run->software = info.software;

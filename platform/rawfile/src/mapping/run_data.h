@@ -66,7 +66,6 @@ public:
 // distinct names (RunData::activations).
 struct StoredStage {
     double mass = 0.0;
-    double exact = 0.0; // CMSReaction::GetExactMass
     double energy = 0.0;
     std::uint32_t activation = 0;
     std::int16_t charge = 0;
@@ -87,6 +86,9 @@ struct ScanRecord {
     unsigned char polarity = 1; // 1 positive, 0 negative
     unsigned char dataType = 0; // 1 profile, 0 centroid
     bool hasRange = false;      // the event's one mass range is the entry's low and high mass
+    // AnalyzerKind (mapping/analyzer.h): the analyzer its filter text names, else its instrument
+    // configuration's.
+    unsigned char analyzer = 0;
 };
 
 struct RunData {
@@ -100,6 +102,7 @@ struct RunData {
     TextPool texts;
     const char* reader = "reference";  // which reader read the run: "fast" or "reference"
     std::vector<std::string> software; // RunInfo::software
+    RawfileResolutionBasis resolutionBasis;
     // What could not be read as the run holds it; added to at open and whenever a scan is read.
     mutable RunWarnings warnings;
 
@@ -107,6 +110,9 @@ struct RunData {
     const ScanRecord* Find(int scanNumber) const;
     // The record's scan event.
     CScanEvent EventOf(const ScanRecord& record) const;
+    // The mass resolution of the record's analyzer: 0.02 or 0.5 m/z where the run tells which analyzer
+    // measured it, else (and in a run that states its resolution) the run header's.
+    double ResolutionOf(const ScanRecord& record) const;
 };
 
 // Reads the run at path. Null with an error text when the file is missing or cannot be read as a run;

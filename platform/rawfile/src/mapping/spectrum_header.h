@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "mapping/analyzer.h"
 #include "mapping/run_data.h"
 
 namespace rawfile {
@@ -53,6 +54,9 @@ struct SpectrumHeader {
     double observedLow = kUnknown, observedHigh = kUnknown;
     double tic = 0.0, basePeakMz = 0.0, basePeakIntensity = 0.0;
     long arrayLength = 0;
+    // The measuring analyzer of the instrument configuration the spectrum's first scan names (the
+    // run's default one when it names none); Unknown when the run does not tell.
+    AnalyzerKind analyzer = AnalyzerKind::Unknown;
     std::vector<PrecursorHeader> precursors;
     // Status log: parameters of the spectrum and its first scan (first spectrum only), or the items of the
     // status-log entry that the spectrum refers to.
@@ -78,13 +82,15 @@ struct Stage {
     double mass = 0.0;
     std::string activation = "cid";
     double energy = 0.0;
-    double exact = kUnknown; // the precursor element's m/z where it is finer than mass; unknown: mass
-    int charge = 0;
+    // A mass read from a filter string: half a unit of the last decimal it was written with (0.005 for
+    // "445.12"); 0 for a mass read elsewhere.
+    double rounding = 0.0;
+    int charge = 0; // the charge state of the precursor element of the same selection; 0: not known
 };
 
-// Gives the stages of a chain that a filter string names (masses with two decimals, no charge) the
-// m/z and charge of the precursor element of the same selection, where the spectrum has one.
-void RefineFromPrecursors(std::vector<Stage>& stages, const std::vector<PrecursorHeader>& precursors);
+// Gives the stages of a chain that a filter string names (which says no charge) the charge state of
+// the precursor element of the same selection, where the spectrum has one.
+void TakeCharges(std::vector<Stage>& stages, const std::vector<PrecursorHeader>& precursors);
 
 // A chain read from a filter string: the stages named before each "@" ("445.12@cid35.00").
 std::vector<Stage> FilterStages(const std::string& filter);
@@ -102,6 +108,14 @@ std::string WriteFilter(bool negative, bool profile, int msOrder, const std::vec
                         double high);
 // The number after "scan=" in a native id, or -1.
 long ScanNumberFromId(const std::string& id);
+
+// The masses of a chain read from a filter string, given the precision the spectrum's own precursor
+// elements have: a filter writes its masses with a few decimals (two, as a rule), the precursor
+// elements of the same spectrum the m/z the instrument isolated. A stage takes the mass of a precursor
+// element (its isolation target, else its selected ion, as PrecursorHeader::Mass gives it) that agrees
+// with it to the filter's last decimal; one further off (another stage, another ion) leaves it as the
+// filter wrote it.
+void RefineFilterStages(std::vector<Stage>& stages, const std::vector<PrecursorHeader>& precursors);
 
 // Chains that the filter string settles: MS1 (no stages), or a filter naming every stage with its
 // mass. Every other chain is resolved when the whole run has been read (ResolvePending).

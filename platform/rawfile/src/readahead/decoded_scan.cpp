@@ -40,7 +40,7 @@ DecodedScan DecodeScan(const RunData& run, const ScanRecord& record) {
 void HandOver(const RunData& run, const ScanRecord& record, DecodedScan decoded, CRawScan& scan) {
     scan.SetScanIndexEntry(record.entry);
     scan.SetFilterText(CString(record.filter.data())); // the texts end in a zero
-    scan.SetMassResolution(run.header.dMassResolution);
+    scan.SetMassResolution(run.ResolutionOf(record));
     const int scanNumber = record.entry.nScanNumber;
     if (decoded.failed)
         run.warnings.Add(scanNumber, run.peaks->NativeId(record.fileIndex), decoded.problem);

@@ -147,8 +147,41 @@ void ReadSpectrumParams(const pm::Spectrum& s, SpectrumHeader& h) {
             *v = 0.0;
 }
 
-SpectrumHeader HeaderOf(const pm::Spectrum& s, bool first) {
+// The kind of one analyzer component: its first analyzer term, in its own parameters or its groups.
+AnalyzerKind KindOfComponent(const pm::ParamContainer& component) {
+    for (const pm::CVParam& p : component.cvParams)
+        if (AnalyzerKind kind = AnalyzerKindOfTerm(cv::cvTermInfo(p.cvid).id); kind != AnalyzerKind::Unknown)
+            return kind;
+    for (const pm::ParamGroupPtr& group : component.paramGroupPtrs)
+        if (group)
+            for (const pm::CVParam& p : group->cvParams)
+                if (AnalyzerKind kind = AnalyzerKindOfTerm(cv::cvTermInfo(p.cvid).id);
+                    kind != AnalyzerKind::Unknown)
+                    return kind;
+    return AnalyzerKind::Unknown;
+}
+
+AnalyzerKind AnalyzerOf(const pm::InstrumentConfigurationPtr& configuration) {
+    if (!configuration)
+        return AnalyzerKind::Unknown;
+    MeasuringAnalyzer measuring;
+    for (const pm::Component& component : configuration->componentList)
+        if (component.type == pm::ComponentType_Analyzer)
+            measuring.Add(KindOfComponent(component), component.order);
+    return measuring.Kind();
+}
+
+// The configuration of a scan that names none: the run's default, else the first.
+pm::InstrumentConfigurationPtr DefaultConfiguration(const pm::MSData& msd) {
+    pm::InstrumentConfigurationPtr instrument = msd.run.defaultInstrumentConfigurationPtr;
+    if (!instrument && !msd.instrumentConfigurationPtrs.empty())
+        instrument = msd.instrumentConfigurationPtrs.front();
+    return instrument;
+}
+
+SpectrumHeader HeaderOf(const pm::Spectrum& s, bool first, AnalyzerKind defaultAnalyzer) {
     SpectrumHeader h;
+    h.analyzer = defaultAnalyzer;
     h.id = s.id;
     ReadSpectrumParams(s, h);
     h.arrayLength = (long)std::min<std::size_t>(s.defaultArrayLength, 0x7fffffff);
@@ -157,6 +190,8 @@ SpectrumHeader HeaderOf(const pm::Spectrum& s, bool first) {
         h.filter = s.userParam("filter string").value;
     if (!s.scanList.scans.empty()) {
         const pm::Scan& scan = s.scanList.scans.front();
+        if (scan.instrumentConfigurationPtr)
+            h.analyzer = AnalyzerOf(scan.instrumentConfigurationPtr);
         double seconds = kUnknown;
         for (const pm::CVParam& p : scan.cvParams) {
             if (p.cvid == cv::MS_scan_start_time && !Known(seconds))
@@ -208,9 +243,7 @@ RunInfo InfoOf(const pm::MSData& msd) {
     }
     info.startTimeStamp = msd.run.startTimeStamp;
     info.massResolution = Number(msd.run.userParam("instrument mass resolution").value);
-    pm::InstrumentConfigurationPtr instrument = msd.run.defaultInstrumentConfigurationPtr;
-    if (!instrument && !msd.instrumentConfigurationPtrs.empty())
-        instrument = msd.instrumentConfigurationPtrs.front();
+    pm::InstrumentConfigurationPtr instrument = DefaultConfiguration(msd);
     if (instrument) {
         pm::CVParam model = instrument->cvParamChild(cv::MS_instrument_model);
         if (model.cvid == cv::MS_instrument_model)
@@ -464,6 +497,7 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
     pm::SpectrumListPtr list = file->run.spectrumListPtr;
     const std::size_t total = list ? list->size() : 0;
     builder.Reserve(total);
+    const AnalyzerKind defaultAnalyzer = AnalyzerOf(DefaultConfiguration(*file));
     OpenProgress progress = CurrentOpenProgress();
     for (std::size_t i = 0; i < total; ++i) {
         pm::SpectrumPtr s;
@@ -478,7 +512,7 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
             throw std::runtime_error("in spectrum index " + std::to_string(i) + " (id \"" + id +
                                      "\"): " + e.what());
         }
-        SpectrumHeader header = HeaderOf(*s, i == 0);
+        SpectrumHeader header = HeaderOf(*s, i == 0, defaultAnalyzer);
         if (latin1)
             Latin1ToUtf8(header);
         if (format == pm::Reader_mzXML().getType())

@@ -42,8 +42,8 @@ RawfileMemberFacts RawfileAgreedFacts(const CVirtualMS& stream, std::vector<int>
             const CMSReaction& reaction = source.Reaction(i);
             const std::size_t k = (std::size_t)i;
             ++facts.scansWithStage[k];
-            if (!exact[k] && (!std::isfinite(chain[k]) || RoundsTo(reaction.GetExactMass(), chain[k])))
-                exact[k] = reaction.GetExactMass();
+            if (!exact[k] && (!std::isfinite(chain[k]) || RoundsTo(reaction.GetPrecursorMass(), chain[k])))
+                exact[k] = reaction.GetPrecursorMass();
             if (!methods[k])
                 methods[k] = reaction.m_strActivation;
             else if (*methods[k] != reaction.m_strActivation)
@@ -61,7 +61,6 @@ RawfileMemberFacts RawfileAgreedFacts(const CVirtualMS& stream, std::vector<int>
     for (std::size_t k = 0; k < (std::size_t)stages; ++k) {
         CMSReaction& stage = facts.stages[k];
         stage.SetPrecursorMass(exact[k] ? *exact[k] : chain[k]);
-        stage.SetExactMass(stage.GetPrecursorMass());
         if (facts.scansWithStage[k] == 0) {
             stage.m_strActivation = CString();
             stage.SetEnergy(unknown);

@@ -64,11 +64,15 @@ int AnalyzerOfFilter(const CString& filter) {
     return 0;
 }
 
+bool AccurateMass(const CString& filter, double massResolution) {
+    const int analyzer = AnalyzerOfFilter(filter);
+    if (analyzer != 0)
+        return analyzer > 0;
+    return massResolution > 0.0 && massResolution <= kHighResolutionLimit;
+}
+
 Tolerance ToleranceFor(const CString& filter, double massResolution, const rawfile::MergeTolerance& set) {
-    int analyzer = AnalyzerOfFilter(filter);
-    if (analyzer == 0)
-        analyzer = massResolution > 0.0 && massResolution <= kHighResolutionLimit ? 1 : -1;
-    Tolerance tolerance = analyzer > 0 ? kHighResolution : kLowResolution;
+    Tolerance tolerance = AccurateMass(filter, massResolution) ? kHighResolution : kLowResolution;
     if (set.absolute > 0.0)
         tolerance.absolute = set.absolute;
     if (set.ppm > 0.0)
@@ -187,6 +191,10 @@ std::vector<DataPeak> Union(const DataPeak* a, int na, const DataPeak* b, int nb
 }
 
 } // namespace
+
+bool CRawScan::IsAccurateMass() const {
+    return AccurateMass(m_strFilter, m_dMassResolution);
+}
 
 CRawScan& CRawScan::operator+=(const CRawScan& other) {
     if (this == &other) { // a += a: sum with a copy taken before this one changes
