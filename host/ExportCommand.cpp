@@ -26,7 +26,8 @@ struct ExportArgs {
     std::string output;
     std::string format; // empty: from the output's extension
     bool all = false;
-    std::string kind; // empty: composites and total composites with --all, the item's own kind without
+    std::string kind;       // composites and total composites with --all, the item's own kind without
+    bool kindGiven = false; // --kind was given (an empty one is refused, not taken for none)
 };
 
 enum class ExportFormat { Mzml, Mgf, Msp };
@@ -45,8 +46,8 @@ ExportFormat ChooseFormat(const ExportArgs& args) {
 void RunExport(ExportArgs args) {
     const ExportFormat format = ChooseFormat(args);
     const std::optional<SpectrumKinds> kinds =
-        args.kind.empty() ? std::nullopt
-                          : std::optional<SpectrumKinds>(SpectrumKinds::Parse(args.kind, "--kind"));
+        args.kindGiven ? std::optional<SpectrumKinds>(SpectrumKinds::Parse(args.kind, "--kind"))
+                       : std::nullopt;
     if (args.all) {
         if (!args.text.empty())
             throw UsageError(
@@ -119,7 +120,8 @@ void AddExportCommand(CLI::App& app) {
         ->add_option("--kind", args->kind,
                      "Which spectra: single, average, composite, total or all, several with commas; with "
                      "TEXT the item must be one of them")
-        ->type_name("KINDS");
+        ->type_name("KINDS")
+        ->each([args](const std::string&) { args->kindGiven = true; });
     command
         ->add_option("--format", args->format, "What to write when the name does not say: mzml, mgf or msp")
         ->type_name("FORMAT");

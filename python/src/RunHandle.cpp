@@ -263,9 +263,9 @@ void RunHandle::Export(const std::string& label, const std::string& output) {
                                                      host::LibraryRecord(*session, run, spectrum, label)));
 }
 
-std::size_t RunHandle::ExportAll(const std::string& output, const std::string& kind) {
+std::size_t RunHandle::ExportAll(const std::string& output, const std::optional<std::string>& kind) {
     const host::SpectrumKinds kinds =
-        kind.empty() ? host::SpectrumKinds() : host::SpectrumKinds::Parse(kind, "kind");
+        kind ? host::SpectrumKinds::Parse(*kind, "kind") : host::SpectrumKinds();
     const ExportFormat format = CheckedOutput(output, m_path);
     std::lock_guard<std::mutex> hold(m_lock);
     const host::OpenRun& run = Session().Run();

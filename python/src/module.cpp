@@ -590,7 +590,7 @@ file that cannot be written.)")
                 std::size_t written = 0;
                 {
                     py::gil_scoped_release release;
-                    written = handle.ExportAll(output, kind.value_or(std::string()));
+                    written = handle.ExportAll(output, kind);
                 }
                 WarnDamagedScans(handle);
                 return written;

@@ -196,6 +196,10 @@ TEST(HostLibraryExport, FormatFollowsTheNameOrTheOption) {
         {{"export", SmallRun(), "--all", "--kind", "averages", "-o", dir + "/x.mzML"},
          "msnav: --kind: 'averages' is not a kind of spectrum: give single, average, composite, total or all "
          "(several with commas)\n"},
+        {{"export", SmallRun(), "--all", "--kind", "", "-o", dir + "/x.mzML"},
+         "msnav: --kind: an empty kind is not a kind of spectrum: give single, average, composite, total or "
+         "all "
+         "(several with commas)\n"},
     };
     for (const Refusal& r : refusals) {
         ProcessResult result = RunMsnav(r.args);

@@ -81,11 +81,12 @@ def test_refusals_carry_the_command_lines_messages(msnav, cli, runs, sample, tmp
     [
         (lambda run, d: run.export(COMPOSITE, d / "x.txt"), "names no format"),
         (lambda run, d: run.export_all(d / "x.mzML", kind="averages"), "'averages' is not a kind of spectrum"),
+        (lambda run, d: run.export_all(d / "x.mzML", kind=""), "an empty kind is not a kind of spectrum"),
         (lambda run, d: run.export(COMPOSITE, "-"), "give the file to write"),
         (lambda run, d: run.export(COMPOSITE, ""), "give the file to write"),
         (lambda run, d: run.export(COMPOSITE + "\x00", d / "x.mgf"), "NUL"),
     ],
-    ids=["suffix", "kind", "stdout", "empty", "nul"],
+    ids=["suffix", "kind", "empty-kind", "stdout", "empty", "nul"],
 )
 def test_outputs_that_cannot_be_asked_for_are_value_errors(msnav, sample, tmp_path, call, message):
     with msnav.Run(sample) as run:
