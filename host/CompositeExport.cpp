@@ -65,10 +65,13 @@ bool AddSpectrumToRun(CMzmlRunWriter& writer, HostSession& session, const Rebuil
     }
     CScanEvent event;
     event.m_cMSOrder = (signed char)std::clamp(facts.msLevel, 1, 127);
-    event.m_cPolarity = facts.polarity == "negative"                       ? 0
-                        : facts.polarity == "positive"                     ? 1
-                        : spectrum.filter.find(" - ") != std::string::npos ? 0
-                                                                           : 1;
+    // Where the member scans differ, the filter text's polarity field, which opens it ("- c NSI ...").
+    const bool negativeFilter =
+        spectrum.filter.rfind("- ", 0) == 0 || spectrum.filter.find(" - ") != std::string::npos;
+    event.m_cPolarity = facts.polarity == "negative"   ? 0
+                        : facts.polarity == "positive" ? 1
+                        : negativeFilter               ? 0
+                                                       : 1;
     event.m_cDataType = scan.IsProfile() ? 1 : 0;
     event.NumReactions((int)facts.precursors.size());
     for (std::size_t i = 0; i < facts.precursors.size(); ++i) {
