@@ -116,8 +116,7 @@ void AddExportCommand(CLI::App& app) {
         "--all", args->all,
         "Every spectrum of the kinds (--kind; composites and total composites by default) of the "
         "run, in the order of msnav filters (single spectra after, by scan), into one file: a library, or "
-        "one "
-        "mzML run");
+        "one mzML run");
     command
         ->add_option("--kind", args->kind,
                      "Which spectra: single, average, composite, total or all, several with commas; with "
