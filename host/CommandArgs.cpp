@@ -9,8 +9,26 @@
 #include "host/Ranges.h"
 #include "host/RunWarnings.h"
 #include "rawfile/rawfile.h"
+#include "util/printable.h"
 
 namespace msnav::host {
+
+CLI::Validator DecimalNumber() {
+    return CLI::Validator(
+        [](std::string& text) {
+            // The parser converts in base 0 (C's strtol), which takes a leading 0 for octal and "0x"
+            // for hexadecimal; people type numbers in decimal.
+            std::size_t at = text.size() > 1 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+            const std::size_t digits = at;
+            if (text.size() == digits || text.find_first_not_of("0123456789", digits) != std::string::npos)
+                return "expected a whole number in decimal digits, got " + Quoted(text);
+            while (at + 1 < text.size() && text[at] == '0')
+                ++at;
+            text = (text[0] == '-' ? "-" : "") + text.substr(at);
+            return std::string();
+        },
+        "", "decimal");
+}
 
 CLI::Option* AddRunArgument(CLI::App* command, std::string& run) {
     // Which reader opens the run: set while the arguments are parsed, before anything opens it.
@@ -28,6 +46,7 @@ CLI::Option* AddRunArgument(CLI::App* command, std::string& run) {
             "Threads that read the run's spectrum headers and decode the scans of composites (default: "
             "as many as the processors allow; 1: no threads)")
         ->type_name("N")
+        ->transform(DecimalNumber())
         ->check(CLI::Range(1, kRawfileMaxReaderThreads));
     AddReadingOptions(command);
     // An empty RUN is a mistake (an unset variable in a script, say), not a request for the sample.
@@ -92,7 +111,7 @@ void PrintWarnings(const std::vector<std::string>& warnings) {
     if (!warnings.empty())
         ClearProgressLine();
     for (const std::string& warning : warnings)
-        std::fprintf(stderr, "msnav: warning: %s\n", warning.c_str());
+        std::fprintf(stderr, "msnav: warning: %s\n", util::PrintableText(warning).c_str());
 }
 
 void ShiftRunAndText(std::string& run, std::string& text) {

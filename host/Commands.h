@@ -16,6 +16,7 @@ void AddExportCommand(CLI::App& app);
 void AddPrintCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
 void AddViewCommand(CLI::App& app);
+void AddSearchCommand(CLI::App& app);
 
 // The optional RUN argument every command takes first.
 CLI::Option* AddRunArgument(CLI::App* command, std::string& run);
@@ -30,6 +31,10 @@ struct DiscoveryArgs {
 void AddDiscoveryOptions(CLI::App* command, DiscoveryArgs& args);
 // Checks and converts them; throws UsageError naming the option.
 DiscoveryOptions ParseDiscoveryArgs(const DiscoveryArgs& args);
+
+// For whole-number options: takes decimal digits only, so that "010" is ten (not octal eight) and
+// "0x1F90" is refused, and hands the number on without its leading zeros. Add it before any range check.
+CLI::Validator DecimalNumber();
 
 // Refuses an empty path (an unset variable in a script, say) instead of taking it for standard output.
 CLI::Validator NonEmptyPath(const std::string& what);

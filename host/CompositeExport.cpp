@@ -123,7 +123,7 @@ std::string WriteCompositeMzml(HostSession& session, const OpenRun& run, const R
     plotted.SetFilterText(session.Engine().SpectrumFilter());
     CrawDisplaySet display;
     FillDisplaySet(display, run.file.get(), &plotted, spectrum, session.Engine().MassTolerance());
-    if (session.Engine().ExportCompositeSpectrum(CString(path.c_str()), &display))
+    if (session.Engine().ExportCompositeSpectrum(AfxPathToCString(path), &display))
         return std::string();
     // The engine reports only that it failed; the raw-file layer keeps why.
     const std::string reason = RawfileGetLastWriteError().ToUtf8();

@@ -6,6 +6,7 @@
 #include "host/OutputTargets.h"
 #include "host/RunWarnings.h"
 #include "host/documents/Documents.h"
+#include "util/printable.h"
 
 namespace msnav::host {
 namespace {
@@ -28,7 +29,7 @@ void RunFilters(const FiltersArgs& args) {
         out = DocumentText(FiltersDocument(session));
     } else {
         for (const std::string& filter : session.Filters())
-            out += filter + "\n";
+            out += util::PrintableText(filter) + "\n";
     }
     ReportRunWarnings(session.Run());
     WriteTextOutput(args.output.output, out);

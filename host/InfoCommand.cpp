@@ -9,6 +9,7 @@
 #include "host/ReportFormats.h"
 #include "host/RunWarnings.h"
 #include "host/documents/Documents.h"
+#include "util/printable.h"
 
 namespace msnav::host {
 namespace {
@@ -21,7 +22,9 @@ struct InfoArgs {
 std::string Line(const std::string& name, const std::string& value) {
     std::string padded = name + ":";
     padded.resize(std::max<std::size_t>(padded.size() + 1, 18), ' ');
-    return padded + value + "\n";
+    // Names and texts from the run (the instrument model, software names, the file's own name) may hold
+    // anything; each stays on its line.
+    return padded + util::PrintableText(value) + "\n";
 }
 
 std::string RangeOrNone(const std::optional<Range>& range, int decimals, const std::string& unit) {

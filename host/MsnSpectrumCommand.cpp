@@ -132,7 +132,8 @@ void AddSpectrumCommand(CLI::App& app) {
         ->type_name("");
     command
         ->add_option("--scan", args->scan, "Show scan number N of the run, of any MS order, instead of TEXT")
-        ->type_name("N");
+        ->type_name("N")
+        ->transform(DecimalNumber());
     command
         ->add_option("--item", args->item,
                      "Show the item at PATH of the tree by mass instead of TEXT: its positions among its "

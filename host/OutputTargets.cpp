@@ -117,7 +117,17 @@ std::string ChooseOutputFormat(const std::string& formatOption, const std::strin
     struct stat target {};
     if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode))
         return fallback;
-    const std::string extension = Lower(fs::path(path).extension().string());
+    // ".mgf" alone is a name that says its format, though the path library sees no extension in it.
+    const std::string fileName = fs::path(path).filename().string();
+    const std::string extension =
+        Lower(fileName.size() > 1 && fileName[0] == '.' && fileName.find('.', 1) == std::string::npos
+                  ? fileName
+                  : fs::path(path).extension().string());
+    // A name without an extension says nothing against the default: it gets it, as standard output does.
+    if (extension.empty() && !fileName.empty()) {
+        CheckWritableDestination(path);
+        return fallback;
+    }
     for (const OutputFormat& format : formats)
         for (const std::string& known : format.extensions)
             if (known == extension)

@@ -17,6 +17,7 @@
 #include "host/PlotAxes.h"
 #include "host/PlotShapes.h"
 #include "host/ReportFormats.h"
+#include "util/printable.h"
 
 namespace msnav::host {
 namespace {
@@ -83,17 +84,21 @@ Frame FrameFor(const PlotData& plot) {
     return frame;
 }
 
+// Texts come from the run (its file name, filter strings): cairo takes only valid UTF-8 and would fail
+// the whole plot on a file name in another encoding, so each is drawn as it is printed, escaped.
 void Text(cairo_t* cr, const std::string& text, double x, double y, double alignX, double alignY) {
+    const std::string shown = util::PrintableText(text);
     cairo_text_extents_t extents;
-    cairo_text_extents(cr, text.c_str(), &extents);
+    cairo_text_extents(cr, shown.c_str(), &extents);
     cairo_move_to(cr, x - extents.x_advance * alignX - extents.x_bearing * (1.0 - alignX),
                   y - extents.height * alignY - extents.y_bearing);
-    cairo_show_text(cr, text.c_str());
+    cairo_show_text(cr, shown.c_str());
 }
 
 double TextWidth(cairo_t* cr, const std::string& text) {
+    const std::string shown = util::PrintableText(text);
     cairo_text_extents_t extents;
-    cairo_text_extents(cr, text.c_str(), &extents);
+    cairo_text_extents(cr, shown.c_str(), &extents);
     return extents.x_advance;
 }
 

@@ -13,6 +13,7 @@
 #include "host/RunWarnings.h"
 #include "host/TreeText.h"
 #include "host/documents/RunSession.h"
+#include "util/printable.h"
 
 namespace msnav::host {
 namespace {
@@ -50,8 +51,10 @@ void RunPrint(const PrintArgs& args) {
     PrintWarnings(session.Warnings());
     CTreeCtrl& tree = session.ShowTree(view, false);
     ReportRunWarnings(session.Run());
-    // The run's file name is the title a user would want on the pages when none is given.
-    std::string title = args.title.empty() ? FileNameOf(path) : args.title;
+    // The run's file name is the title a user would want on the pages when none is given; shown as
+    // messages show it, so that a line break in it cannot add title lines and a name in another
+    // encoding keeps its bytes readable.
+    std::string title = args.title.empty() ? util::PrintableText(FileNameOf(path)) : args.title;
     // The summary of the view by experiment holds only the date line: its items go under the title,
     // and the date follows them.
     if (args.byExperiment)

@@ -42,7 +42,7 @@ private:
 };
 
 AFX_PRINT_HOST PdfHost(const std::string& path, std::function<void(long long)> pageDone) {
-    AFX_PRINT_HOST pdf = AfxPrintToPdfHost(CString(path.c_str()));
+    AFX_PRINT_HOST pdf = AfxPrintToPdfHost(AfxPathToCString(path));
     if (!pageDone)
         return pdf;
     AFX_PRINT_HOST counting = pdf;

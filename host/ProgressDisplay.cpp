@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "util/printable.h"
+
 namespace msnav::host {
 namespace {
 
@@ -45,7 +47,7 @@ void ClearLineOnSignals() {
 
 // "\r" returns to the line's start and "\033[K" clears what a longer earlier line left.
 void DrawLocked(std::FILE* out, const std::string& line) {
-    std::fprintf(out, "\r%s\033[K", line.c_str());
+    std::fprintf(out, "\r%s\033[K", util::PrintableText(line).c_str());
     std::fflush(out);
     if (g_lineOn != out) {
         const int fd = ::fileno(out);

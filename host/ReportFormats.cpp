@@ -6,6 +6,7 @@
 #include "host/HostError.h"
 #include "host/documents/SpectrumDocument.h"
 #include "host/library/LibraryText.h"
+#include "util/printable.h"
 
 namespace msnav::host {
 namespace {
@@ -82,10 +83,12 @@ std::string ShortestNumber(double value) {
 }
 
 std::string FormatReportText(const SpectrumReport& report) {
+    using util::PrintableText;
+    // Texts from the run (a filter string may hold any character reference) stay on their lines.
     std::string out;
     out += "Kind:    " + report.kind + "\n";
-    out += "Item:    " + report.item + "\n";
-    out += "Filter:  " + report.filter + "\n";
+    out += "Item:    " + PrintableText(report.item) + "\n";
+    out += "Filter:  " + PrintableText(report.filter) + "\n";
     const SpectrumMembers& members = report.members;
     out += "Scans:   " + std::to_string(members.scans.size()) +
            (members.scans.empty() ? "" : " (" + MemberScanList(members.scans) + ")") + "\n";
@@ -96,7 +99,8 @@ std::string FormatReportText(const SpectrumReport& report) {
            "\n";
     out += "Labels:  " + std::to_string(report.labels.size()) + "\n";
     for (const ReportLabel& label : report.labels)
-        out += Printf("%14.4f", label.mass) + Printf("%16.2f", label.intensity) + "  " + label.text + "\n";
+        out += Printf("%14.4f", label.mass) + Printf("%16.2f", label.intensity) + "  " +
+               PrintableText(label.text) + "\n";
     const std::string mixed = MixedDataNote(members);
     out += "Peaks:   " + std::to_string(report.peaks.size()) +
            (report.profile  ? " (profile)"

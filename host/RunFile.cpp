@@ -72,7 +72,7 @@ OpenRun OpenRunFile(const std::string& path, RawfileOptions options) {
         ProgressDisplay display(stderr, FileNameOf(path));
         if (!options.progress && ::isatty(STDERR_FILENO) == 1)
             options.progress = [&display](long done, long total) { display.Update(done, total); };
-        run.file = std::make_unique<CRawfile>(CString(path.c_str()), 0, options);
+        run.file = std::make_unique<CRawfile>(AfxPathToCString(path), 0, options);
     }
     if (run.file->GetOpenError() != 0) {
         std::string why = run.file->GetOpenErrorText().ToUtf8();

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/Commands.h"
 #include "host/HostError.h"
 #include "host/ProgressDisplay.h"
+#include "util/printable.h"
 
 namespace msnav::host {
 namespace {
@@ -22,6 +24,7 @@ void AddReadingOptions(CLI::App* command) {
                 std::to_string(kRawfileDefaultMemoryBudget >> 20) +
                 "); a scan that needs more is reported as damaged")
         ->type_name("MB")
+        ->transform(DecimalNumber())
         ->check(CLI::Range((std::size_t)1, (std::size_t)1 << 30));
 }
 
@@ -50,7 +53,7 @@ void ReportRunWarnings(const OpenRun& run) {
     if (!lines.empty())
         ClearProgressLine();
     for (const std::string& line : lines)
-        std::fprintf(stderr, "msnav: %s\n", line.c_str());
+        std::fprintf(stderr, "msnav: %s\n", util::PrintableText(line).c_str());
     if (g_strict && !lines.empty())
         throw HostError("run " + Quoted(run.path) + " has damaged or incomplete scans (--strict)");
 }

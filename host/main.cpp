@@ -6,12 +6,14 @@
 #include <new>
 
 #include "afx/exception.h"
+#include "afx/source_date.h"
 #include "afx/string.h"
 #include "host/Commands.h"
 #include "host/HostError.h"
 #include "host/PlotRenderer.h"
 #include "host/ProgressDisplay.h"
 #include "host/documents/LabelMatch.h"
+#include "util/printable.h"
 
 #ifndef MSNAV_VERSION
 #error "MSNAV_VERSION must give the program's version"
@@ -22,7 +24,8 @@ namespace {
 int Fail(const std::string& message, int status) {
     // A progress line still drawn would run into the message.
     msnav::host::ClearProgressLine();
-    std::fprintf(stderr, "msnav: %s\n", message.c_str());
+    // Messages quote file names and run contents: they stay one line that cannot talk to the terminal.
+    std::fprintf(stderr, "msnav: %s\n", msnav::util::PrintableText(message).c_str());
     return status;
 }
 
@@ -77,13 +80,22 @@ int Run(int argc, char** argv) {
     msnav::host::AddPrintCommand(app);
     msnav::host::AddInfoCommand(app);
     msnav::host::AddViewCommand(app);
+    msnav::host::AddSearchCommand(app);
+
+    // A malformed SOURCE_DATE_EPOCH fails the command before it does anything (help and version still
+    // answer).
+    app.parse_complete_callback([] {
+        if (const std::string problem = msnav::SourceDateEpochProblem(); !problem.empty())
+            throw msnav::host::UsageError(problem);
+    });
 
     try {
         // The parser would only say that a command is required; name the word it did not know.
         if (argc > 1 && argv[1][0] != '-' &&
             app.get_subcommands([&](CLI::App* c) { return c->get_name() == argv[1]; }).empty())
-            throw msnav::host::UsageError("unknown command '" + std::string(argv[1]) +
-                                          "' (commands: tree, filters, spectrum, export, print, info, view)");
+            throw msnav::host::UsageError(
+                "unknown command '" + std::string(argv[1]) +
+                "' (commands: tree, filters, spectrum, export, print, info, view, search)");
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // Help and version end the parse with status 0 and print on standard output.

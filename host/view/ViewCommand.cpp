@@ -22,6 +22,7 @@ struct ViewArgs {
     std::string address = "127.0.0.1";
     int port = 0;
     bool open = false;
+    std::vector<std::string> allowHosts;
 };
 
 // Starts the desktop's browser on the address without a shell between; a browser that cannot be
@@ -57,15 +58,22 @@ void RunView(const ViewArgs& args) {
     sigaddset(&stopping, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
 
-    view::ViewServer server(runs);
+    // Anything but loopback makes the runs readable from other machines: said, as the user chose it.
+    const bool loopback =
+        args.address.rfind("127.", 0) == 0 || args.address == "::1" || args.address == "localhost";
+    // Names are taken for what others call this machine: on loopback no one else can connect, and a name
+    // taken there would only serve a page that had it resolve to this machine.
+    if (!args.allowHosts.empty() && loopback)
+        throw UsageError("--allow-host " + args.allowHosts.front() + ": other machines cannot reach " +
+                         args.address + "; name the address they reach with --address");
+    view::ViewServer server(runs, args.allowHosts);
     int port = server.Bind(args.address, args.port);
     std::string host = args.address.find(':') != std::string::npos ? "[" + args.address + "]" : args.address;
     std::string url = "http://" + host + ":" + std::to_string(port) + "/";
     std::printf("msnav view: %zu run%s at %s (Ctrl-C stops)\n", runs.size(), runs.size() == 1 ? "" : "s",
                 url.c_str());
     std::fflush(stdout);
-    // Anything but loopback makes the runs readable from other machines: said, as the user chose it.
-    if (args.address.rfind("127.", 0) != 0 && args.address != "::1" && args.address != "localhost")
+    if (!loopback)
         std::fprintf(stderr, "msnav view: listening on %s: other machines that reach it can read the runs\n",
                      args.address.c_str());
     if (args.open)
@@ -102,10 +110,24 @@ void AddViewCommand(CLI::App& app) {
         ->add_option("--address", args->address,
                      "The address to listen on (default 127.0.0.1: this machine only). Another address "
                      "lets other machines read the runs")
-        ->type_name("ADDR");
+        ->type_name("ADDR")
+        ->check(NonEmptyPath("the address"));
     command->add_option("--port", args->port, "The port to listen on (default: a free one)")
         ->type_name("PORT")
+        ->transform(DecimalNumber())
         ->check(CLI::Range(0, 65535));
+    command
+        ->add_option("--allow-host", args->allowHosts,
+                     "With --address other than loopback: also answer browsers that reach this machine by "
+                     "NAME (its name on the network, say); may be given more than once")
+        ->type_name("NAME")
+        ->check(CLI::Validator(
+            [](std::string& name) {
+                return name.empty() || name.find_first_of(":/[] ") != std::string::npos
+                           ? "expected a host name without port, got '" + name + "'"
+                           : std::string();
+            },
+            "", "host name"));
     command->add_flag("--open", args->open, "Start the desktop's web browser on the address");
     command->callback([args] { RunView(*args); });
 }

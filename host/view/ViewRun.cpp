@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/view/RunAnalysis.h"
+#include "util/printable.h"
 
 namespace msnav::host::view {
 
@@ -69,7 +70,7 @@ void ViewRun::Open() {
     }
     // The page shows it too; the terminal that started the server hears it at once.
     if (state == RunState::Failed)
-        std::fprintf(stderr, "msnav view: %s\n", error.c_str());
+        std::fprintf(stderr, "msnav view: %s\n", util::PrintableText(error).c_str());
     std::lock_guard<std::mutex> lock(m_lock);
     m_state = state;
     m_error = error;

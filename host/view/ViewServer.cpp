@@ -1,18 +1,17 @@
 #include "host/view/ViewServer.h"
 
-#include <arpa/inet.h>
 #include <charconv>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <thread>
 #include <unistd.h>
 
 #include "afx/exception.h"
 #include "host/OutputTargets.h"
+#include "host/view/ContentDisposition.h"
+#include "host/view/HostHeader.h"
 #include "host/view/PageFiles.h"
 #include "host/view/RunRequests.h"
 #include "host/view/TreeIcons.h"
@@ -38,7 +37,7 @@ void SendError(httplib::Response& response, int status, const std::string& messa
 void SendReply(httplib::Response& response, Reply reply) {
     response.status = 200;
     if (!reply.fileName.empty())
-        response.set_header("Content-Disposition", "attachment; filename=\"" + reply.fileName + "\"");
+        response.set_header("Content-Disposition", ContentDisposition(reply.fileName));
     response.set_content(std::move(reply.body), reply.contentType.c_str());
 }
 
@@ -64,26 +63,6 @@ nlohmann::json StatusJson(const ViewRun& run) {
     if (!status.error.empty())
         json["error"] = status.error;
     return json;
-}
-
-// Whether a request's Host header names this machine by an address, "localhost" or its own name. A
-// page of another site that has its domain name resolve to this machine (DNS rebinding) sends that name
-// and is refused, so it cannot read the runs through the visitor's browser.
-bool HostHeaderIsLocal(const std::string& host) {
-    if (host.empty())
-        return true; // not sent by browsers, which are what the check is about
-    std::string name = host;
-    if (name.front() == '[') // an IPv6 literal, "[::1]:port"
-        return name.find(']') != std::string::npos;
-    if (std::size_t colon = name.rfind(':'); colon != std::string::npos)
-        name.erase(colon);
-    if (name == "localhost")
-        return true;
-    in_addr v4{};
-    if (inet_pton(AF_INET, name.c_str(), &v4) == 1)
-        return true;
-    char own[256] = "";
-    return gethostname(own, sizeof own - 1) == 0 && own[0] != '\0' && name == own;
 }
 
 // The errors the HTTP library answers by itself, before a request reaches Route.
@@ -123,7 +102,8 @@ std::vector<std::string> RunIdentifiers(const std::vector<std::string>& runPaths
     return ids;
 }
 
-ViewServer::ViewServer(const std::vector<std::string>& runPaths) {
+ViewServer::ViewServer(const std::vector<std::string>& runPaths, std::vector<std::string> allowedHosts)
+    : m_allowedHosts(std::move(allowedHosts)), m_hostCheck(0, m_allowedHosts) {
     // The files the engine writes (exports, printed pages) before they are sent: removed when the server
     // goes.
     m_tempFolder = MakePrivateTemporaryFolder("msnav-view-");
@@ -142,12 +122,6 @@ ViewServer::ViewServer(const std::vector<std::string>& runPaths) {
          {"Content-Security-Policy",
           "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'"}});
     m_server.set_payload_max_length(64 * 1024);
-    // The library's default lets a second socket bind the same port (SO_REUSEPORT), so that another
-    // process could take over part of the connections; only a quick restart is allowed here.
-    m_server.set_socket_options([](socket_t socket) {
-        int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
     m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         Route(request, response);
     });
@@ -168,38 +142,29 @@ ViewServer::ViewServer(const std::vector<std::string>& runPaths) {
 
 ViewServer::~ViewServer() {
     // Serve has returned, or never ran on this server (another thread cannot be serving it now).
-    m_stopping = true;
-    m_server.stop();
+    m_gate.Stop();
     m_runs.clear();
     std::error_code ec;
     fs::remove_all(m_tempFolder, ec);
 }
 
 int ViewServer::Bind(const std::string& address, int port) {
-    int bound =
-        port == 0 ? m_server.bind_to_any_port(address) : (m_server.bind_to_port(address, port) ? port : -1);
+    const int bound = m_gate.Bind(address, port);
     if (bound <= 0)
         throw HostError(port == 0 ? "cannot listen on " + address + " (not an address of this machine?)"
                                   : "cannot listen on " + address + " port " + std::to_string(port) +
                                         " (in use, or not an address of this machine?)");
-    m_bound = true;
+    m_hostCheck = HostCheck(bound, m_allowedHosts);
     return bound;
 }
 
 void ViewServer::Serve() {
-    if (m_bound && !m_stopping)
-        m_server.listen_after_bind();
-    m_served = true;
+    m_gate.Serve(
+        [this](httplib::Stream& stream, bool closeAfter) { return m_server.Answer(stream, closeAfter); });
 }
 
 void ViewServer::Stop() {
-    m_stopping = true;
-    // The server's stop does nothing until its listening loop runs: a signal that comes between Bind
-    // and Serve (the address is printed in between) would be lost, and the server would serve on.
-    // So wait for the loop to run, or for Serve to return without one (never, when not bound).
-    while (m_bound && !m_server.is_running() && !m_served)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    m_server.stop();
+    m_gate.Stop();
 }
 
 ViewRun& ViewServer::FindRun(const std::string& id) {
@@ -215,8 +180,11 @@ std::string ViewServer::TemporaryPath(const std::string& suffix) {
 
 void ViewServer::Route(const httplib::Request& request, httplib::Response& response) {
     try {
-        if (!HostHeaderIsLocal(request.get_header_value("Host")))
-            throw ApiError(421, "requests must name this machine by its address, not " +
+        // Two Host headers name no one host (HTTP asks for 400).
+        if (request.get_header_value_count("Host") > 1)
+            throw ApiError(400, "the request has more than one Host header");
+        if (!m_hostCheck.Accepts(request.get_header_value("Host")))
+            throw ApiError(421, "requests must name this machine by its address and port, not " +
                                     Quoted(request.get_header_value("Host")));
         const std::string& path = request.path;
         if (const PageFile* file = FindPageFile(path)) {

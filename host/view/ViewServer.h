@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/view/ConnectionGate.h"
+#include "host/view/HostHeader.h"
 #include "host/view/ViewRun.h"
 
 namespace msnav::host::view {
@@ -13,8 +15,9 @@ namespace msnav::host::view {
 class ViewServer {
 public:
     // Starts opening every run in the background; run names become their identifiers in the URLs
-    // (made unique and safe). Throws HostError when a folder for temporary files cannot be made.
-    explicit ViewServer(const std::vector<std::string>& runPaths);
+    // (made unique and safe). Requests that name the machine by one of allowedHosts are answered too
+    // (host/view/HostHeader.h). Throws HostError when a folder for temporary files cannot be made.
+    explicit ViewServer(const std::vector<std::string>& runPaths, std::vector<std::string> allowedHosts = {});
     ~ViewServer();
     ViewServer(const ViewServer&) = delete;
     ViewServer& operator=(const ViewServer&) = delete;
@@ -40,10 +43,18 @@ private:
     std::vector<std::string> m_icons; // PNG images by image index
     std::string m_tempFolder;
     std::atomic<unsigned> m_tempCounter{0};
-    httplib::Server m_server;
-    bool m_bound = false;
-    std::atomic<bool> m_stopping{false};
-    std::atomic<bool> m_served{false}; // Serve has returned
+    std::vector<std::string> m_allowedHosts;
+    HostCheck m_hostCheck; // with the port once bound
+    // The HTTP library parses requests and writes answers; the gate owns the sockets and the threads.
+    class Answerer : public httplib::Server {
+    public:
+        bool Answer(httplib::Stream& stream, bool closeAfter) {
+            bool closed = false;
+            return process_request(stream, closeAfter, closed, nullptr) && !closed;
+        }
+    };
+    Answerer m_server;
+    ConnectionGate m_gate;
 };
 
 // Identifiers for runs: the file name, with every character outside letters, digits, '.', '-' and

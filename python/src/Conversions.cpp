@@ -19,8 +19,15 @@ py::object ToPython(const nlohmann::json& value) {
             list[i++] = ToPython(member);
         return list;
     }
-    case nlohmann::json::value_t::string:
-        return py::str(value.get_ref<const std::string&>());
+    case nlohmann::json::value_t::string: {
+        // Documents name the run by its path, whose bytes need not be UTF-8: they come back as
+        // os.fsdecode gives them (undecodable bytes as surrogates), as Run.path does.
+        const std::string& text = value.get_ref<const std::string&>();
+        PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), (Py_ssize_t)text.size(), "surrogateescape");
+        if (decoded == nullptr)
+            throw py::error_already_set();
+        return py::reinterpret_steal<py::str>(decoded);
+    }
     case nlohmann::json::value_t::boolean:
         return py::bool_(value.get<bool>());
     case nlohmann::json::value_t::number_integer:

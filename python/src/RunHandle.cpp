@@ -153,6 +153,14 @@ void RunHandle::Close() {
     }
 }
 
+std::vector<host::HitRow> RunHandle::Search(const search::SpectralLibrary& library,
+                                            const host::RunSearchRequest& request) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    host::RunSession& session = Session();
+    ThreadScope scope(&session.Session().MainWindow());
+    return host::SearchRun(session, library, request);
+}
+
 host::RunSession& RunHandle::Session() {
     if (!m_session)
         throw RunClosed(m_path);

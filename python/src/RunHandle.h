@@ -17,6 +17,7 @@
 #include "host/HostError.h"
 #include "host/MsnSpectrumReport.h"
 #include "host/documents/RunSession.h"
+#include "host/search/SearchRun.h"
 #include "rawfile/rawfile.h"
 
 namespace msnav::python {
@@ -103,6 +104,10 @@ public:
     // Every composite and total composite of the run, in tree order, into one MGF or MSP library
     // (export --all). Returns how many spectra it wrote.
     std::size_t ExportAll(const std::string& output, const std::optional<std::string>& kind);
+
+    // The hits of the run's spectra in the library, as msnav search finds them.
+    std::vector<host::HitRow> Search(const search::SpectralLibrary& library,
+                                     const host::RunSearchRequest& request);
 
 private:
     host::RunSession& Session();

@@ -20,6 +20,7 @@
 #include "host/documents/Documents.h"
 #include "python/src/Conversions.h"
 #include "python/src/RunHandle.h"
+#include "python/src/SearchBindings.h"
 
 #ifndef MSNAV_VERSION
 #error "MSNAV_VERSION must give the module's version"
@@ -281,7 +282,8 @@ constexpr const char* kRunDoc =
 
 Run(path, tolerance=None, time=None, mass=None, backend="fast", threads=None)
 
-path       the run, an mzML or mzXML file (str or os.PathLike).
+path       the run, an mzML or mzXML file (str, bytes or os.PathLike; a name that is not UTF-8
+           opens by its own bytes, as os.fsencode gives them).
 tolerance  mass tolerance in m/z that groups precursors (a number, or a text such as "0.02"; a
            tolerance in ppm is refused); None: the run's mass resolution.
 time       retention-time window in minutes: "START:END" or (start, end); either side may be None
@@ -678,4 +680,5 @@ label      a TreeItem of this run's tree(), which opens as itself (also an avera
 normalize  normalise the components of a composite before they are summed.
 Raises msnav.Error when the label names no item of the run (naming the nearest labels), an item
 that gives no spectrum, or a scan the run does not hold.)");
+    AddSearchBindings(m, run);
 }

@@ -62,6 +62,34 @@ TEST(CString, Utf8RoundTrip) {
     EXPECT_EQ(bytes, "A\xC3\xA9\xE2\x82\xAC\xF4\x8F\xBF\xBF");
 }
 
+// File names in any encoding come back byte for byte; valid UTF-8 reads as its characters.
+TEST(CString, PathsKeepTheirBytes) {
+    struct Case {
+        std::string path;
+        std::wstring wide; // empty: not checked
+    } cases[] = {
+        {"/data/run.mzML", L"/data/run.mzML"},
+        {"/data/caf\xc3\xa9 \xe2\x82\xac.mzML", L"/data/caf\u00e9 \u20ac.mzML"},
+        {"caf\xe9 run.mzML", std::wstring(L"caf") + wchar_t(0xDCE9) + L" run.mzML"}, // Latin-1
+        {"donn\xe9"
+         "es/\xff\xfe\x80.mzML",
+         L""},
+        {"cut \xe2\x82", L""},                             // a sequence cut short
+        {"overlong \xc0\xaf surrogate \xed\xa0\x80", L""}, // not valid UTF-8, kept as bytes
+        {"\xf0\x9f\x94\xac/x", L"\U0001F52C/x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const CString wide = AfxPathToCString(c.path);
+        if (!c.wide.empty()) {
+            EXPECT_EQ(wide.str(), c.wide);
+        }
+        EXPECT_EQ(AfxPathFromCString(wide), c.path);
+        // As text, always valid UTF-8: the kept bytes read as U+FFFD.
+        EXPECT_EQ(CString(wide.ToUtf8().c_str()).ToUtf8(), wide.ToUtf8());
+    }
+}
+
 TEST(CArray, GrowsAtTheEndAndRefusesIndexesOutOfRange) {
     CArray<int, int> values;
     values.SetAtGrow(values.GetSize(), 4);

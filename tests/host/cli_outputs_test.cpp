@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "HostRuns.h"
@@ -106,6 +107,28 @@ TEST(HostOutputs, TheFormatFollowsTheExtensionUnlessNamed) {
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "msnav: cannot tell from the name '" + other + "/" + c.file +
                              "' what to write: " + c.formats + "\n");
+    }
+    EXPECT_TRUE(fs::is_empty(other));
+    // So has a name without an extension.
+    for (const auto& [args, file, start] :
+         std::vector<std::tuple<std::vector<std::string>, std::string, std::string>>{
+             {{"spectrum", run, kComposite}, "spectrum", "Kind:    composite\n"},
+             {{"tree", run}, "README", DateLine()},
+             {{"export", run, kComposite}, "composite", "<?xml"},
+             {{"export", run, "--all"}, "library", "BEGIN IONS\n"},
+             {{"print", run}, "pages", "%PDF-"}}) {
+        std::vector<std::string> withOutput = args;
+        withOutput.insert(withOutput.end(), {"-o", dir + "/" + file});
+        Succeeds(withOutput);
+        EXPECT_EQ(ReadWholeFile(dir + "/" + file).substr(0, start.size()), start) << file;
+    }
+    // A name that is all extension still says what it is; a dot at the end says nothing known.
+    Succeeds({"export", run, "--all", "-o", dir + "/.msp"});
+    EXPECT_EQ(ReadWholeFile(dir + "/.msp").rfind("Name: ", 0), 0u);
+    for (const std::string file : {"out.", ".xml"}) {
+        ProcessResult r = RunMsnav({"spectrum", run, kComposite, "-o", other + "/" + file});
+        EXPECT_EQ(r.status, 2) << file;
+        EXPECT_NE(r.err.find("cannot tell from the name"), std::string::npos) << r.err;
     }
     EXPECT_TRUE(fs::is_empty(other));
     // A device has a name without a format in it: the command's own default is written.

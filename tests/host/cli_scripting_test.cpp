@@ -1,5 +1,6 @@
 // What scripts rely on: any scan in every output form, the run's header, the tree as JSON, dates that
 // follow SOURCE_DATE_EPOCH, and outputs that do not depend on the reader's threads.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -67,7 +68,8 @@ TEST(HostScripting, AnyScanByNumberOrByItsLabel) {
          "msnav: --scan and TEXT name two spectra: give one of them\n"},
         {{"spectrum", run, "--scan", "x"},
          2,
-         "msnav: Could not convert: --scan = x (msnav spectrum --help for usage)\n"},
+         "msnav: --scan: expected a whole number in decimal digits, got 'x' (msnav spectrum --help for "
+         "usage)\n"},
     };
     for (const Refused& c : refused) {
         ProcessResult r = RunMsnav(c.args);
@@ -189,13 +191,25 @@ TEST(HostScripting, DateLinesFollowSourceDateEpoch) {
         std::string out = Succeeds({"tree", run}, {{"SOURCE_DATE_EPOCH", c.epoch}, {"TZ", c.tz}}).out;
         EXPECT_EQ(out.substr(0, out.find('\n')), c.date) << c.epoch;
     }
-    // Not a count of seconds: the clock is used, as without the variable.
-    for (const std::string bad : {"soon", "-5", "12abc", ""}) {
-        std::string out = Succeeds({"tree", run}, {{"SOURCE_DATE_EPOCH", bad}}).out;
-        std::string date = out.substr(0, out.find('\n'));
-        EXPECT_TRUE(date == DateLine() || IsSummary(out, out.substr(out.find("\n\n") + 2), date)) << bad;
-        EXPECT_NE(date, "Thursday, January 01, 1970") << bad;
+    // Empty is as unset: the clock.
+    std::string out = Succeeds({"tree", run}, {{"SOURCE_DATE_EPOCH", ""}}).out;
+    std::string date = out.substr(0, out.find('\n'));
+    EXPECT_TRUE(date == DateLine() || IsSummary(out, out.substr(out.find("\n\n") + 2), date));
+    // Not a count of seconds, or past what a date line can show: an error, not the clock's date unnoticed
+    // nor an empty or negative year.
+    EXPECT_EQ(Succeeds({"tree", run}, {{"SOURCE_DATE_EPOCH", "253402300799"}}).out.substr(0, 25),
+              "Friday, December 31, 9999");
+    for (const std::string bad :
+         {"soon", "-5", "-1", "+5", "12abc", "1e20", "12 34", " 12", "0x10", "253402300800",
+          "67768036191676799", "9223372036854775807", "99999999999999999999999"}) {
+        ProcessResult r = RunMsnav({"tree", run}, {{"SOURCE_DATE_EPOCH", bad}});
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_EQ(r.out, "") << bad;
+        EXPECT_EQ(r.err.rfind("msnav: SOURCE_DATE_EPOCH must be whole seconds", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
+    // Help still answers.
+    EXPECT_EQ(RunMsnav({"tree", "--help"}, {{"SOURCE_DATE_EPOCH", "soon"}}).status, 0);
     // The printed pages carry the same date, and the same pages come out twice.
     std::string dir = OutputDir("epoch pages");
     std::map<std::string, std::string> env = {{"SOURCE_DATE_EPOCH", "1204539300"}};
@@ -204,6 +218,37 @@ TEST(HostScripting, DateLinesFollowSourceDateEpoch) {
     std::string a = msnavtest::ReadWholeFile(dir + "/a.pdf");
     EXPECT_FALSE(a.empty());
     EXPECT_EQ(a, msnavtest::ReadWholeFile(dir + "/b.pdf"));
+}
+
+// Numbers are read in decimal whatever they start with: no octal, no hexadecimal.
+TEST(HostScripting, WholeNumbersAreDecimal) {
+    REQUIRE_MSNAV();
+    const std::string& run = SmallRun();
+    const std::string scan7 = Succeeds({"spectrum", run, "--scan", "7"}).out;
+    for (const std::string same : {"07", "007", "+7"})
+        EXPECT_EQ(Succeeds({"spectrum", run, "--scan", same}).out, scan7) << same;
+    // "010" is ten, not octal eight.
+    EXPECT_NE(Succeeds({"spectrum", run, "--scan", "010"}).out.find("Item:    scan 10\n"), std::string::npos);
+    EXPECT_EQ(Succeeds({"tree", run, "--threads", "08"}).out, Succeeds({"tree", run}).out);
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    } refused[] = {
+        {{"spectrum", run, "--scan", "0x7"}, "--scan: expected a whole number in decimal digits, got '0x7'"},
+        {{"spectrum", run, "--scan", "7.0"}, "got '7.0'"},
+        {{"spectrum", run, "--scan", "0b1"}, "got '0b1'"},
+        {{"tree", run, "--threads", "0x2"}, "--threads: expected a whole number"},
+        {{"tree", run, "--memory-budget", "0o17"}, "--memory-budget: expected a whole number"},
+        {{"view", run, "--port", "0x1F90"},
+         "--port: expected a whole number in decimal digits, got '0x1F90'"},
+        {{"view", run, "--address", ""}, "--address: the address is empty"},
+    };
+    for (const Case& c : refused) {
+        ProcessResult r = RunMsnav(c.args);
+        EXPECT_EQ(r.status, 2) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST(HostScripting, ReaderThreadsChangeNothingButTheTime) {

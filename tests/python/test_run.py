@@ -206,19 +206,15 @@ NOT_UTF8 = os.fsdecode(b"bytes \xff.mzML")
 
 @pytest.mark.parametrize(
     "name",
-    [
-        "blank and \u00fc.mzML",
-        pytest.param(
-            NOT_UTF8,
-            marks=pytest.mark.xfail(reason="the raw-file layer takes paths as UTF-8 text", strict=True),
-        ),
-    ],
-    ids=["unicode", "not-utf8"],
+    ["blank and \u00fc.mzML", NOT_UTF8, os.fsdecode(b"donn\xe9es/run.mzML")],
+    ids=["unicode", "not-utf8", "in-a-not-utf8-folder"],
 )
-def test_runs_under_any_file_name(msnav, cli, sample, tmp_path, name):
+@pytest.mark.parametrize("as_bytes", [False, True], ids=["str", "bytes"])
+def test_runs_under_any_file_name(msnav, cli, sample, tmp_path, name, as_bytes):
     path = tmp_path / name
+    path.parent.mkdir(exist_ok=True)
     path.write_bytes(sample.read_bytes())
-    with msnav.Run(path) as run:
+    with msnav.Run(os.fsencode(path) if as_bytes else path) as run:
         assert run.path == str(path)
         spectrum = run.spectrum("Average spectrum MS2 612.35 (13-38)")
         assert spectrum.run == str(path)

@@ -270,6 +270,6 @@ TEST(ReaderBadInput, DuplicateScanNumbersAndParentCyclesStillEndTheWalk) {
             doc.replace(at, 7, "scan=2\"");
     for (const Outcome& o : OpenText(doc, "bad-duplicates.mzML")) {
         EXPECT_TRUE(o.stream);
-        EXPECT_EQ(o.scans, 1);
+        EXPECT_EQ(o.scans, 3); // numbered by their position, none lost
     }
 }

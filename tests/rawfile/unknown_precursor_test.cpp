@@ -123,40 +123,75 @@ TEST(UnknownPrecursor, TheScanIsLeftOutWithAWarningNamingIt) {
             }
 }
 
-// Several spectra with one scan number: the first is kept, every other has a warning that names it
-// (its position in the file and its id) and the spectrum it gives way to.
-TEST(RepeatedScanNumbers, EachSpectrumThatGivesWayHasAWarning) {
-    for (Format format : runfiles::kFormats)
-        for (RawfileBackend backend : readertest::kBackends) {
-            SCOPED_TRACE(std::string(FormatName(format)) + ", " + BackendName(backend));
-            RunSpec spec;
-            for (int i = 0; i < 5; ++i)
-                spec.scans.push_back(Ms1Scan(1.0 + 0.1 * i, Peaks(300 + 10 * i, 3)));
-            spec.indexed = false;
-            // Scans 3 and 4 (positions 2 and 3) both become scan 2.
-            runfiles::Run run(spec, format, backend, "repeated", [&](std::string& t) {
+// Spectra that share scan numbers: every scan is numbered by its position in the file instead, so that
+// none is lost, with one warning that says so. A run whose spectra all carry one number is the worst case
+// (it was an empty tree).
+TEST(RepeatedScanNumbers, TheScansAreNumberedByTheirPositionWithOneWarning) {
+    struct Case {
+        const char* name;
+        std::vector<int> numbers; // each spectrum's number in the file
+        std::string says;
+    } cases[] = {
+        {"two repeat", {1, 2, 2, 2, 5}, "spectra 2 \"controllerType=0 controllerNumber=1 scan=2\" and 3 "},
+        {"all one", {7, 7, 7, 7, 7}, "are both scan 7"},
+        {"two runs end to end", {1, 2, 3, 1, 2}, "spectra 1 "},
+    };
+    for (const Case& c : cases)
+        for (Format format : runfiles::kFormats)
+            for (RawfileBackend backend : readertest::kBackends) {
+                SCOPED_TRACE(std::string(c.name) + ", " + FormatName(format) + ", " + BackendName(backend));
+                RunSpec spec;
+                // MS1, MS2 of 445.12 under it, MS1, MS2 and MS3 under the second survey.
+                spec.scans = {Ms1Scan(1.0, Peaks(300, 3)), MsnScan(1.1, {445.12}, Peaks(150, 3)),
+                              Ms1Scan(1.2, Peaks(310, 3)), MsnScan(1.3, {445.12}, Peaks(160, 3)),
+                              MsnScan(1.4, {445.12, 300.10}, Peaks(120, 3))};
+                spec.indexed = false;
+                runfiles::Run run(spec, format, backend, "repeated", [&](std::string& t) {
+                    // Every number through a mark first, so that one replacement cannot feed the next.
+                    for (int n = 1; n <= 5; ++n)
+                        Replace(t,
+                                format == Format::MzML ? "scan=" + std::to_string(n) + "\""
+                                                       : "num=\"" + std::to_string(n) + "\"",
+                                format == Format::MzML ? "scan=#" + std::to_string(n) + "\""
+                                                       : "num=\"#" + std::to_string(n) + "\"");
+                    for (int n = 1; n <= 5; ++n)
+                        Replace(t, "#" + std::to_string(n) + "\"", std::to_string(c.numbers[n - 1]) + "\"");
+                });
+                ASSERT_NE(run.Stream(), nullptr) << run.Error();
+                std::vector<int> walked;
+                for (int n = 1; n != -1; n = run.Stream()->GetNextScanIndex(n, nullptr))
+                    walked.push_back(n);
+                EXPECT_EQ(walked, (std::vector<int>{1, 2, 3, 4, 5}));
+                for (int n = 1; n <= 5; ++n)
+                    EXPECT_DOUBLE_EQ(run.Stream()->GetScanIndex(n).dStartTime, 1.0 + 0.1 * (n - 1)) << n;
+                EXPECT_THAT(Chain(*run.Stream(), 5), ElementsAre(445.12, 300.10));
+                const std::vector<RunWarning> warnings = run.file->GetRunWarnings();
+                ASSERT_EQ(warnings.size(), 1u);
+                EXPECT_EQ(warnings[0].scanNumber, 0);
+                EXPECT_THAT(warnings[0].message, HasSubstr("scan numbers repeat"));
+                EXPECT_THAT(warnings[0].message, HasSubstr("numbered by their position in the file, 1 to 5"));
                 if (format == Format::MzML) {
-                    Replace(t, "scan=3\"", "scan=2\"");
-                    Replace(t, "scan=4\"", "scan=2\"");
-                } else {
-                    Replace(t, "num=\"3\"", "num=\"2\"");
-                    Replace(t, "num=\"4\"", "num=\"2\"");
+                    EXPECT_THAT(warnings[0].message, HasSubstr(c.says));
                 }
-            });
-            ASSERT_NE(run.Stream(), nullptr) << run.Error();
-            std::vector<int> walked;
-            for (int n = 1; n != -1; n = run.Stream()->GetNextScanIndex(n, nullptr))
-                walked.push_back(n);
-            EXPECT_EQ(walked, (std::vector<int>{1, 2, 5}));
-            // The first spectrum numbered 2 is the one kept.
-            EXPECT_DOUBLE_EQ(run.Stream()->GetScanIndex(2).dStartTime, 1.1);
-            const std::vector<RunWarning> warnings = run.file->GetRunWarnings();
-            ASSERT_EQ(warnings.size(), 2u);
-            for (std::size_t k = 0; k < 2; ++k) {
-                EXPECT_EQ(warnings[k].scanNumber, 2);
-                EXPECT_THAT(warnings[k].message,
-                            HasSubstr("spectrum " + std::to_string(k + 2) + " of the file"));
-                EXPECT_THAT(warnings[k].message, HasSubstr("as the earlier spectrum"));
             }
-        }
+}
+
+// Numbers out of order but each once are the run's own: kept, without a warning.
+TEST(RepeatedScanNumbers, NumbersOutOfOrderButUniqueAreKept) {
+    for (RawfileBackend backend : readertest::kBackends) {
+        SCOPED_TRACE(BackendName(backend));
+        RunSpec spec;
+        for (int i = 0; i < 3; ++i)
+            spec.scans.push_back(Ms1Scan(1.0 + 0.1 * i, Peaks(300 + 10 * i, 3)));
+        spec.indexed = false;
+        runfiles::Run run(spec, Format::MzML, backend, "unordered", [&](std::string& t) {
+            Replace(t, "scan=1\"", "scan=#\"");
+            Replace(t, "scan=3\"", "scan=1\"");
+            Replace(t, "scan=#\"", "scan=3\"");
+        });
+        ASSERT_NE(run.Stream(), nullptr) << run.Error();
+        EXPECT_DOUBLE_EQ(run.Stream()->GetScanIndex(3).dStartTime, 1.0);
+        EXPECT_DOUBLE_EQ(run.Stream()->GetScanIndex(1).dStartTime, 1.2);
+        EXPECT_TRUE(run.file->GetRunWarnings().empty());
+    }
 }

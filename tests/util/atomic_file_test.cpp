@@ -2,6 +2,7 @@
 // name someone else could have prepared.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -267,6 +269,43 @@ TEST(AtomicFile, InASharedFolderOthersFilesAndLinksAreRespected) {
                   0);
         EXPECT_EQ(ReadWholeFile(victim), "mine");
     }
+}
+
+// A file written in place (its folder is not the writer's to write): a writer waits for the one that
+// holds the file and only then empties it, so that two writers at once each write a whole file in
+// turn, never one's bytes followed by the tail of the other's.
+TEST(AtomicFile, WritersInPlaceTakeTheFileInTurn) {
+    Folder folder;
+    ASSERT_EQ(::chmod(folder.path.c_str(), 0755), 0);
+    const std::string locked = folder / "not-yours";
+    ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+    const std::string target = locked + "/library.mgf";
+    Put(target, "old", 0644);
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(target.c_str(), kNobody, kNobody), 0); // the writers run as nobody
+    else
+        ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    for (const auto& [name, write] : kWriters) {
+        SCOPED_TRACE(name);
+        // Another writer holds the file.
+        const int held = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        const pid_t writer = ::fork();
+        if (writer == 0)
+            ::_exit(AsAnotherUser([&] { return write(target, std::string(3 << 20, 'n')).empty() ? 0 : 1; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(ReadWholeFile(target), "old") << "written while another writer held the file";
+        ASSERT_EQ(::flock(held, LOCK_UN), 0);
+        ::close(held);
+        int status = 0;
+        ::waitpid(writer, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(ReadWholeFile(target), std::string(3 << 20, 'n'));
+        EXPECT_EQ(folder.Names(), std::set<std::string>{"not-yours"});
+        Put(target, "old", 0644);
+    }
+    ::chmod(locked.c_str(), 0755);
 }
 
 } // namespace

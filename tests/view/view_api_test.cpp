@@ -131,7 +131,7 @@ TEST_F(ViewApi, DownloadsTheCompositeAndThePrintedTree) {
     ASSERT_TRUE(mzml);
     EXPECT_EQ(mzml->status, 200);
     EXPECT_EQ(mzml->get_header_value("Content-Disposition"),
-              "attachment; filename=\"sample-composite.mzML\"");
+              "attachment; filename=\"sample-composite.mzML\"; filename*=UTF-8''sample-composite.mzML");
     EXPECT_NE(mzml->body.find("<indexedmzML"), std::string::npos);
     EXPECT_NE(mzml->body.find("CMP ms3 788.90 650.40"), std::string::npos);
     // Averages and scans are spectra to download too.

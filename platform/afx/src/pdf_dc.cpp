@@ -56,7 +56,8 @@ void SetFont(cairo_t* cr, const LOGFONT& font) {
 
 class PdfBackend : public CDCBackend {
 public:
-    PdfBackend(const CString& path, const AFX_PDF_PAGE& page) : m_path(path.ToUtf8()), m_page(page) {
+    PdfBackend(const CString& path, const AFX_PDF_PAGE& page)
+        : m_path(AfxPathFromCString(path)), m_page(page) {
         if (m_page.dpiX <= 0)
             m_page.dpiX = 300;
         if (m_page.dpiY <= 0)

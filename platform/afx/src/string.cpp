@@ -1,5 +1,6 @@
 #include "afx/string.h"
 
+#include <cstdint>
 #include <cwchar>
 #include <vector>
 
@@ -37,7 +38,71 @@ std::wstring FromUtf8(const char* s) {
     return out;
 }
 
+// The length of the valid UTF-8 sequence at p (overlong forms, surrogates and values past U+10FFFF are
+// not valid), or 0.
+int StrictUtf8Length(const unsigned char* p) {
+    const unsigned c = p[0];
+    int length = 0;
+    unsigned low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        low = c == 0xE0 ? 0xA0 : low;
+        high = c == 0xED ? 0x9F : high;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        low = c == 0xF0 ? 0x90 : low;
+        high = c == 0xF4 ? 0x8F : high;
+    } else {
+        return 0;
+    }
+    for (int k = 1; k < length; ++k)
+        if (p[k] < (k == 1 ? low : 0x80u) || p[k] > (k == 1 ? high : 0xBFu))
+            return 0; // a NUL ends the text here too
+    return length;
+}
+
+constexpr wchar_t kEscapedByte = 0xDC00; // plus the byte, 0x80 to 0xFF
+
 } // namespace
+
+CString AfxPathToCString(const std::string& path) {
+    std::wstring out;
+    out.reserve(path.size());
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(path.c_str());
+    const unsigned char* end = p + path.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            out += (wchar_t)*p++;
+            continue;
+        }
+        const int length = StrictUtf8Length(p);
+        if (length == 0) {
+            out += (wchar_t)(kEscapedByte + *p++);
+            continue;
+        }
+        unsigned cp = length == 2 ? (p[0] & 0x1F) : length == 3 ? (p[0] & 0x0F) : (p[0] & 0x07);
+        for (int k = 1; k < length; ++k)
+            cp = (cp << 6) | (p[k] & 0x3F);
+        out += (wchar_t)cp;
+        p += length;
+    }
+    return CString(out);
+}
+
+std::string AfxPathFromCString(const CString& path) {
+    std::string out;
+    out.reserve(path.str().size());
+    for (wchar_t wc : path.str()) {
+        const std::uint32_t cp = (std::uint32_t)wc;
+        if (cp >= kEscapedByte + 0x80u && cp <= kEscapedByte + 0xFFu)
+            out += (char)(cp - kEscapedByte);
+        else
+            AfxAppendUtf8(out, (char32_t)cp);
+    }
+    return out;
+}
 
 CString::CString(const char* text) : m_text(text ? FromUtf8(text) : std::wstring()) {}
 
@@ -63,8 +128,12 @@ void AfxAppendUtf8(std::string& out, char32_t codePoint) {
 std::string CString::ToUtf8() const {
     std::string out;
     out.reserve(m_text.size()); // exact for ASCII, the common text: no doubling copies of long texts
-    for (wchar_t wc : m_text)
-        AfxAppendUtf8(out, (char32_t)(std::uint32_t)wc);
+    // A lone surrogate (a path's byte kept by AfxPathToCString) has no UTF-8 form: U+FFFD stands for it,
+    // so that the copy is always valid UTF-8 (cairo and XML take nothing else).
+    for (wchar_t wc : m_text) {
+        const std::uint32_t cp = (std::uint32_t)wc;
+        AfxAppendUtf8(out, cp >= 0xD800 && cp <= 0xDFFF ? U'\uFFFD' : (char32_t)cp);
+    }
     return out;
 }
 

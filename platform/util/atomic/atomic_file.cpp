@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,15 +112,72 @@ bool FlushAndClose(int fd, bool mustSync, std::string& error) {
     return ok;
 }
 
-bool WriteDirectly(const Target& target, std::string_view bytes, std::string& error) {
-    const int fd =
-        ::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (target.regular ? O_TRUNC : 0));
+// Opens a target written in place. A regular file is locked first (other writers of this library wait
+// for it) and only then emptied: two writers at once each write a whole file in turn, and the last one's
+// stays, never the first one's bytes under the tail of the other's. -1 with error set.
+int OpenDirectly(const Target& target, std::string& error) {
+    const int fd = ::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot open the file: " + ErrorText(errno);
-        return false;
+        return -1;
     }
+    if (!target.regular)
+        return fd;
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    // A file system without locks still gets the whole write of this writer.
+    if ((locked != 0 && errno != ENOLCK && errno != EOPNOTSUPP) || ::ftruncate(fd, 0) != 0) {
+        error = (locked != 0 ? "cannot lock the file: " : "cannot empty the file: ") + ErrorText(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool WriteDirectly(const Target& target, std::string_view bytes, std::string& error) {
+    const int fd = OpenDirectly(target, error);
+    if (fd < 0)
+        return false;
     if (!WriteAll(fd, bytes)) {
         error = "cannot write the file: " + ErrorText(errno);
+        ::close(fd);
+        return false;
+    }
+    return FlushAndClose(fd, false, error); // closing lets the next writer in
+}
+
+// Copies the file at from into a target written in place, a piece at a time (a library of gigabytes
+// is never held in memory).
+bool CopyDirectly(const std::string& from, const Target& target, std::string& error) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) {
+        error = "the file was not written: " + ErrorText(errno);
+        return false;
+    }
+    const int fd = OpenDirectly(target, error);
+    if (fd < 0) {
+        ::close(in);
+        return false;
+    }
+    std::string buffer(1 << 20, '\0');
+    bool ok = true;
+    while (ok) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = "cannot read the file back: " + ErrorText(errno);
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else if (!WriteAll(fd, std::string_view(buffer.data(), (std::size_t)n))) {
+            error = "cannot write the file: " + ErrorText(errno);
+            ok = false;
+        }
+    }
+    ::close(in);
+    if (!ok) {
         ::close(fd);
         return false;
     }
@@ -212,24 +270,6 @@ std::string TemporaryDirectory() {
     return dir && *dir == '/' ? std::string(dir) : std::string("/tmp");
 }
 
-// Reads the file at from into memory; false with error set.
-bool ReadBack(const std::string& from, std::string& bytes, std::string& error) {
-    std::FILE* in = std::fopen(from.c_str(), "rb");
-    if (!in) {
-        error = "the file was not written: " + ErrorText(errno);
-        return false;
-    }
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-        bytes.append(buffer, n);
-    const bool ok = !std::ferror(in);
-    std::fclose(in);
-    if (!ok)
-        error = "cannot read the file back: " + ErrorText(EIO);
-    return ok;
-}
-
 // The producer writes into a private folder: beside the target, whence the file is renamed over it,
 // or, for a target written directly, in the temporary directory, whence it is copied into the target
 // (producers that rename into place themselves must never be handed a pipe).
@@ -253,8 +293,7 @@ bool ProduceThenPlace(const Target& target, const std::function<std::string(cons
     }
     bool ok = error.empty();
     if (ok && direct) {
-        std::string bytes;
-        ok = ReadBack(file, bytes, error) && WriteDirectly(target, bytes, error);
+        ok = CopyDirectly(file, target, error);
     } else if (ok) {
         ok = FlushFile(file, error);
         if (ok && target.exists && ::chmod(file.c_str(), KeptMode(target)) != 0) {

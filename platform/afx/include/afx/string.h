@@ -82,6 +82,12 @@ private:
     std::wstring m_text;
 };
 
+// File names are bytes, in whatever encoding they were made: these carry one through a CString and back
+// unchanged. Valid UTF-8 becomes its characters; every other byte becomes U+DC80 to U+DCFF (as Python's
+// "surrogateescape" does), which no valid UTF-8 text holds, and turns back into that byte.
+CString AfxPathToCString(const std::string& path);
+std::string AfxPathFromCString(const CString& path);
+
 // Appends the UTF-8 bytes of one code point (values above U+10FFFF keep their low 21 bits).
 void AfxAppendUtf8(std::string& out, char32_t codePoint);
 

@@ -99,7 +99,7 @@ Outcome ReadMapped(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& r
 namespace rawfile {
 
 std::shared_ptr<RunData> OpenRun(const CString& path, const RawfileOptions& options, CString& error) {
-    const std::string notAFile = fast::NotARegularFile(path.ToUtf8());
+    const std::string notAFile = fast::NotARegularFile(AfxPathFromCString(path));
     if (!notAFile.empty()) {
         error = CString(notAFile.c_str());
         return nullptr;
@@ -110,7 +110,7 @@ std::shared_ptr<RunData> OpenRun(const CString& path, const RawfileOptions& opti
         CString fastError;
         fast::Outcome outcome = fast::Outcome::Failed;
         try {
-            outcome = fast::ReadRun(path.ToUtf8(), run, fastError);
+            outcome = fast::ReadRun(AfxPathFromCString(path), run, fastError);
         } catch (...) {
             fastError = L"the run cannot be read";
         }

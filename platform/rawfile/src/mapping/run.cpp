@@ -134,6 +134,8 @@ struct RunBuilder::State : ChainRun {
     StatusLogSource statusLog;
     // Spectra left out before their chains were asked for, with the reason, ascending file position.
     std::vector<std::pair<std::size_t, std::string>> leftOut;
+    // What the readers noticed in each header, by file position: added once the scans are numbered.
+    std::vector<std::pair<std::size_t, std::string>> headerWarnings;
 
     std::size_t Count() const override { return ids.size(); }
     int Order(std::size_t i) const override { return orders[i]; }
@@ -201,28 +203,45 @@ struct RunBuilder::State : ChainRun {
         scans.resize(kept);
     }
 
-    // A warning for each spectrum whose scan number an earlier one holds: only the first is kept.
-    void NoteRepeatedNumbers() {
-        const std::vector<ScanRecord>& scans = run->scans;
+    // When spectra that stay in the run share scan numbers, the numbers cannot tell them apart (every
+    // spectrum but the first of a number would be lost): then every scan is numbered by its position in
+    // the file, 1 on, and one warning says so, naming the first number that repeats. Called while the
+    // records are still in file order, before the left-out ones go.
+    void NumberByPositionIfRepeated() {
+        std::vector<ScanRecord>& scans = run->scans;
         bool increasing = true;
         for (std::size_t k = 1; k < scans.size() && increasing; ++k)
             increasing = scans[k - 1].entry.nScanNumber < scans[k].entry.nScanNumber;
         if (increasing)
             return;
-        std::vector<std::pair<int, std::size_t>> numbers(scans.size()); // number, file position
-        for (std::size_t k = 0; k < scans.size(); ++k)
-            numbers[k] = {scans[k].entry.nScanNumber, scans[k].fileIndex};
+        std::vector<std::pair<int, std::size_t>> numbers; // number, file position
+        numbers.reserve(scans.size());
+        for (std::size_t i = 0; i < scans.size(); ++i)
+            if (!LeftOut(i))
+                numbers.emplace_back(scans[i].entry.nScanNumber, i);
         std::sort(numbers.begin(), numbers.end());
-        for (std::size_t k = 1; k < numbers.size(); ++k)
-            if (numbers[k].first == numbers[k - 1].first) {
-                std::size_t first = k - 1;
-                while (first > 0 && numbers[first - 1].first == numbers[k].first)
-                    --first;
-                Warn(numbers[k].first, numbers[k].second,
-                     "left out: spectrum " + std::to_string(numbers[k].second) +
-                         " of the file has scan number " + std::to_string(numbers[k].first) +
-                         ", as the earlier spectrum \"" + std::string(ids[numbers[first].second]) + "\" has");
-            }
+        auto repeat = std::adjacent_find(numbers.begin(), numbers.end(),
+                                         [](const auto& a, const auto& b) { return a.first == b.first; });
+        if (repeat == numbers.end())
+            return;
+        const int number = repeat->first;
+        const std::size_t earlier = repeat->second, later = (repeat + 1)->second;
+        for (ScanRecord& record : scans)
+            record.entry.nScanNumber = (int)std::min<std::size_t>(record.fileIndex + 1, 0x7fffffff);
+        run->warnings.Add(0, std::string(),
+                          "scan numbers repeat (spectra " + std::to_string(earlier + 1) + " \"" +
+                              std::string(ids[earlier]) + "\" and " + std::to_string(later + 1) + " \"" +
+                              std::string(ids[later]) + "\" of the file are both scan " +
+                              std::to_string(number) +
+                              "): the scans are numbered by their position in the file, 1 to " +
+                              std::to_string(scans.size()));
+    }
+
+    // The warnings the readers found in the headers, under the scans' final numbers.
+    void AddHeaderWarnings() {
+        for (auto& [i, message] : headerWarnings)
+            Warn(run->scans[i].entry.nScanNumber, i, std::move(message));
+        headerWarnings.clear();
     }
 
     void Filter(ScanRecord& record, const std::vector<Stage>& chain, double low, double high) {
@@ -254,7 +273,7 @@ void RunBuilder::Add(SpectrumHeader&& s) {
     if (number < 0)
         number = (long)std::min<std::size_t>(i + 1, 0x7fffffff);
     for (std::string& warning : s.warnings)
-        st.run->warnings.Add((int)number, s.id, std::move(warning));
+        st.headerWarnings.emplace_back(i, std::move(warning));
     double low = kUnknown, high = kUnknown;
     ScanRecord record = MakeRecord(s, order, (int)number, i, low, high);
     st.orders.push_back(order);
@@ -358,15 +377,16 @@ std::shared_ptr<RunData> RunBuilder::Finish(const RunInfo& info, std::unique_ptr
                    all.begin(), [](const auto& a, const auto& b) { return a.first < b.first; });
         st.leftOut = std::move(all);
     }
+    st.NumberByPositionIfRepeated();
+    st.AddHeaderWarnings();
     st.LeaveOut();
-    st.NoteRepeatedNumbers();
     StatusLogSource statusLog = std::move(st.statusLog);
     m_state = std::make_unique<State>(); // what only the build needed goes before the sort
     run->stages.shrink_to_fit();
 
-    // Ascending scan numbers, one scan per number: the first spectrum in the file keeps it (the others
-    // have their warnings). Runs are nearly always in order already, and then the sort's buffer (half the
-    // records) is not needed.
+    // Ascending scan numbers, one scan per number (repeated numbers were replaced by positions above, so
+    // only a left-out spectrum could share one). Runs are nearly always in order already, and then the
+    // sort's buffer (half the records) is not needed.
     const auto byNumber = [](const ScanRecord& a, const ScanRecord& b) {
         return a.entry.nScanNumber < b.entry.nScanNumber;
     };

@@ -555,7 +555,7 @@ static std::string OneLine(const std::string& text) {
 
 std::shared_ptr<RunData> ReadRun(const CString& path, CString& error) {
     try {
-        return Read(path.ToUtf8(), error);
+        return Read(AfxPathFromCString(path), error);
     } catch (const std::exception& e) {
         error = CString(("the run cannot be read: " + OneLine(e.what())).c_str());
     } catch (...) {

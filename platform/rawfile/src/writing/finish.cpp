@@ -42,7 +42,7 @@ BOOL CRawfile::OnFinish(int mode) {
         return FALSE;
     }
     std::string error;
-    if (!atomicfile::WriteFile(m_write->path.ToUtf8(), rawfile::MzmlDocument(*m_write), error)) {
+    if (!atomicfile::WriteFile(AfxPathFromCString(m_write->path), rawfile::MzmlDocument(*m_write), error)) {
         m_strOpenError = CString(error.c_str());
         m_strWriteError = m_strOpenError;
         rawfile::NoteWriteResult(m_strWriteError);

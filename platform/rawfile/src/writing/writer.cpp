@@ -33,7 +33,7 @@ std::shared_ptr<WriteData> OpenForWrite(const CString& path, CString& error) {
         error = L"no file name given";
         return nullptr;
     }
-    const std::string why = atomicfile::WhyNotWritable(path.ToUtf8());
+    const std::string why = atomicfile::WhyNotWritable(AfxPathFromCString(path));
     if (!why.empty()) {
         error = CString(("cannot write the file: " + why).c_str());
         return nullptr;

@@ -4,9 +4,11 @@
 // someone could have prepared), flushed to disk and renamed over the target; a replaced file's mode is
 // kept. Devices, pipes and the files of /dev and /proc cannot be renamed over: they are written
 // directly, as is a file of another user that this one may write (renaming would take it from its
-// owner). A target this user may not write is refused, whatever the folder would allow. A symbolic
-// link is followed (the link stays, the file it names is replaced), except one of another user in a
-// shared folder with the sticky bit (/tmp), which could point anywhere: such a link is refused.
+// owner); a regular file written so is locked (flock) before it is emptied, so that writers of this
+// library take it in turn and it ends as one writer's whole bytes. A target this user may not write is
+// refused, whatever the folder would allow. A symbolic link is followed (the link stays, the file it names is
+// replaced), except one of another user in a shared folder with the sticky bit (/tmp), which could point
+// anywhere: such a link is refused.
 //
 // This is a static library of its own, linked into afx, the raw-file library and the hosts; none
 // exports it.
