@@ -41,7 +41,7 @@ std::string LowerSuffix(const std::string& path) {
 
 // The format named by the output's extension; anything else is refused before the run is read. The
 // command line's "-" (standard output) is no file name here.
-ExportFormat CheckedOutput(const std::string& output, const std::string& run, bool libraryOnly) {
+ExportFormat CheckedOutput(const std::string& output, const std::string& run) {
     if (output.empty() || output == "-")
         throw host::UsageError("path: give the file to write, got " + host::Quoted(output));
     const std::string suffix = LowerSuffix(output);
@@ -50,12 +50,11 @@ ExportFormat CheckedOutput(const std::string& output, const std::string& run, bo
         format = ExportFormat::Mgf;
     else if (suffix == ".msp")
         format = ExportFormat::Msp;
-    else if (suffix == ".mzml" && !libraryOnly)
+    else if (suffix == ".mzml")
         format = ExportFormat::Mzml;
     else
         throw host::UsageError("path: " + host::Quoted(output) +
-                               " names no format that is written here: name it " +
-                               (libraryOnly ? ".mgf or .msp" : ".mzML, .mgf or .msp"));
+                               " names no format that is written here: name it .mzML, .mgf or .msp");
     host::RefuseWritingOntoInputs(output, {run});
     host::CheckWritableDestination(output);
     return format;
@@ -281,7 +280,7 @@ std::vector<ScanRead> RunHandle::ReadScans(const std::vector<long long>& scans) 
 void RunHandle::Export(const std::string& label, const std::string& output) {
     if (label.find('\0') != std::string::npos)
         throw host::UsageError("label: holds a NUL character");
-    const ExportFormat format = CheckedOutput(output, m_path, false);
+    const ExportFormat format = CheckedOutput(output, m_path);
     std::lock_guard<std::mutex> hold(m_lock);
     const host::OpenRun& run = Session().Run();
     std::unique_ptr<host::HostSession> session = ExportSession();
@@ -297,13 +296,17 @@ void RunHandle::Export(const std::string& label, const std::string& output) {
                                                      host::LibraryRecord(*session, run, spectrum, label)));
 }
 
-std::size_t RunHandle::ExportAll(const std::string& output) {
-    const ExportFormat format = CheckedOutput(output, m_path, true);
+std::size_t RunHandle::ExportAll(const std::string& output, const std::optional<std::string>& kind) {
+    const host::SpectrumKinds kinds =
+        kind ? host::SpectrumKinds::Parse(*kind, "kind") : host::SpectrumKinds();
+    const ExportFormat format = CheckedOutput(output, m_path);
     std::lock_guard<std::mutex> hold(m_lock);
     const host::OpenRun& run = Session().Run();
     std::unique_ptr<host::HostSession> session = ExportSession();
     ThreadScope scope(&session->MainWindow());
-    return host::WriteRunLibrary(output, LibraryFormatOf(format), *session, run, m_options.discovery);
+    if (format == ExportFormat::Mzml)
+        return host::WriteRunMzml(output, *session, run, m_options.discovery, kinds);
+    return host::WriteRunLibrary(output, LibraryFormatOf(format), *session, run, m_options.discovery, kinds);
 }
 
 } // namespace msnav::python

@@ -108,7 +108,7 @@ public:
     void Export(const std::string& label, const std::string& output);
     // Every composite and total composite of the run, in tree order, into one MGF or MSP library
     // (export --all). Returns how many spectra it wrote.
-    std::size_t ExportAll(const std::string& output);
+    std::size_t ExportAll(const std::string& output, const std::optional<std::string>& kind);
 
     // The hits of the run's spectra in the library, as msnav search finds them.
     std::vector<host::HitRow> Search(const search::SpectralLibrary& library,

@@ -147,6 +147,14 @@ py::list LabelList(const host::SpectrumReport& report) {
     return labels;
 }
 
+// The precursor chain as dicts of mz, charge, activation and energy (None where not known), as the JSON
+// document holds it.
+py::list PrecursorList(const host::SpectrumReport& report) {
+    host::SpectrumReport facts;
+    facts.facts = report.facts;
+    return ToPython(host::SpectrumDocument(facts)["precursors"]);
+}
+
 // The command line's JSON document of the spectrum, as a dict.
 py::object SpectrumDict(const PySpectrum& spectrum) {
     return ToPython(SpectrumDocumentOf(spectrum.columns));
@@ -417,6 +425,26 @@ PYBIND11_MODULE(_core, m) {
         .def_property_readonly(
             "run", [](const PySpectrum& s) { return FileSystemText(s.columns.report.run); },
             "The path of the run it was rebuilt from.")
+        .def_property_readonly(
+            "ms_level", [](const PySpectrum& s) { return s.columns.report.facts.msLevel; },
+            "The MS order of the spectrum (0 for one made from no scan).")
+        .def_property_readonly(
+            "precursors", [](const PySpectrum& s) { return PrecursorList(s.columns.report); },
+            "The precursor chain, first stage first: dicts of mz (every digit the run gives), charge, "
+            "activation and energy, each None where not known or the member scans disagree.")
+        .def_property_readonly(
+            "polarity",
+            [](const PySpectrum& s) -> py::object {
+                const std::string& polarity = s.columns.report.facts.polarity;
+                return polarity.empty() ? py::object(py::none()) : py::object(py::str(polarity));
+            },
+            "'positive' or 'negative' where every member scan has it, else None.")
+        .def_property_readonly(
+            "member_scans", [](const PySpectrum& s) { return s.columns.report.facts.memberScans; },
+            "The scan numbers of the scans the spectrum was made from, ascending.")
+        .def_property_readonly(
+            "native_ids", [](const PySpectrum& s) { return s.columns.report.facts.nativeIds; },
+            "The run's id of each member scan, in the order of member_scans.")
         .def(
             "__len__", [](const PySpectrum& s) { return s.columns.mz.size(); },
             "__len__(self, /)\n--\n\nThe number of peaks.")
@@ -576,28 +604,31 @@ default_tolerance, instrument and acquisition_date (None where the run does not 
             R"(export(self, /, label, path)
 --
 
-Writes the composite or total composite spectrum of label to path, as msnav export does: a one-scan
-mzML run (.mzML) with its provenance in the status log, or a spectral-library entry (.mgf, .msp).
-Raises ValueError for a path of another extension or one that is the run itself, msnav.Error for a
-label that gives no composite or a file that cannot be written.)")
+Writes the spectrum of label (a composite, total composite or average filter text, a single spectrum
+or a scan item) to path, as msnav export does: a one-scan mzML run (.mzML; a composite with its
+provenance in the status log), or a spectral-library entry (.mgf, .msp). Raises ValueError for a path of
+another extension or one that is the run itself, msnav.Error for a label that names no spectrum or a
+file that cannot be written.)")
         .def(
             "export_all",
-            [](RunHandle& handle, const std::filesystem::path& path) {
+            [](RunHandle& handle, const std::filesystem::path& path, const std::optional<std::string>& kind) {
                 const std::string output = PathText(path);
                 std::size_t written = 0;
                 {
                     py::gil_scoped_release release;
-                    written = handle.ExportAll(output);
+                    written = handle.ExportAll(output, kind);
                 }
                 WarnDamagedScans(handle);
                 return written;
             },
-            "path"_a,
-            R"(export_all(self, /, path)
+            "path"_a, "kind"_a = py::none(),
+            R"(export_all(self, /, path, kind=None)
 --
 
-Writes every composite and total composite spectrum of the run, in tree order, into one spectral
-library (.mgf or .msp), as msnav export --all does. Returns the number of spectra written.)")
+Writes every composite and total composite spectrum of the run (or every spectrum of kind: 'single',
+'average', 'composite', 'total' or 'all', several with commas), in tree order, into one spectral library
+(.mgf or .msp) or one mzML run (.mzML), as msnav export --all --kind does. Returns the number of spectra
+written.)")
         .def(
             "scans",
             [](RunHandle& handle, const py::object& numbers) {

@@ -115,7 +115,9 @@ def test_every_library_holds_each_composite_once_with_its_peaks(msnav, cli, coho
             assert [headers["TITLE"] for headers, _ in blocks] == [f"{t} (run {path.name})" for t in composites]
             for (headers, peaks), text in zip(blocks, composites):
                 spectrum = run.spectrum(text)
-                assert peaks == list(zip(spectrum.mz.tolist(), spectrum.intensity.tolist()))
+                # m/z to five decimals, intensities to six significant digits.
+                assert [mz for mz, _ in peaks] == pytest.approx(spectrum.mz.tolist(), abs=5e-6, rel=0)
+                assert [i for _, i in peaks] == pytest.approx(spectrum.intensity.tolist(), rel=5e-6)
                 assert float(headers["RTINSECONDS"]) == pytest.approx((spectrum.first_time + spectrum.last_time) * 30)
         if composites:
             cli.run("export", path, "--all", "-o", tmp_path / "cli.mgf")

@@ -134,6 +134,13 @@ TEST_F(ViewApi, DownloadsTheCompositeAndThePrintedTree) {
               "attachment; filename=\"sample-composite.mzML\"; filename*=UTF-8''sample-composite.mzML");
     EXPECT_NE(mzml->body.find("<indexedmzML"), std::string::npos);
     EXPECT_NE(mzml->body.find("CMP ms3 788.90 650.40"), std::string::npos);
+    // Averages and scans are spectra to download too.
+    for (const char* item : {"Average%20spectrum%20MS2%20788.90%20(10-32)", "20%20at%2014.60%20mins"}) {
+        httplib::Result mgf = Get(std::string("/api/runs/sample.mzML/export.mgf?item=") + item);
+        ASSERT_TRUE(mgf);
+        EXPECT_EQ(mgf->status, 200) << item << ": " << mgf->body.substr(0, 200);
+        EXPECT_NE(mgf->body.find("PEPMASS=788.90000\n"), std::string::npos) << item;
+    }
 
     httplib::Result pdf = Get("/api/runs/sample.mzML/tree.pdf?mode=experiment");
     ASSERT_TRUE(pdf);
@@ -203,10 +210,7 @@ TEST_F(ViewApi, RefusesBadRequestsWithJsonErrors) {
         {"/api/runs/sample.mzML/spectrum?filter=%00%ff%fe", 400, "NUL"},
         {"/api/runs/sample.mzML/spectrum?filter=%ff%fe%80", 404, "no item"},
         {"/api/runs/sample.mzML/export.mzML", 400, "name the composite"},
-        {"/api/runs/sample.mzML/export.mzML?path=3.1", 422, "only composite"},
-        {"/api/runs/sample.mzML/export.mzML?item=20%20at%2014.60%20mins", 422, "only composite"},
-        {"/api/runs/sample.mzML/export.mgf?item=Average%20spectrum%20MS2%20788.90%20(10-32)", 422,
-         "only composite"},
+        {"/api/runs/sample.mzML/export.mgf?item=MS2%20precursor%20788.90", 422, "is a precursor item"},
         {"/api/runs/sample.mzML/export.mzML?scan=20", 400, "name the composite"},
         {"/" + std::string(20000, 'a'), 414, ""},
     };

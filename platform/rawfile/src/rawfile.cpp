@@ -111,6 +111,11 @@ std::vector<std::string> CVirtualMS::SoftwareNames() const {
     return m_run ? m_run->software : std::vector<std::string>();
 }
 
+std::string CVirtualMS::GetNativeId(int scan) const {
+    const rawfile::ScanRecord* record = m_run ? m_run->Find(scan) : nullptr;
+    return record && m_run->peaks ? m_run->peaks->NativeId(record->fileIndex) : std::string();
+}
+
 RawfileResolutionBasis CVirtualMS::GetResolutionBasis() const {
     return m_run ? m_run->resolutionBasis : RawfileResolutionBasis();
 }
