@@ -173,15 +173,19 @@ Json ScanHeaderDocument(const OpenRun& run, int scan, const ScanPeaksSummary* re
     json["mass_range"] =
         entry.dHighMass > 0.0 ? Json{{"low", entry.dLowMass}, {"high", entry.dHighMass}} : Json(nullptr);
     Json precursors = Json::array();
+    int lastCharge = 0;
     for (int i = 0; i < event.NumReactions(); ++i) {
         const CMSReaction& reaction = event.Reaction(i);
         const std::string activation = reaction.m_strActivation.ToUtf8();
+        lastCharge = reaction.GetCharge();
         precursors.push_back({{"mz", reaction.GetPrecursorMass()},
+                              {"charge", lastCharge != 0 ? Json(lastCharge) : Json(nullptr)},
                               {"activation", activation.empty() ? Json(nullptr) : Json(activation)},
                               {"energy", NumberOrNull(reaction.GetEnergy())}});
     }
     json["precursors"] = std::move(precursors);
-    json["charge"] = nullptr;
+    // The charge of the ion this scan fragmented: its last precursor's.
+    json["charge"] = lastCharge != 0 ? Json(lastCharge) : Json(nullptr);
     std::optional<int> previous = Neighbour(stream, scan, false), next = Neighbour(stream, scan, true);
     json["previous"] = previous ? Json(*previous) : Json(nullptr);
     json["next"] = next ? Json(*next) : Json(nullptr);

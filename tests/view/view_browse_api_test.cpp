@@ -25,6 +25,7 @@ fixtures::RunSpec SmallRun() {
                  fixtures::MsnScan(1.1, {200.0}, {{50.0, 5.0}, {80.0, 7.0}}),
                  fixtures::Ms1Scan(1.2, {{100.0, 20.0}, {200.004, 5.0}})};
     run.scans[1].energies = {27.5};
+    run.scans[1].charges = {2};
     return run;
 }
 
@@ -143,12 +144,15 @@ TEST(ViewScans, HeaderOfAnyScanWithItsChainAndNeighbours) {
     EXPECT_EQ(msn["precursors"][0]["mz"], 200.0);
     EXPECT_EQ(msn["precursors"][0]["activation"], "cid");
     EXPECT_EQ(msn["precursors"][0]["energy"], 27.5);
+    EXPECT_EQ(msn["precursors"][0]["charge"], 2);
+    EXPECT_EQ(msn["charge"], 2);
     EXPECT_EQ(msn["previous"], 1);
     EXPECT_EQ(msn["next"], 3);
 
     json first = GetJson(client, "/api/runs/headers.mzML/scan?scan=1");
     EXPECT_EQ(first["ms_level"], 1);
     EXPECT_EQ(first["precursors"], json::array());
+    EXPECT_TRUE(first["charge"].is_null());
     EXPECT_TRUE(first["previous"].is_null());
     EXPECT_EQ(first["base_peak"], json({{"mz", 200.0}, {"intensity", 30.0}}));
     EXPECT_TRUE(GetJson(client, "/api/runs/headers.mzML/scan?scan=3")["next"].is_null());
