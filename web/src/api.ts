@@ -251,6 +251,7 @@ export async function fetchItemScans(run: string, analysis: Analysis, item: stri
 // One stage of a scan's precursor chain.
 export interface ScanPrecursor {
   mz: number;
+  charge: number | null;
   activation: string | null;
   energy: number | null;
 }
