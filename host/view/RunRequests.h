@@ -10,9 +10,15 @@
 
 namespace msnav::host::view {
 
+// JSON answers say their character set. The HTTP library compresses an answer whose type is exactly
+// "application/json" whenever the browser offers it, with brotli at its slowest setting: a 30 MB
+// answer took 38 s to compress against 0.3 s to send whole over loopback. With the character set
+// named the answer goes as it is.
+inline constexpr const char* kJsonType = "application/json; charset=utf-8";
+
 struct Reply {
     std::string body;
-    std::string contentType = "application/json";
+    std::string contentType = kJsonType;
     std::string fileName; // set for a download
 };
 

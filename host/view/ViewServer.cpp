@@ -27,8 +27,7 @@ constexpr const char* kIconsPrefix = "/api/icons/";
 
 void SendJson(httplib::Response& response, int status, const nlohmann::json& json) {
     response.status = status;
-    response.set_content(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                         "application/json");
+    response.set_content(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJsonType);
 }
 
 void SendError(httplib::Response& response, int status, const std::string& message) {

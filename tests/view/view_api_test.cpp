@@ -43,13 +43,26 @@ protected:
         if (!result)
             return json();
         EXPECT_EQ(result->status, expectedStatus) << path << ": " << result->body;
-        EXPECT_EQ(result->get_header_value("Content-Type"), "application/json") << path;
+        EXPECT_EQ(result->get_header_value("Content-Type"), "application/json; charset=utf-8") << path;
         return json::parse(result->body, nullptr, false);
     }
 
     static ViewProcess* s_view;
 };
 ViewProcess* ViewApi::s_view = nullptr;
+
+// A browser offers brotli with every request; JSON answers go uncompressed (the library's brotli at its
+// slowest setting took 38 s for a 30 MB answer).
+TEST_F(ViewApi, AnswersJsonUncompressedWhateverTheBrowserOffers) {
+    httplib::Client client = s_view->Client();
+    client.set_decompress(false);
+    httplib::Result result =
+        client.Get("/api/runs/sample.mzML/tree?all=1", {{"Accept-Encoding", "gzip, deflate, br"}});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_FALSE(result->has_header("Content-Encoding")) << result->get_header_value("Content-Encoding");
+    EXPECT_TRUE(json::accept(result->body));
+}
 
 TEST_F(ViewApi, ListsTheRunAndItsTreeAPageAtATime) {
     json runs = GetJson("/api/runs");
