@@ -27,8 +27,7 @@ constexpr std::size_t kMaxItems = 20000;
 
 Reply JsonReply(const nlohmann::ordered_json& json) {
     // Labels and paths are bytes; replace rather than throw on anything that is not UTF-8.
-    return {
-        json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), kJsonType, {}};
+    return {json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), kJsonType, {}};
 }
 
 std::string ReadAndRemove(const std::string& path) {
