@@ -156,6 +156,7 @@ public:
     int EndPage() override {
         if (!m_inPage)
             return SP_ERROR;
+        FlushText();
         cairo_show_page(m_cr);
         m_inPage = false;
         ++m_pages;
@@ -192,12 +193,14 @@ public:
         m_surface = nullptr;
         m_inPage = false;
         m_bytes.clear();
+        DropText();
         return 1;
     }
 
     void Line(const POINT& from, const POINT& to) override {
         if (!m_inPage)
             return;
+        FlushText(); // drawn in the order of the calls
         // A one-dot pen centred on the dots it covers.
         cairo_move_to(m_cr, from.x + 0.5, from.y + 0.5);
         cairo_line_to(m_cr, to.x + 0.5, to.y + 0.5);
@@ -212,6 +215,7 @@ public:
         // clusters are the ones cairo_show_text would make, without converting, measuring and
         // shaping every line anew. Anything else takes cairo's own path.
         if (!AsciiGlyphs(text, count)) {
+            FlushText();
             ShowText(x, y, align, CString(text, count).ToUtf8());
             return;
         }
@@ -223,22 +227,34 @@ public:
         // cairo_show_text starts at the current point as cairo keeps it (in fixed point), not as given.
         double penX = 0.0, penY = 0.0;
         cairo_get_current_point(m_cr, &penX, &penY);
-        m_utf8.resize((std::size_t)count);
-        m_glyphRun.resize((std::size_t)count);
-        m_clusters.resize((std::size_t)count);
         for (int i = 0; i < count; ++i) {
             const CachedGlyph& glyph = m_ascii[(unsigned char)text[i]];
-            m_utf8[(std::size_t)i] = (char)text[i];
-            m_glyphRun[(std::size_t)i] = cairo_glyph_t{glyph.index, penX, penY};
-            m_clusters[(std::size_t)i] = cairo_text_cluster_t{1, 1};
+            m_utf8 += (char)text[i];
+            m_glyphRun.push_back(cairo_glyph_t{glyph.index, penX, penY});
+            m_clusters.push_back(cairo_text_cluster_t{1, 1});
             penX += glyph.xAdvance;
             penY += glyph.yAdvance;
         }
-        cairo_show_text_glyphs(m_cr, m_utf8.data(), count, m_glyphRun.data(), count, m_clusters.data(), count,
-                               (cairo_text_cluster_flags_t)0);
     }
 
 private:
+    // Draws the lines gathered since the last drawing call in one glyph run: the glyphs stand where
+    // each line's own run would put them, and a page takes one text operation instead of one a line,
+    // which is most of what the document's pages cost to write.
+    void FlushText() {
+        if (m_glyphRun.empty())
+            return;
+        cairo_show_text_glyphs(m_cr, m_utf8.data(), (int)m_utf8.size(), m_glyphRun.data(),
+                               (int)m_glyphRun.size(), m_clusters.data(), (int)m_clusters.size(),
+                               (cairo_text_cluster_flags_t)0);
+        DropText();
+    }
+    void DropText() {
+        m_utf8.clear();
+        m_glyphRun.clear();
+        m_clusters.clear();
+    }
+
     // What SetFont reads of a logical font.
     struct FontKey {
         LONG height = 0, weight = 0;
@@ -257,6 +273,7 @@ private:
         const FontKey key{font.lfHeight, font.lfWeight, font.lfItalic, font.lfPitchAndFamily};
         if (m_fontSelected && key == m_font)
             return;
+        FlushText(); // the lines gathered so far are in the font they were measured in
         SetFont(m_cr, font);
         cairo_font_extents(m_cr, &m_fontExtents);
         m_font = key;
