@@ -17,6 +17,15 @@
 namespace msnav::host {
 namespace {
 
+// The engine's extent of its last computation: its scan count, first and last scan and times.
+void TakeExtent(RebuiltSpectrum& spectrum, const MSnParameters& parameters) {
+    spectrum.scans = parameters.nScans;
+    spectrum.firstScan = parameters.nFirstScan;
+    spectrum.lastScan = parameters.nLastScan;
+    spectrum.firstTime = parameters.dFirstTime;
+    spectrum.lastTime = parameters.dLastTime;
+}
+
 bool IsProcessingFilter(HostMSnData& engine, const CString& text) {
     const CStringArray* filters = engine.GetProcessingFilters();
     if (filters == nullptr)
@@ -139,11 +148,7 @@ RebuiltSpectrum RebuildScan(HostSession& session, const OpenRun& run, int scan) 
     spectrum.kind = MSnSpectrumSingle;
     spectrum.item = "scan " + std::to_string(scan);
     spectrum.filter = ScanFilterText(*spectrum.scan);
-    spectrum.scans = parameters.nScans;
-    spectrum.firstScan = parameters.nFirstScan;
-    spectrum.lastScan = parameters.nLastScan;
-    spectrum.firstTime = parameters.dFirstTime;
-    spectrum.lastTime = parameters.dLastTime;
+    TakeExtent(spectrum, parameters);
     return spectrum;
 }
 
@@ -214,11 +219,7 @@ RebuiltSpectrum RebuildItemAt(HostSession& session, const OpenRun& run, HTREEITE
         spectrum.kind = MSnSpectrumAverage;
         spectrum.item = label;
         spectrum.filter = engine.SpectrumFilter().ToUtf8();
-        spectrum.scans = parameters.nScans;
-        spectrum.firstScan = parameters.nFirstScan;
-        spectrum.lastScan = parameters.nLastScan;
-        spectrum.firstTime = parameters.dFirstTime;
-        spectrum.lastTime = parameters.dLastTime;
+        TakeExtent(spectrum, parameters);
         return spectrum;
     }
     if (!msnav::labels::StartsWith(filter, msnav::labels::kPrecursor))

@@ -74,14 +74,6 @@ search::PrecursorTolerance ParsePrecursorTolerance(const std::string& text) {
     return tolerance;
 }
 
-std::string ToleranceText(const search::PrecursorTolerance& tolerance) {
-    if (tolerance.any)
-        return "any";
-    char text[64];
-    std::snprintf(text, sizeof text, tolerance.ppm ? "%gppm" : "%g", tolerance.value);
-    return text;
-}
-
 void Warn(const std::string& text) {
     ClearProgressLine();
     std::fprintf(stderr, "msnav: warning: %s\n", text.c_str());
@@ -176,7 +168,7 @@ void RunSearch(SearchArgs args) {
         rows.insert(rows.end(), found.begin(), found.end());
     }
     const SearchSummary summary{search::ScoreName(*score), args.fragmentTolerance,
-                                ToleranceText(hitOptions.precursor)};
+                                PrecursorToleranceText(hitOptions.precursor)};
     WriteTextOutput(args.output, FormatHits(rows, library, summary, format));
     if (unreadable > 0)
         throw HostError(std::to_string(unreadable) + " of " + std::to_string(args.libraries.size()) +
@@ -190,14 +182,7 @@ void AddSearchCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         "search", "Match the run's spectra (composites and total composites by default) against spectral "
                   "libraries (MGF, MSP) and list the best hits");
-    command
-        ->add_option_function<std::string>(
-            "--backend",
-            [](const std::string& name) {
-                RawfileSetBackend(name == "reference" ? RawfileBackend::Reference : RawfileBackend::Fast);
-            },
-            "The runs' reader: fast (default; mzXML goes to the reference reader) or reference")
-        ->check(CLI::IsMember({"fast", "reference"}));
+    AddBackendOption(command, "The runs'");
     command
         ->add_option_function<int>(
             "--threads",
