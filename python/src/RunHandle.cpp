@@ -87,6 +87,20 @@ SpectrumColumns ToColumns(host::SpectrumReport report) {
 
 } // namespace
 
+void ScanRead::LayOut() {
+    if (!scan)
+        return;
+    const std::size_t count = (std::size_t)std::max(scan->GetNumPeaks(), 0);
+    columns.mz.resize(count);
+    columns.intensity.resize(count);
+    const DataPeak* peaks = scan->GetPeaks();
+    for (std::size_t i = 0; i < count; ++i) {
+        columns.mz[i] = peaks[i].dMass;
+        columns.intensity[i] = peaks[i].dIntensity;
+    }
+    scan.reset();
+}
+
 nlohmann::ordered_json SpectrumDocumentOf(const SpectrumColumns& spectrum) {
     host::SpectrumReport report = spectrum.report;
     report.peaks.reserve(spectrum.mz.size());
@@ -141,16 +155,12 @@ std::vector<std::string> RunHandle::TakeRunWarnings() {
     return lines;
 }
 
-bool RunHandle::Closed() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return !m_session;
-}
-
 void RunHandle::Close() {
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_session) {
         ThreadScope scope(&m_session->Session().MainWindow());
         m_session.reset();
+        m_closed.store(true, std::memory_order_release);
     }
 }
 
@@ -234,7 +244,7 @@ std::vector<ScanRead> RunHandle::ReadScans(const std::vector<int>& scans) {
     for (int scan : scans) {
         ScanRead& read = reads.emplace_back();
         try {
-            read.columns = ToColumns(session.SpectrumOfScan(scan));
+            read.columns.report = session.SpectrumOfScan(scan, read.scan);
         } catch (...) {
             read.error = std::current_exception();
         }
