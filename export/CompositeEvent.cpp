@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cwchar>
 #include <limits>
-#include <optional>
 
 #include "msnspectra/FilterTexts.h"
 #include "rawfile/rawfile.h"
@@ -52,33 +51,20 @@ void WidenToFilterRange(const CString& strFilter, double& low, double& high) {
     high = std::max(high, filterHigh);
 }
 
-void SetActivationsFromSources(const CVirtualMS& stream, const std::vector<int>& sourceScans,
-                               CScanEvent& event) {
-    const int stages = event.NumReactions();
-    std::vector<std::optional<CString>> methods((size_t)stages);
-    std::vector<std::optional<double>> energies((size_t)stages);
-    const double unknown = std::numeric_limits<double>::quiet_NaN();
-    for (int number : sourceScans) {
-        const CScanEvent source = stream.GetScanEvent(stream.GetScanIndex(number));
-        for (int i = 0; i < stages && i < source.NumReactions(); ++i) {
-            const CMSReaction& reaction = source.Reaction(i);
-            auto& method = methods[(size_t)i];
-            if (!method)
-                method = reaction.m_strActivation;
-            else if (*method != reaction.m_strActivation)
-                method = CString();
-            auto& energy = energies[(size_t)i];
-            if (!energy)
-                energy = reaction.GetEnergy();
-            else if (!(*energy == reaction.GetEnergy()))
-                energy = unknown;
+void SetStagesFromSources(const CVirtualMS& stream, const std::vector<int>& sourceScans, CScanEvent& event) {
+    std::vector<double> chain;
+    for (int i = 0; i < event.NumReactions(); ++i)
+        chain.push_back(event.Reaction(i).GetPrecursorMass());
+    const RawfileMemberFacts facts = RawfileAgreedFacts(stream, sourceScans, chain);
+    for (int i = 0; i < event.NumReactions(); ++i) {
+        const CMSReaction& agreed = facts.stages[(std::size_t)i];
+        CMSReaction& stage = event.Reaction(i);
+        stage.SetPrecursorMass(agreed.GetPrecursorMass());
+        stage.SetCharge(agreed.GetCharge());
+        if (facts.scansWithStage[(std::size_t)i] > 0) {
+            stage.m_strActivation = agreed.m_strActivation;
+            stage.SetEnergy(agreed.GetEnergy());
         }
-    }
-    for (int i = 0; i < stages; ++i) {
-        if (methods[(size_t)i])
-            event.Reaction(i).m_strActivation = *methods[(size_t)i];
-        if (energies[(size_t)i])
-            event.Reaction(i).SetEnergy(*energies[(size_t)i]);
     }
 }
 

@@ -25,11 +25,11 @@ bool CompositeIsProfile(const CRawScan& composite, const CVirtualMS* stream);
 // member of the composite (its index entry holds only its first member's).
 void WidenToFilterRange(const CString& strFilter, double& low, double& high);
 
-// The activation of each of the event's stages from the source scans of the run that name that stage
-// (those of a higher order): their method and their energy where all of them agree, else an empty
-// method or a NaN energy, which the file then leaves out. A stage no source names keeps the event's
-// default.
-void SetActivationsFromSources(const CVirtualMS& stream, const std::vector<int>& sourceScans,
-                               CScanEvent& event);
+// Each of the event's stages from the source scans of the run that name that stage (those of a higher
+// order): the precursor m/z with every digit the run gives (of the first source whose stage rounds to
+// the event's two-decimal mass), the charge where all of them agree (else 0, not written), and their
+// method and energy where all of them agree, else an empty method or a NaN energy, which the file then
+// leaves out. A stage no source names keeps the event's mass and default activation.
+void SetStagesFromSources(const CVirtualMS& stream, const std::vector<int>& sourceScans, CScanEvent& event);
 
 } // namespace msnav::exporting

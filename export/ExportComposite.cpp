@@ -1,4 +1,5 @@
 // Writing the last composite spectrum into a new one-scan raw file.
+#include <cwchar>
 #include <memory>
 #include <new>
 #include <utility>
@@ -71,8 +72,13 @@ bool CMSnData::ExportCompositeSpectrum(CString strPath, CrawDisplaySet* pDisplay
     // activated in the scans it was made from, and its own filter text.
     CVirtualMS* pSource = m_pRawfile != nullptr ? m_pRawfile->GetVirtualMS() : nullptr;
     event.m_cDataType = msnav::exporting::CompositeIsProfile(*m_pCompositeScan, pSource) ? 1 : 0;
+    if (pSource != nullptr &&
+        !stream.WriteInstrumentModel(
+            CString(pSource->GetRunHeader().RunHeader().szInstrumentDescriptor,
+                    (int)wcsnlen(pSource->GetRunHeader().RunHeader().szInstrumentDescriptor, 100))))
+        return false;
     if (pSource != nullptr)
-        msnav::exporting::SetActivationsFromSources(*pSource, m_pCompositeScan->GetSourceScans(), event);
+        msnav::exporting::SetStagesFromSources(*pSource, m_pCompositeScan->GetSourceScans(), event);
     event.NumMassRanges(1);
     double dLow = entry.dLowMass, dHigh = entry.dHighMass;
     msnav::exporting::WidenToFilterRange(m_strCompositeFilter, dLow, dHigh);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang, writes their seed corpora from run-builder runs, and runs each
-# target for a bounded time (FUZZ_SECONDS, 60 by default). Corpora and findings stay in the build
+# target for a bounded time (FUZZ_SECONDS, 60 by default; or FUZZ_TOTAL_SECONDS shared out evenly among
+# the targets, at least 10 each, so that adding a target does not lengthen a run). Corpora and findings stay in the build
 # folder; a crash stops the script with the target's output and the crashing input's path.
 # Usage: fuzz/run.sh [target...]    (all four without arguments)
 set -euo pipefail
@@ -9,6 +10,10 @@ build=${FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(open_run labels filter_text status_log)
+if [ -n "${FUZZ_TOTAL_SECONDS:-}" ]; then
+  seconds=$((FUZZ_TOTAL_SECONDS / ${#targets[@]}))
+  [ "$seconds" -ge 10 ] || seconds=10
+fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DMSNAV_BUILD_FUZZ=ON -DMSNAV_BUILD_TESTS=OFF -DMSNAV_WERROR=ON >/dev/null

@@ -16,6 +16,7 @@ void AddExportCommand(CLI::App& app);
 void AddPrintCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
 void AddViewCommand(CLI::App& app);
+void AddSearchCommand(CLI::App& app);
 
 // The optional RUN argument every command takes first.
 CLI::Option* AddRunArgument(CLI::App* command, std::string& run);

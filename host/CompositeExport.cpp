@@ -1,6 +1,15 @@
 #include "host/CompositeExport.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cwchar>
+#include <memory>
+
 #include "host/HostError.h"
+#include "host/MemberFacts.h"
+#include "host/OutputFile.h"
+#include "host/library/LibraryText.h"
 #include "plot/display.h"
 
 namespace msnav::host {
@@ -27,16 +36,87 @@ void FillDisplaySet(CrawDisplaySet& display, CRawfile* source, CRawScan* plotted
 } // namespace
 
 void CheckExportable(const RebuiltSpectrum& spectrum, const std::string& text) {
-    if (spectrum.kind != MSnSpectrumComposite && spectrum.kind != MSnSpectrumTotalComposite)
-        throw HostError(Quoted(text) + " gives " + (spectrum.kind == MSnSpectrumAverage ? "an " : "a ") +
-                        KindName(spectrum.kind) +
-                        " spectrum: only composite and total composite spectra can be exported");
-    if (spectrum.scan->GetScanIndexEntry() == nullptr)
-        throw HostError("the composite of " + Quoted(text) + " holds no scan to export");
+    if (!spectrum.scan || spectrum.scan->GetScanIndexEntry() == nullptr)
+        throw HostError("the " + KindName(spectrum.kind) + " spectrum of " + Quoted(text) +
+                        " holds no scan to export");
+}
+
+bool AddSpectrumToRun(CMzmlRunWriter& writer, HostSession& session, const RebuiltSpectrum& spectrum,
+                      const std::string& label) {
+    const SpectrumFacts facts = FactsOf(session, spectrum, false);
+    const CRawScan& scan = *spectrum.scan;
+    const DataPeak* peaks = scan.GetPeaks();
+    const int count = scan.GetNumPeaks();
+
+    ScanIndexEntry entry{};
+    if (const ScanIndexEntry* own = scan.GetScanIndexEntry())
+        entry = *own;
+    entry.dStartTime = (spectrum.firstTime + spectrum.lastTime) * 0.5;
+    // The figures of the peaks written, not of the first member scan the entry came from.
+    entry.dTIC = 0.0;
+    entry.dBasePeakIntensity = 0.0;
+    entry.dBasePeakMass = 0.0;
+    for (int i = 0; i < count; ++i) {
+        entry.dTIC += peaks[i].dIntensity;
+        if (peaks[i].dIntensity > entry.dBasePeakIntensity) {
+            entry.dBasePeakIntensity = peaks[i].dIntensity;
+            entry.dBasePeakMass = peaks[i].dMass;
+        }
+    }
+    CScanEvent event;
+    event.m_cMSOrder = (signed char)std::clamp(facts.msLevel, 1, 127);
+    // Where the member scans differ, the filter text's polarity field, which opens it ("- c NSI ...").
+    const bool negativeFilter =
+        spectrum.filter.rfind("- ", 0) == 0 || spectrum.filter.find(" - ") != std::string::npos;
+    event.m_cPolarity = facts.polarity == "negative"   ? 0
+                        : facts.polarity == "positive" ? 1
+                        : negativeFilter               ? 0
+                                                       : 1;
+    event.m_cDataType = scan.IsProfile() ? 1 : 0;
+    event.NumReactions((int)facts.precursors.size());
+    for (std::size_t i = 0; i < facts.precursors.size(); ++i) {
+        const StageFacts& stage = facts.precursors[i];
+        CMSReaction& reaction = event.Reaction((int)i);
+        reaction.SetPrecursorMass(stage.mz);
+        reaction.SetCharge(stage.charge);
+        reaction.m_strActivation = CString(stage.activation.c_str());
+        reaction.SetEnergy(stage.energy);
+    }
+    double low = entry.dLowMass, high = entry.dHighMass;
+    if (count > 0) {
+        low = high > low ? std::min(low, peaks[0].dMass) : peaks[0].dMass;
+        high = std::max(high, peaks[count - 1].dMass);
+    }
+    event.NumMassRanges(1);
+    event.Range(0).Set(low, high);
+    std::vector<std::pair<CString, CString>> params;
+    if (!facts.memberScans.empty())
+        params.emplace_back(L"source scans", CString(library::ScanList(facts.memberScans).c_str()));
+    return writer.Add(entry, event, peaks, count, CString(spectrum.filter.c_str()), CString(label.c_str()),
+                      params);
+}
+
+std::string WriteSpectrumMzml(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
+                              const std::string& label, const std::string& path) {
+    const runheader& header = run.Stream()->GetRunHeader().RunHeader();
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!out)
+        return ErrnoText(errno);
+    CMzmlRunWriter writer(
+        out.get(), 1,
+        CString(header.szInstrumentDescriptor, (int)wcsnlen(header.szInstrumentDescriptor, 100)),
+        session.Engine().MassTolerance());
+    if (!AddSpectrumToRun(writer, session, spectrum, label) || !writer.Finish())
+        return ErrnoText(writer.Error());
+    if (std::fclose(out.release()) != 0)
+        return ErrnoText(errno);
+    return std::string();
 }
 
 std::string WriteCompositeMzml(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
                                const std::string& path) {
+    if (spectrum.kind != MSnSpectrumComposite && spectrum.kind != MSnSpectrumTotalComposite)
+        return WriteSpectrumMzml(session, run, spectrum, spectrum.item, path);
     // The plotted copy carries the composite's own filter text, which the provenance rows show; the
     // composite itself stays as the engine computed it.
     CRawScan plotted(*spectrum.scan);

@@ -15,6 +15,8 @@ public:
         return text;
     }
     const CString& SpectrumFilter() const { return m_strCompositeFilter; }
+    // The run of the current analysis, null before one.
+    CRawfile* Run() const { return m_pRawfile; }
     // The mass tolerance of the current analysis, in m/z.
     double MassTolerance() const { return m_fMassTolerance; }
     // Refills the tree in another arrangement from the experiments already found: the arrangement

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/SpectrumFacts.h"
+
 namespace msnav::host {
 
 struct ReportPeak {
@@ -50,6 +52,7 @@ struct SpectrumReport {
     // Profile data (a trace) rather than centroided peaks (sticks): members.profile, see there.
     bool profile = false;
     SpectrumMembers members;
+    SpectrumFacts facts; // MS order, exact precursors, polarity, the member scans' native ids
     std::vector<ReportLabel> labels;
     std::vector<ReportPeak> peaks;
 };

@@ -10,6 +10,7 @@
 #include "afx/treewalk.h"
 #include "host/Discovery.h"
 #include "host/HostError.h"
+#include "host/MemberFacts.h"
 #include "host/documents/LabelMatch.h"
 #include "host/documents/SpectrumMembers.h"
 #include "tree/Labels.h"
@@ -128,6 +129,7 @@ RebuiltSpectrum RebuildScan(HostSession& session, const OpenRun& run, int scan) 
     MSnParameters parameters{1000000.0, 0.0, 1000000.0, 0.0, 0.0, 0.0, 1000000, 0, 0, false};
     engine.ForgetLabels();
     RebuiltSpectrum spectrum;
+    spectrum.source = run.Stream();
     spectrum.scan.reset(engine.SingleSpectrum(run.file.get(), scan, &parameters));
     if (!spectrum.scan || spectrum.scan->GetScanIndexEntry() == nullptr) {
         const runheader& header = run.Stream()->GetRunHeader().RunHeader();
@@ -290,6 +292,7 @@ SpectrumReport ReportWithoutPeaks(HostSession& session, const OpenRun& run, cons
     report.lastTime = spectrum.lastTime;
     report.members = MembersOf(run, *spectrum.scan);
     report.profile = report.members.profile;
+    report.facts = FactsOf(session, spectrum, true);
 
     if (spectrum.kind != MSnSpectrumSingle) {
         int count = 0;

@@ -14,7 +14,8 @@
 namespace msnav::host {
 
 struct RebuiltSpectrum {
-    std::unique_ptr<CRawScan> scan; // the host owns what the engine returns
+    std::unique_ptr<CRawScan> scan;     // the host owns what the engine returns
+    const CVirtualMS* source = nullptr; // the stream of the run it was rebuilt from
     MSnSpectrumType kind = MSnSpectrumNone;
     std::string item;   // the label it was rebuilt from, blanks collapsed
     std::string filter; // the filter text of the computed spectrum

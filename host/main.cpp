@@ -80,6 +80,7 @@ int Run(int argc, char** argv) {
     msnav::host::AddPrintCommand(app);
     msnav::host::AddInfoCommand(app);
     msnav::host::AddViewCommand(app);
+    msnav::host::AddSearchCommand(app);
 
     // A malformed SOURCE_DATE_EPOCH fails the command before it does anything (help and version still
     // answer).
@@ -92,8 +93,9 @@ int Run(int argc, char** argv) {
         // The parser would only say that a command is required; name the word it did not know.
         if (argc > 1 && argv[1][0] != '-' &&
             app.get_subcommands([&](CLI::App* c) { return c->get_name() == argv[1]; }).empty())
-            throw msnav::host::UsageError("unknown command '" + std::string(argv[1]) +
-                                          "' (commands: tree, filters, spectrum, export, print, info, view)");
+            throw msnav::host::UsageError(
+                "unknown command '" + std::string(argv[1]) +
+                "' (commands: tree, filters, spectrum, export, print, info, view, search)");
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // Help and version end the parse with status 0 and print on standard output.

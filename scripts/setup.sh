@@ -10,6 +10,7 @@ packages=(
   libxml2-dev libxml2-utils openms-common openms poppler-utils valgrind
   python3-jsonschema
   python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-mypy snakemake
+  slurm-wlm munge
   libcpp-httplib-dev chromium chromium-driver
 )
 # msnav view's page is built with npm packages; Debian's Node.js only where none is installed.

@@ -1,5 +1,7 @@
 #include "host/documents/SpectrumDocument.h"
 
+#include <cmath>
+
 namespace msnav::host {
 
 nlohmann::ordered_json SpectrumDocument(const SpectrumReport& report) {
@@ -14,6 +16,27 @@ nlohmann::ordered_json SpectrumDocument(const SpectrumReport& report) {
     json["last_scan"] = report.lastScan;
     json["first_time"] = report.firstTime;
     json["last_time"] = report.lastTime;
+    const SpectrumFacts& facts = report.facts;
+    json["ms_level"] = facts.msLevel;
+    json["polarity"] =
+        facts.polarity.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(facts.polarity);
+    json["precursors"] = nlohmann::ordered_json::array();
+    for (const StageFacts& stage : facts.precursors) {
+        nlohmann::ordered_json one;
+        one["mz"] =
+            std::isfinite(stage.mz) ? nlohmann::ordered_json(stage.mz) : nlohmann::ordered_json(nullptr);
+        one["charge"] =
+            stage.charge > 0 ? nlohmann::ordered_json(stage.charge) : nlohmann::ordered_json(nullptr);
+        one["activation"] = stage.activation.empty() ? nlohmann::ordered_json(nullptr)
+                                                     : nlohmann::ordered_json(stage.activation);
+        // Energies the run does not give read as 0.
+        one["energy"] = std::isfinite(stage.energy) && stage.energy > 0.0
+                            ? nlohmann::ordered_json(stage.energy)
+                            : nlohmann::ordered_json(nullptr);
+        json["precursors"].push_back(std::move(one));
+    }
+    json["member_scans"] = report.members.scans;
+    json["native_ids"] = facts.nativeIds;
     json["labels"] = nlohmann::ordered_json::array();
     for (const ReportLabel& label : report.labels)
         json["labels"].push_back(

@@ -9,8 +9,11 @@
 namespace msnav::host {
 
 // item, run, kind, filter, data_type ("centroid" or "profile"), scans, first_scan, last_scan,
-// first_time and last_time (minutes, every digit of the double), labels (objects with mass, intensity,
-// text) and peaks ([m/z, intensity] pairs).
+// first_time and last_time (minutes, every digit of the double), ms_level, polarity ("positive",
+// "negative" or null where the member scans differ), precursors (first stage first: mz with every digit
+// the run gives, charge, activation and energy, each null where not known or the member scans
+// disagree), member_scans, native_ids (of the member scans, in their order), labels (objects with mass,
+// intensity, text) and peaks ([m/z, intensity] pairs).
 nlohmann::ordered_json SpectrumDocument(const SpectrumReport& report);
 
 // A document as text: two-blank indents and a final line feed. Invalid UTF-8 is replaced rather than

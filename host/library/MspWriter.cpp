@@ -20,17 +20,26 @@ std::string MspBlock(const LibrarySpectrum& spectrum) {
     std::string out = "Name: " + OneLine(spectrum.label) + "\n";
     out += "Spectrum_type: MS" + std::to_string(spectrum.msLevel) + "\n";
     if (!spectrum.precursors.empty() && std::isfinite(spectrum.precursors.front()))
-        out += "PrecursorMZ: " + Number(spectrum.precursors.front()) + "\n";
+        out += "PrecursorMZ: " + MzNumber(spectrum.precursors.front()) + "\n";
+    if (spectrum.charge > 0)
+        out += "Charge: " + std::string(spectrum.polarity == "negative" ? "-" : "") +
+               std::to_string(spectrum.charge) + "\n";
+    if (spectrum.polarity == "positive" || spectrum.polarity == "negative")
+        out += std::string("Ion_mode: ") + (spectrum.polarity == "positive" ? "P" : "N") + "\n";
+    if (std::isfinite(spectrum.collisionEnergy))
+        out += "Collision_energy: " + Number(spectrum.collisionEnergy) + "\n";
+    if (!spectrum.instrument.empty())
+        out += "Instrument: " + OneLine(spectrum.instrument) + "\n";
 
     std::string comment = "Run=" + Quoted(spectrum.run);
     std::string chain;
     for (double mz : spectrum.precursors)
         if (std::isfinite(mz))
-            chain += (chain.empty() ? "" : ",") + Number(mz);
+            chain += (chain.empty() ? "" : ",") + MzNumber(mz);
     if (!chain.empty())
         comment += " Precursors=" + chain;
     if (std::isfinite(spectrum.retentionSeconds))
-        comment += " RetentionTime=" + Number(spectrum.retentionSeconds);
+        comment += " RetentionTime=" + SecondsNumber(spectrum.retentionSeconds);
     if (!spectrum.scans.empty())
         comment += " Scans=" + ScanList(spectrum.scans);
     if (!spectrum.filter.empty())
@@ -42,7 +51,7 @@ std::string MspBlock(const LibrarySpectrum& spectrum) {
     int count = 0;
     for (const LibraryPeak& peak : spectrum.peaks)
         if (std::isfinite(peak.mz) && std::isfinite(peak.intensity)) {
-            peaks += Number(peak.mz) + " " + Number(peak.intensity) + "\n";
+            peaks += MzNumber(peak.mz) + " " + IntensityNumber(peak.intensity) + "\n";
             ++count;
         }
     out += "Num peaks: " + std::to_string(count) + "\n" + peaks;

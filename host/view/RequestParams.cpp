@@ -1,6 +1,8 @@
 #include "host/view/RequestParams.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 
 #include "host/Ranges.h"
 #include "host/view/ApiError.h"
@@ -43,6 +45,23 @@ std::size_t CountParam(const httplib::Request& request, const char* name, std::s
         throw ApiError(400, std::string("parameter '") + name + "' must be a whole number from 0 to " +
                                 std::to_string(max) + ", not '" + value + "'");
     return count;
+}
+
+double NumberParam(const httplib::Request& request, const char* name, double fallback, double low,
+                   double high) {
+    std::string value = TextParam(request, name);
+    if (value.empty())
+        return fallback;
+    double number = 0.0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(number) ||
+        number < low || number > high) {
+        char range[96];
+        std::snprintf(range, sizeof range, "%g to %g", low, high);
+        throw ApiError(400, std::string("parameter '") + name + "' must be a number from " + range +
+                                ", not '" + value + "'");
+    }
+    return number;
 }
 
 DiscoveryOptions AnalysisParams(const httplib::Request& request) {

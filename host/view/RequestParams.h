@@ -24,6 +24,10 @@ bool FlagParam(const httplib::Request& request, const char* name, bool fallback)
 std::size_t CountParam(const httplib::Request& request, const char* name, std::size_t fallback,
                        std::size_t max);
 
+// A finite number from low to high; fallback when absent.
+double NumberParam(const httplib::Request& request, const char* name, double fallback, double low,
+                   double high);
+
 // The tree's analysis: mode=mass|experiment, scans, tolerance, time=START:END and mass=LOW:HIGH.
 DiscoveryOptions AnalysisParams(const httplib::Request& request);
 

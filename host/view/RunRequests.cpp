@@ -1,6 +1,7 @@
 #include "host/view/RunRequests.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "host/CompositeExport.h"
 #include "host/LibraryExport.h"
 #include "host/PrintToPdf.h"
+#include "host/documents/BinaryArrays.h"
 #include "host/documents/Documents.h"
 #include "host/library/MgfWriter.h"
 #include "host/view/RequestParams.h"
@@ -25,8 +27,7 @@ constexpr std::size_t kMaxItems = 20000;
 
 Reply JsonReply(const nlohmann::ordered_json& json) {
     // Labels and paths are bytes; replace rather than throw on anything that is not UTF-8.
-    return {
-        json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), "application/json", {}};
+    return {json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), kJsonType, {}};
 }
 
 std::string ReadAndRemove(const std::string& path) {
@@ -87,6 +88,49 @@ void CheckScan(RunContext& context, std::size_t scan) {
                                 std::to_string(header.nLastScan) + ")");
 }
 
+// The scans of the spectra shown last are kept for this many items.
+constexpr std::size_t kKeptItemScans = 16;
+
+void RememberItemScans(RunContext& context, const std::string& label, std::vector<int> scans) {
+    auto& kept = context.itemScans;
+    kept.remove_if([&](const auto& entry) { return entry.first == label; });
+    kept.emplace_front(label, std::move(scans));
+    if (kept.size() > kKeptItemScans)
+        kept.pop_back();
+}
+
+RunChromatograms& Chromatograms(RunContext& context) {
+    if (!context.chromatograms)
+        context.chromatograms = std::make_unique<RunChromatograms>(context.session->Run());
+    return *context.chromatograms;
+}
+
+// format=binary asks for the number columns as float64 arrays (host/documents/BinaryArrays.h).
+bool WantsBinary(const httplib::Request& request) {
+    const std::string format = TextParam(request, "format");
+    if (!format.empty() && format != "json" && format != "binary")
+        throw ApiError(400, "parameter 'format' must be json or binary, not '" + format + "'");
+    return format == "binary";
+}
+
+Reply SpectrumReply(SpectrumReport report, bool binary) {
+    if (!binary)
+        return JsonReply(SpectrumDocument(report));
+    // The peaks go as columns, not through the document.
+    const std::vector<ReportPeak> peaks = std::move(report.peaks);
+    report.peaks.clear();
+    nlohmann::ordered_json document = SpectrumDocument(report);
+    document.erase("peaks");
+    // The pairs are read in place, two doubles apart.
+    static_assert(sizeof(ReportPeak) == 2 * sizeof(double) &&
+                  offsetof(ReportPeak, intensity) == sizeof(double));
+    const double* first = peaks.empty() ? nullptr : reinterpret_cast<const double*>(peaks.data());
+    const std::vector<ColumnView> columns = {
+        {"mz", first, peaks.size(), 2},
+        {"intensity", first == nullptr ? nullptr : first + 1, peaks.size(), 2}};
+    return {BinaryDocument(std::move(document), columns), kBinaryArraysType, {}};
+}
+
 } // namespace
 
 Reply RunInfo(RunContext& context) {
@@ -127,6 +171,7 @@ Reply RunFilters(RunContext& context, const httplib::Request& request) {
 Reply RunSpectrum(RunContext& context, const httplib::Request& request) {
     DiscoveryOptions options = AnalysisParams(request);
     const bool normalize = FlagParam(request, "normalize", false);
+    const bool binary = WantsBinary(request);
     const CTreeCtrl& shown = ShowAnalysis(context, options);
     // A path names the item itself, unless item= names another label (a bookmark of a tree since
     // changed): then the label decides.
@@ -143,9 +188,12 @@ Reply RunSpectrum(RunContext& context, const httplib::Request& request) {
     if (!path.empty()) {
         HTREEITEM item = ItemAtPath(shown, path); // 400 for a malformed path, 404 for one that leads nowhere
         // An item of the view by mass opens as itself: several groups may share an average label.
-        if (ViewOf(options) == TreeView::ByMass)
-            return JsonReply(
-                SpectrumDocument(context.session->SpectrumOfPath(TreeView::ByMass, path, normalize)));
+        if (ViewOf(options) == TreeView::ByMass) {
+            const std::string label = shown.GetItemText(item).ToUtf8();
+            SpectrumReport report = context.session->SpectrumOfPath(TreeView::ByMass, path, normalize);
+            RememberItemScans(context, label, report.members.scans);
+            return SpectrumReply(std::move(report), binary);
+        }
         // In the view by experiment the scan items give spectra, by their labels; the precursors none.
         const std::string label = shown.GetItemText(item).ToUtf8();
         if (ItemKind(label, TreeView::ByExperiment) == "experiment precursor")
@@ -158,14 +206,97 @@ Reply RunSpectrum(RunContext& context, const httplib::Request& request) {
                                          : TextParam(request, "filter");
     if (!label.empty()) {
         CheckLabel(context, label);
-        return JsonReply(SpectrumDocument(context.session->SpectrumOfLabel(label, normalize)));
+        SpectrumReport report = context.session->SpectrumOfLabel(label, normalize);
+        RememberItemScans(context, label, report.members.scans);
+        return SpectrumReply(std::move(report), binary);
     }
     if (request.has_param("scan")) {
         std::size_t scan = CountParam(request, "scan", 0, 0x7fffffff);
         CheckScan(context, scan);
-        return JsonReply(SpectrumDocument(context.session->SpectrumOfScan((int)scan)));
+        SpectrumReport report = context.session->SpectrumOfScan((int)scan);
+        context.lastScanRead = {(int)scan, report.filter, report.peaks.size(), report.profile};
+        return SpectrumReply(std::move(report), binary);
     }
     throw ApiError(400, "name the spectrum with path=, item=, filter= or scan=");
+}
+
+Reply RunChromatogram(RunContext& context, const httplib::Request& request) {
+    const std::string kindText = TextParam(request, "kind");
+    ChromatogramKind kind = ChromatogramKind::Tic;
+    if (kindText == "bpc")
+        kind = ChromatogramKind::Bpc;
+    else if (kindText == "xic")
+        kind = ChromatogramKind::Xic;
+    else if (!kindText.empty() && kindText != "tic")
+        throw ApiError(400, "parameter 'kind' must be tic, bpc or xic, not '" + kindText + "'");
+    const bool binary = WantsBinary(request);
+    RunChromatograms& chromatograms = Chromatograms(context);
+    const ExtractedTrace* extracted = nullptr;
+    if (kind == ChromatogramKind::Xic) {
+        if (!request.has_param("mz"))
+            throw ApiError(400, "an extracted-ion chromatogram needs mz= (and tolerance=, m/z)");
+        const double mz = NumberParam(request, "mz", 0.0, 0.0, 1e6);
+        const double tolerance = NumberParam(request, "tolerance", context.session->Engine().MassTolerance(),
+                                             kMinTolerance, kMaxTolerance);
+        extracted = &chromatograms.Extracted(mz, tolerance);
+    }
+    const Trace& trace = chromatograms.Headers();
+    if (!binary)
+        return JsonReply(ChromatogramDocument(context.session->Path(), kind, trace, extracted));
+    const std::vector<double> scans(trace.scans.begin(), trace.scans.end());
+    const std::vector<double>& intensity = extracted                       ? extracted->intensity
+                                           : kind == ChromatogramKind::Bpc ? trace.basePeak
+                                                                           : trace.tic;
+    std::vector<ColumnView> columns = {Column("scan", scans), Column("time", trace.times),
+                                       Column("intensity", intensity)};
+    if (kind == ChromatogramKind::Bpc)
+        columns.push_back(Column("base_peak_mz", trace.basePeakMz));
+    return {
+        BinaryDocument(ChromatogramDocument(context.session->Path(), kind, trace, extracted, false), columns),
+        kBinaryArraysType,
+        {}};
+}
+
+Reply RunItemScans(RunContext& context, const httplib::Request& request) {
+    DiscoveryOptions options = AnalysisParams(request);
+    ShowAnalysis(context, options);
+    const std::string label = RequestedLabel(context, request, options);
+    if (label.empty())
+        throw ApiError(400, "name the item with path=, item= or filter=");
+    auto kept = std::find_if(context.itemScans.begin(), context.itemScans.end(),
+                             [&](const auto& entry) { return entry.first == label; });
+    if (kept == context.itemScans.end()) {
+        CheckLabel(context, label);
+        RememberItemScans(context, label, context.session->SpectrumOfLabel(label).members.scans);
+        kept = context.itemScans.begin();
+    }
+    const CVirtualMS& stream = *context.session->Run().Stream();
+    nlohmann::ordered_json scans = nlohmann::ordered_json::array();
+    for (int scan : kept->second) {
+        const ScanIndexEntry entry = stream.GetScanIndex(scan);
+        scans.push_back({{"scan", scan},
+                         {"time", entry.dStartTime},
+                         {"ms_level", (int)stream.GetScanEvent(entry).MSOrder()}});
+    }
+    nlohmann::ordered_json json;
+    json["item"] = label;
+    json["scans"] = std::move(scans);
+    return JsonReply(json);
+}
+
+Reply RunScanHeader(RunContext& context, const httplib::Request& request) {
+    if (!request.has_param("scan"))
+        throw ApiError(400, "name the scan with scan=N");
+    std::size_t scan = CountParam(request, "scan", 0, 0x7fffffff);
+    CheckScan(context, scan);
+    try {
+        const RunContext::ScanRead& last = context.lastScanRead;
+        const ScanPeaksSummary read{last.filter, last.peaks, last.profile};
+        return JsonReply(
+            ScanHeaderDocument(context.session->Run(), (int)scan, last.scan == (int)scan ? &read : nullptr));
+    } catch (const HostError& e) {
+        throw ApiError(404, e.what());
+    }
 }
 
 Reply RunExport(RunContext& context, const httplib::Request& request, const std::string& format,

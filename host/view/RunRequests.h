@@ -10,9 +10,15 @@
 
 namespace msnav::host::view {
 
+// JSON answers say their character set. The HTTP library compresses an answer whose type is exactly
+// "application/json" whenever the browser offers it, with brotli at its slowest setting: a 30 MB
+// answer took 38 s to compress against 0.3 s to send whole over loopback. With the character set
+// named the answer goes as it is.
+inline constexpr const char* kJsonType = "application/json; charset=utf-8";
+
 struct Reply {
     std::string body;
-    std::string contentType = "application/json";
+    std::string contentType = kJsonType;
     std::string fileName; // set for a download
 };
 
@@ -29,6 +35,14 @@ Reply RunFilters(RunContext& context, const httplib::Request& request);
 // The spectrum document of path= (an item of the tree the analysis shows), item= (a label), filter= (a
 // processing filter text) or scan= (a scan number); normalize=1 for normalised composites.
 Reply RunSpectrum(RunContext& context, const httplib::Request& request);
+// A chromatogram of the run: kind=tic|bpc|xic (tic when absent); an xic takes mz= and tolerance= (m/z;
+// the tree's tolerance when absent).
+Reply RunChromatogram(RunContext& context, const httplib::Request& request);
+// The scans of the spectrum an item gives (path=, item= or filter=), each with its time and MS order,
+// for the marks on a chromatogram: { item, scans: [{scan, time, ms_level}] }.
+Reply RunItemScans(RunContext& context, const httplib::Request& request);
+// The header of scan= (any MS order), with its neighbours' numbers.
+Reply RunScanHeader(RunContext& context, const httplib::Request& request);
 // The composite that path=, item= or filter= names as a one-scan mzML run (format "mzML") or an MGF
 // entry ("mgf"); the mzML is written through the file at temp.
 Reply RunExport(RunContext& context, const httplib::Request& request, const std::string& format,

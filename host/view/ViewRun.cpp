@@ -7,7 +7,9 @@
 
 namespace msnav::host::view {
 
-ViewRun::ViewRun(std::string id, std::string path) : m_id(std::move(id)), m_path(std::move(path)) {}
+ViewRun::ViewRun(std::string id, std::string path, std::string label)
+    : m_id(std::move(id)), m_path(std::move(path)),
+      m_label(label.empty() ? FileNameOf(m_path) : std::move(label)) {}
 
 ViewRun::~ViewRun() {
     {
@@ -93,6 +95,7 @@ void ViewRun::Loop() {
     }
     // The engine and its windows go on the thread that made them.
     m_context.browse.reset();
+    m_context.chromatograms.reset();
     m_context.session.reset();
 }
 

@@ -12,11 +12,13 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "host/documents/Chromatograms.h"
 #include "host/documents/RunSession.h"
 #include "host/view/ApiError.h"
 
@@ -32,7 +34,22 @@ struct RunContext {
     // A child of the session's window: it goes before the session does.
     std::unique_ptr<CTreeCtrl> browse;
     std::string browseKey; // its arrangement; empty while it is not filled
-    ~RunContext() { browse.reset(); }
+    // The run's chromatograms, made when first asked for.
+    std::unique_ptr<RunChromatograms> chromatograms;
+    // The scans of the spectra shown last, by label, for the marks on the chromatogram.
+    std::list<std::pair<std::string, std::vector<int>>> itemScans;
+    // What the last scan asked for by number read from its peaks, for its header: decoding a scan of a
+    // million points again for its filter text would cost as much as the scan itself.
+    struct ScanRead {
+        int scan = -1;
+        std::string filter;
+        std::size_t peaks = 0;
+        bool profile = false;
+    } lastScanRead;
+    ~RunContext() {
+        browse.reset();
+        chromatograms.reset(); // it reads the session's run
+    }
 };
 
 enum class RunState { Opening, Ready, Failed };
@@ -49,7 +66,8 @@ public:
     // Requests waiting for one run beyond this many are refused: a flood cannot pile up work.
     static constexpr std::size_t kMaxQueued = 32;
 
-    ViewRun(std::string id, std::string path);
+    // label: the name the page shows (RunLabels).
+    ViewRun(std::string id, std::string path, std::string label = "");
     ~ViewRun();
     ViewRun(const ViewRun&) = delete;
     ViewRun& operator=(const ViewRun&) = delete;
@@ -60,6 +78,7 @@ public:
     const std::string& Id() const { return m_id; }
     const std::string& Path() const { return m_path; }
     std::string Name() const { return FileNameOf(m_path); }
+    const std::string& Label() const { return m_label; }
     RunStatus Status() const;
 
     // Does work on the run's thread once the run is open and gives back its result or its exception.
@@ -83,6 +102,7 @@ private:
 
     std::string m_id;
     std::string m_path;
+    std::string m_label;
     RunContext m_context; // touched only on m_thread
 
     mutable std::mutex m_lock;

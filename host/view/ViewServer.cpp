@@ -13,6 +13,7 @@
 #include "host/view/ContentDisposition.h"
 #include "host/view/HostHeader.h"
 #include "host/view/PageFiles.h"
+#include "host/view/RunNames.h"
 #include "host/view/RunRequests.h"
 #include "host/view/TreeIcons.h"
 
@@ -26,8 +27,7 @@ constexpr const char* kIconsPrefix = "/api/icons/";
 
 void SendJson(httplib::Response& response, int status, const nlohmann::json& json) {
     response.status = status;
-    response.set_content(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                         "application/json");
+    response.set_content(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJsonType);
 }
 
 void SendError(httplib::Response& response, int status, const std::string& message) {
@@ -55,11 +55,9 @@ const char* StateName(RunState state) {
 
 nlohmann::json StatusJson(const ViewRun& run) {
     RunStatus status = run.Status();
-    nlohmann::json json = {{"id", run.Id()},
-                           {"name", run.Name()},
-                           {"state", StateName(status.state)},
-                           {"done", status.done},
-                           {"total", status.total}};
+    nlohmann::json json = {{"id", run.Id()},       {"name", run.Name()},
+                           {"label", run.Label()}, {"state", StateName(status.state)},
+                           {"done", status.done},  {"total", status.total}};
     if (!status.error.empty())
         json["error"] = status.error;
     return json;
@@ -110,8 +108,9 @@ ViewServer::ViewServer(const std::vector<std::string>& runPaths, std::vector<std
     // The icons come from an engine made here, before any run's thread has its own.
     m_icons = RenderTreeIcons();
     std::vector<std::string> ids = RunIdentifiers(runPaths);
+    std::vector<std::string> labels = RunLabels(runPaths);
     for (std::size_t i = 0; i < runPaths.size(); ++i)
-        m_runs.push_back(std::make_unique<ViewRun>(ids[i], runPaths[i]));
+        m_runs.push_back(std::make_unique<ViewRun>(ids[i], runPaths[i], labels[i]));
     for (auto& run : m_runs)
         run->Start();
 
@@ -258,6 +257,14 @@ void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::
         return SendReply(response, run.Call([&](RunContext& c) { return RunFilters(c, request); }));
     if (what == "spectrum")
         return SendReply(response, run.Call([&](RunContext& c) { return RunSpectrum(c, request); }));
+    if (what == "warnings")
+        return SendReply(response, run.Call([](RunContext& c) { return RunWarningList(c); }));
+    if (what == "chromatogram")
+        return SendReply(response, run.Call([&](RunContext& c) { return RunChromatogram(c, request); }));
+    if (what == "item-scans")
+        return SendReply(response, run.Call([&](RunContext& c) { return RunItemScans(c, request); }));
+    if (what == "scan")
+        return SendReply(response, run.Call([&](RunContext& c) { return RunScanHeader(c, request); }));
     if (what == "export.mzML" || what == "export.mgf") {
         const std::string format = what.substr(7);
         const std::string temp = TemporaryPath(".mzML");
@@ -271,7 +278,8 @@ void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::
                          run.Call([&](RunContext& c) { return RunPrint(c, request, temp, run.Name()); }));
     }
     throw ApiError(404, "run " + Quoted(run.Id()) + " has no " + Quoted(what) +
-                            " (tree, filters, spectrum, export.mzML, export.mgf, tree.pdf)");
+                            " (tree, filters, spectrum, chromatogram, item-scans, scan, warnings, "
+                            "export.mzML, export.mgf, tree.pdf)");
 }
 
 } // namespace msnav::host::view

@@ -8,8 +8,17 @@ spectra they give are those the msnav command line shows. Spectra carry their pe
     ...     for text in run.filters():
     ...         s = run.spectrum(text)
     ...         print(s.kind, text, len(s.mz))
+
+A Library reads spectral libraries (MGF, MSP) for msnav search's scores; Run.search and
+Library.search give the hits as msnav search writes them, with the library spectra's peaks as numpy
+arrays.
+
+    >>> library = msnav.Library("library.mgf")
+    >>> with msnav.Run("examples/sample.mzML") as run:
+    ...     for hit in run.search(library, top=1):
+    ...         print(hit["query"], hit["name"], hit["score"])
 """
 
-from msnav._core import Error, Run, RunWarning, Spectrum, TreeItem, __version__
+from msnav._core import Error, Library, Run, RunWarning, Spectrum, TreeItem, __version__
 
-__all__ = ["Error", "Run", "RunWarning", "Spectrum", "TreeItem", "__version__"]
+__all__ = ["Error", "Library", "Run", "RunWarning", "Spectrum", "TreeItem", "__version__"]

@@ -26,6 +26,12 @@ class PeakLabel(TypedDict):
     intensity: float
     text: str
 
+class Precursor(TypedDict):
+    mz: Optional[float]
+    charge: Optional[int]
+    activation: Optional[str]
+    energy: Optional[float]
+
 class TreeItem:
     """One item of a run's tree and the items under it."""
 
@@ -75,6 +81,16 @@ class Spectrum:
     def centroid(self) -> bool: ...
     @property
     def run(self) -> str: ...
+    @property
+    def ms_level(self) -> int: ...
+    @property
+    def precursors(self) -> list[Precursor]: ...
+    @property
+    def polarity(self) -> Optional[str]: ...
+    @property
+    def member_scans(self) -> list[int]: ...
+    @property
+    def native_ids(self) -> list[str]: ...
     def __len__(self) -> int: ...
     def to_dict(self) -> dict[str, Any]: ...
 
@@ -83,6 +99,76 @@ class ScanIterator:
 
     def __iter__(self) -> ScanIterator: ...
     def __next__(self) -> Spectrum: ...
+
+class Hit(TypedDict):
+    """One hit, with the fields of msnav search's JSON hits (docs/schemas/search.json)."""
+
+    run: str
+    query: str
+    kind: str
+    ms_level: int
+    precursors: list[float]
+    rank: int
+    library: str
+    record: int
+    line: int
+    name: str
+    score: float
+    matches: int
+    precursor_ppm: Optional[float]
+    adduct: Optional[str]
+    charge: Optional[int]
+    library_ms_level: int
+    library_precursors: list[float]
+    inchikey: Optional[str]
+    smiles: Optional[str]
+    formula: Optional[str]
+    instrument: Optional[str]
+    collision_energy: Optional[str]
+    ion_mode: Optional[str]
+    mz: npt.NDArray[np.float64]
+    intensity: npt.NDArray[np.float64]
+
+_Paths = Union[str, os.PathLike[str], Iterable[Union[str, os.PathLike[str]]]]
+_Score = Literal["entropy", "unweighted-entropy", "cosine", "modified-cosine"]
+_PrecursorTolerance = Union[float, str, None]
+
+class Library:
+    """Spectral libraries (MGF, MSP) prepared for a search."""
+
+    def __init__(
+        self,
+        paths: _Paths,
+        score: _Score = "entropy",
+        fragment_tolerance: float = 0.02,
+        mz_power: float = 0.0,
+        intensity_power: float = 1.0,
+        precursor_window: float = 1.6,
+        top_peaks: int = 0,
+        min_intensity: float = 0.0,
+        cache: bool = True,
+        cache_dir: Optional[Union[str, os.PathLike[str]]] = None,
+        threads: Optional[int] = None,
+    ) -> None: ...
+    def __len__(self) -> int: ...
+    @property
+    def paths(self) -> list[str]: ...
+    @property
+    def score(self) -> str: ...
+    @property
+    def warnings(self) -> list[str]: ...
+    def search(
+        self,
+        spectrum: Union[Spectrum, npt.ArrayLike],
+        intensity: Optional[npt.ArrayLike] = None,
+        precursors: Sequence[float] = [],
+        ms_level: Optional[int] = None,
+        charge: int = 0,
+        precursor_tolerance: _PrecursorTolerance = "0.02",
+        top: int = 5,
+        min_score: float = 0.0,
+        min_matches: int = 1,
+    ) -> list[Hit]: ...
 
 class Run:
     """An open run and its MSn experiments."""
@@ -114,8 +200,23 @@ class Run:
     def filters(self) -> list[str]: ...
     def info(self) -> dict[str, Any]: ...
     def export(self, label: str, path: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]) -> None: ...
-    def export_all(self, path: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]) -> int: ...
+    def export_all(
+        self, path: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]], kind: Optional[str] = None
+    ) -> int: ...
     def scans(self, numbers: Optional[Iterable[int]] = None) -> ScanIterator: ...
     def spectrum(
         self, label: Union[str, TreeItem, None] = None, scan: Optional[int] = None, normalize: bool = False
     ) -> Spectrum: ...
+    def search(
+        self,
+        library: Library,
+        kind: str = "composite,total",
+        item: Optional[str] = None,
+        scan: Optional[int] = None,
+        tree: bool = False,
+        precursor_tolerance: _PrecursorTolerance = "0.02",
+        top: int = 5,
+        min_score: float = 0.0,
+        min_matches: int = 1,
+        threads: Optional[int] = None,
+    ) -> list[Hit]: ...

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <limits>
 
 #include "host/CompositeExport.h"
 #include "host/LibraryExport.h"
@@ -40,7 +41,7 @@ std::string LowerSuffix(const std::string& path) {
 
 // The format named by the output's extension; anything else is refused before the run is read. The
 // command line's "-" (standard output) is no file name here.
-ExportFormat CheckedOutput(const std::string& output, const std::string& run, bool libraryOnly) {
+ExportFormat CheckedOutput(const std::string& output, const std::string& run) {
     if (output.empty() || output == "-")
         throw host::UsageError("path: give the file to write, got " + host::Quoted(output));
     const std::string suffix = LowerSuffix(output);
@@ -49,12 +50,11 @@ ExportFormat CheckedOutput(const std::string& output, const std::string& run, bo
         format = ExportFormat::Mgf;
     else if (suffix == ".msp")
         format = ExportFormat::Msp;
-    else if (suffix == ".mzml" && !libraryOnly)
+    else if (suffix == ".mzml")
         format = ExportFormat::Mzml;
     else
         throw host::UsageError("path: " + host::Quoted(output) +
-                               " names no format that is written here: name it " +
-                               (libraryOnly ? ".mgf or .msp" : ".mzML, .mgf or .msp"));
+                               " names no format that is written here: name it .mzML, .mgf or .msp");
     host::RefuseWritingOntoInputs(output, {run});
     host::CheckWritableDestination(output);
     return format;
@@ -164,6 +164,14 @@ void RunHandle::Close() {
     }
 }
 
+std::vector<host::HitRow> RunHandle::Search(const search::SpectralLibrary& library,
+                                            const host::RunSearchRequest& request) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    host::RunSession& session = Session();
+    ThreadScope scope(&session.Session().MainWindow());
+    return host::SearchRun(session, library, request);
+}
+
 host::RunSession& RunHandle::Session() {
     if (!m_session)
         throw RunClosed(m_path);
@@ -210,11 +218,28 @@ SpectrumColumns RunHandle::SpectrumOfItem(host::TreeView view, const std::string
     return ToColumns(session.SpectrumOfPath(view, path, normalize, label));
 }
 
-SpectrumColumns RunHandle::SpectrumOfScan(int scan) {
+host::HostError RunHandle::NoScanLocked(const std::string& number) {
+    const runheader& header = Session().Run().Stream()->GetRunHeader().RunHeader();
+    return host::HostError("run " + host::Quoted(m_path) + " has no scan " + number + " (its scans are " +
+                           std::to_string(header.nFirstScan) + "-" + std::to_string(header.nLastScan) + ")");
+}
+
+host::HostError RunHandle::NoScan(const std::string& number) {
     std::lock_guard<std::mutex> hold(m_lock);
+    return NoScanLocked(number);
+}
+
+SpectrumColumns RunHandle::SpectrumOfScanLocked(long long scan) {
     host::RunSession& session = Session();
+    if (scan < std::numeric_limits<int>::min() || scan > std::numeric_limits<int>::max())
+        throw NoScanLocked(std::to_string(scan));
     ThreadScope scope(&session.Session().MainWindow());
-    return ToColumns(session.SpectrumOfScan(scan));
+    return ToColumns(session.SpectrumOfScan((int)scan));
+}
+
+SpectrumColumns RunHandle::SpectrumOfScan(long long scan) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return SpectrumOfScanLocked(scan);
 }
 
 std::vector<int> RunHandle::ScanNumbers() {
@@ -232,24 +257,37 @@ std::vector<int> RunHandle::ScanNumbers() {
     return scans;
 }
 
-std::vector<ScanRead> RunHandle::ReadScans(const std::vector<int>& scans) {
+std::vector<ScanRead> RunHandle::ReadScans(const std::vector<long long>& scans, std::size_t maxBytes) {
+    // A scan's peaks as read, and as the two columns they are laid out in.
+    constexpr std::size_t kBytesPerPeak = sizeof(DataPeak) + 2 * sizeof(double);
+    std::size_t bytes = 0;
     std::lock_guard<std::mutex> hold(m_lock);
     host::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
     std::vector<ScanRead> reads;
     reads.reserve(scans.size());
+    // The reads end at the first number no scan can have, so the list named ahead ends there too.
+    std::vector<int> named;
+    for (long long scan : scans) {
+        if (scan < std::numeric_limits<int>::min() || scan > std::numeric_limits<int>::max())
+            break;
+        named.push_back((int)scan);
+    }
     // Named here and ended with this call: other calls on the run, between two of these, read as
     // they would without it.
-    CScanReadAheadScope ahead(session.Run().file->GetVirtualMS(), scans);
-    for (int scan : scans) {
+    CScanReadAheadScope ahead(session.Run().file->GetVirtualMS(), std::move(named));
+    for (long long scan : scans) {
         ScanRead& read = reads.emplace_back();
         try {
-            read.columns.report = session.SpectrumOfScan(scan, read.scan);
+            if (scan < std::numeric_limits<int>::min() || scan > std::numeric_limits<int>::max())
+                throw NoScanLocked(std::to_string(scan));
+            read.columns.report = session.SpectrumOfScan((int)scan, read.scan);
+            bytes += read.scan ? (std::size_t)std::max(read.scan->GetNumPeaks(), 0) * kBytesPerPeak : 0;
         } catch (...) {
             read.error = std::current_exception();
         }
         read.warnings = TakeRunWarnings();
-        if (read.error)
+        if (read.error || bytes >= maxBytes)
             break;
     }
     return reads;
@@ -258,7 +296,7 @@ std::vector<ScanRead> RunHandle::ReadScans(const std::vector<int>& scans) {
 void RunHandle::Export(const std::string& label, const std::string& output) {
     if (label.find('\0') != std::string::npos)
         throw host::UsageError("label: holds a NUL character");
-    const ExportFormat format = CheckedOutput(output, m_path, false);
+    const ExportFormat format = CheckedOutput(output, m_path);
     std::lock_guard<std::mutex> hold(m_lock);
     const host::OpenRun& run = Session().Run();
     std::unique_ptr<host::HostSession> session = ExportSession();
@@ -274,13 +312,17 @@ void RunHandle::Export(const std::string& label, const std::string& output) {
                                                      host::LibraryRecord(*session, run, spectrum, label)));
 }
 
-std::size_t RunHandle::ExportAll(const std::string& output) {
-    const ExportFormat format = CheckedOutput(output, m_path, true);
+std::size_t RunHandle::ExportAll(const std::string& output, const std::optional<std::string>& kind) {
+    const host::SpectrumKinds kinds =
+        kind ? host::SpectrumKinds::Parse(*kind, "kind") : host::SpectrumKinds();
+    const ExportFormat format = CheckedOutput(output, m_path);
     std::lock_guard<std::mutex> hold(m_lock);
     const host::OpenRun& run = Session().Run();
     std::unique_ptr<host::HostSession> session = ExportSession();
     ThreadScope scope(&session->MainWindow());
-    return host::WriteRunLibrary(output, LibraryFormatOf(format), *session, run, m_options.discovery);
+    if (format == ExportFormat::Mzml)
+        return host::WriteRunMzml(output, *session, run, m_options.discovery, kinds);
+    return host::WriteRunLibrary(output, LibraryFormatOf(format), *session, run, m_options.discovery, kinds);
 }
 
 } // namespace msnav::python

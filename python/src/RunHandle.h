@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "host/HostError.h"
 #include "host/MsnSpectrumReport.h"
 #include "host/documents/RunSession.h"
+#include "host/search/SearchRun.h"
 #include "rawfile/rawfile.h"
 
 namespace msnav::python {
@@ -94,7 +96,12 @@ public:
     nlohmann::ordered_json Info();
     // The spectrum of an item label (as tree --items prints it) or of a scan number.
     SpectrumColumns SpectrumOfLabel(const std::string& label, bool normalize);
-    SpectrumColumns SpectrumOfScan(int scan);
+    // Any number is taken: one no scan can have (beyond the run's scan numbers' range) gets the
+    // message of a scan the run does not hold.
+    SpectrumColumns SpectrumOfScan(long long scan);
+    // The error of a scan the run does not hold, for a number given as text (one too large even for
+    // long long): "run 'a.mzML' has no scan N (its scans are 1-42)".
+    host::HostError NoScan(const std::string& number);
     // The spectrum of the item at path of the tree in that arrangement, which must carry label: the
     // item itself, also where several items share its label.
     SpectrumColumns SpectrumOfItem(host::TreeView view, const std::string& path, const std::string& label,
@@ -102,19 +109,27 @@ public:
     // Every scan number of the run, ascending.
     std::vector<int> ScanNumbers();
     // The spectra of the scans, in order, as SpectrumOfScan gives them one by one, decoded ahead on
-    // worker threads (the run's reader threads). Ends after the first scan that fails.
-    std::vector<ScanRead> ReadScans(const std::vector<int>& scans);
+    // worker threads (the run's reader threads). Ends after the first scan that fails, and after the
+    // scan that brings the peaks read to maxBytes (each read as the scan holds it and as two columns),
+    // so that a batch of large scans is held a part at a time.
+    std::vector<ScanRead> ReadScans(const std::vector<long long>& scans, std::size_t maxBytes = SIZE_MAX);
 
     // Writes the composite or total composite of label as the command line's export does: a one-scan
     // mzML run, or an MGF or MSP library entry, by the output's extension.
     void Export(const std::string& label, const std::string& output);
     // Every composite and total composite of the run, in tree order, into one MGF or MSP library
     // (export --all). Returns how many spectra it wrote.
-    std::size_t ExportAll(const std::string& output);
+    std::size_t ExportAll(const std::string& output, const std::optional<std::string>& kind);
+
+    // The hits of the run's spectra in the library, as msnav search finds them.
+    std::vector<host::HitRow> Search(const search::SpectralLibrary& library,
+                                     const host::RunSearchRequest& request);
 
 private:
     host::RunSession& Session();
     std::vector<std::string> TakeRunWarnings(); // NewRunWarnings with the lock held
+    host::HostError NoScanLocked(const std::string& number);
+    SpectrumColumns SpectrumOfScanLocked(long long scan);
 
     std::mutex m_lock;
     std::string m_path;

@@ -15,6 +15,9 @@ std::vector<std::thread*>& LeftByFork() {
     return *left;
 }
 
+// The peaks a batch may hold, read and laid out: three batches are held at once.
+constexpr std::size_t kBatchBytes = std::size_t(32) << 20;
+
 void LayOutAll(std::vector<ScanRead>& reads) {
     for (ScanRead& read : reads)
         read.LayOut();
@@ -22,7 +25,7 @@ void LayOutAll(std::vector<ScanRead>& reads) {
 
 } // namespace
 
-ScanBatches::ScanBatches(RunHandle& handle, std::vector<int> scans, std::size_t batch)
+ScanBatches::ScanBatches(RunHandle& handle, std::vector<long long> scans, std::size_t batch)
     : m_handle(handle), m_scans(std::move(scans)), m_batch(std::max<std::size_t>(batch, 1)) {}
 
 ScanBatches::~ScanBatches() {
@@ -34,6 +37,12 @@ ScanBatches::~ScanBatches() {
         else
             LeftByFork().push_back(new std::thread(std::move(job->thread)));
     }
+}
+
+std::vector<long long> ScanBatches::BatchAt(std::size_t start) const {
+    const std::size_t end = std::min(m_scans.size(), start + m_batch);
+    return std::vector<long long>(m_scans.begin() + (std::ptrdiff_t)start,
+                                  m_scans.begin() + (std::ptrdiff_t)end);
 }
 
 bool ScanBatches::Launch(Job& job, std::function<void(Job&)> work) {
@@ -78,17 +87,15 @@ void ScanBatches::LeaveParentsJobs() {
 
 std::vector<ScanRead> ScanBatches::TakeRead(std::size_t& start) {
     std::vector<ScanRead> reads;
-    start = m_reading.start;
+    start = m_nextRead;
     if (!Finish(m_reading, reads)) {
-        start = m_nextRead;
         if (m_ended || m_nextRead >= m_scans.size())
             return reads;
-        const std::size_t end = std::min(m_scans.size(), m_nextRead + m_batch);
-        reads = m_handle.ReadScans(std::vector<int>(m_scans.begin() + (std::ptrdiff_t)m_nextRead,
-                                                    m_scans.begin() + (std::ptrdiff_t)end));
-        m_nextRead = end;
+        reads = m_handle.ReadScans(BatchAt(m_nextRead), kBatchBytes);
     }
-    if (!reads.empty() && reads.back().error)
+    // A batch of large scans may end early (kBatchBytes): the next starts after its last scan.
+    m_nextRead = start + reads.size();
+    if (reads.empty() || reads.back().error)
         m_ended = true;
     return reads;
 }
@@ -121,13 +128,10 @@ std::vector<ScanRead> ScanBatches::Next(std::vector<ScanRead> spent) {
                 LayOutAll(m_layingOut.reads);
         }
         if (!m_ended && m_nextRead < m_scans.size()) {
-            const std::size_t start = m_nextRead, end = std::min(m_scans.size(), start + m_batch);
-            m_reading.start = start;
-            std::vector<int> batch(m_scans.begin() + (std::ptrdiff_t)start,
-                                   m_scans.begin() + (std::ptrdiff_t)end);
-            if (Launch(m_reading,
-                       [this, batch = std::move(batch)](Job& job) { job.reads = m_handle.ReadScans(batch); }))
-                m_nextRead = end;
+            m_reading.start = m_nextRead;
+            Launch(m_reading, [this, batch = BatchAt(m_nextRead)](Job& job) {
+                job.reads = m_handle.ReadScans(batch, kBatchBytes);
+            });
         }
     } catch (...) {
         m_failed = std::current_exception();

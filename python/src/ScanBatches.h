@@ -18,7 +18,7 @@ namespace msnav::python {
 class ScanBatches {
 public:
     // handle must outlive this object (the module's iterator keeps its run alive).
-    ScanBatches(RunHandle& handle, std::vector<int> scans, std::size_t batch);
+    ScanBatches(RunHandle& handle, std::vector<long long> scans, std::size_t batch);
     // Waits for the batches being worked on.
     ~ScanBatches();
     ScanBatches(const ScanBatches&) = delete;
@@ -43,13 +43,15 @@ private:
     // Waits for the job and takes its batch (one left to it without a thread too); false when it
     // holds none. Rethrows what it threw.
     bool Finish(Job& job, std::vector<ScanRead>& out);
+    // The scans of the batch from position start on.
+    std::vector<long long> BatchAt(std::size_t start) const;
     // The next batch read: by the read job, else here; empty at the end. start: its first position.
     std::vector<ScanRead> TakeRead(std::size_t& start);
     // A child made by fork: the threads are its parent's, and their batches are read again.
     void LeaveParentsJobs();
 
     RunHandle& m_handle;
-    const std::vector<int> m_scans;
+    const std::vector<long long> m_scans;
     const std::size_t m_batch;
     std::size_t m_nextRead = 0;  // the first position no read has been started for
     bool m_ended = false;        // a read failed: nothing after it is read

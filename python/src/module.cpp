@@ -20,6 +20,7 @@
 #include "python/src/Conversions.h"
 #include "python/src/RunHandle.h"
 #include "python/src/ScanBatches.h"
+#include "python/src/SearchBindings.h"
 
 #ifndef MSNAV_VERSION
 #error "MSNAV_VERSION must give the module's version"
@@ -95,6 +96,22 @@ RunOptions ParseRunOptions(const py::object& tolerance, const py::object& time, 
     return options;
 }
 
+// A scan number: a Python int (not a bool, as everywhere else). One beyond 64 bits is no scan of the
+// run and gets that message.
+long long ScanNumber(RunHandle& handle, const char* what, py::handle number) {
+    if (py::isinstance<py::bool_>(number) || !py::isinstance<py::int_>(number))
+        throw py::type_error(std::string(what) + ": expected a whole number, got " +
+                             py::repr(number).cast<std::string>());
+    int overflow = 0;
+    const long long scan = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (overflow != 0) {
+        const std::string text = py::str(number).cast<std::string>();
+        py::gil_scoped_release release;
+        throw handle.NoScan(text);
+    }
+    return scan;
+}
+
 std::string PathText(const std::filesystem::path& path) {
     return path.string();
 }
@@ -130,6 +147,14 @@ py::list LabelList(const host::SpectrumReport& report) {
         labels.append(
             py::dict("mass"_a = label.mass, "intensity"_a = label.intensity, "text"_a = label.text));
     return labels;
+}
+
+// The precursor chain as dicts of mz, charge, activation and energy (None where not known), as the JSON
+// document holds it.
+py::list PrecursorList(const host::SpectrumReport& report) {
+    host::SpectrumReport facts;
+    facts.facts = report.facts;
+    return ToPython(host::SpectrumDocument(facts)["precursors"]);
 }
 
 // The command line's JSON document of the spectrum, as a dict.
@@ -186,13 +211,13 @@ py::dict TreeItemDict(const TreeItem& item) {
     return dict;
 }
 
-// The spectra of many scans, read in batches with the interpreter released: each batch is decoded
-// ahead on worker threads (RunHandle::ReadScans). Keeps its run alive; a run closed meanwhile raises
-// at the next spectrum.
+// The spectra of many scans, read in batches with the interpreter released (ScanBatches: the next
+// two batches are worked on while this one is handed out), each decoded ahead on worker threads
+// (RunHandle::ReadScans). Keeps its run alive; a run closed meanwhile raises at the next spectrum.
 struct ScanIterator {
-    static constexpr std::size_t kBatch = 1024;
+    static constexpr std::size_t kBatch = 512;
     RunHandle* handle = nullptr;
-    std::vector<int> scans;
+    std::vector<long long> scans;
     std::unique_ptr<ScanBatches> batches; // made at the first spectrum asked for
     std::vector<ScanRead> ready;          // read, handed out from next on
     std::size_t next = 0;
@@ -223,6 +248,12 @@ PyObject*& RunWarningType() {
     return type;
 }
 
+// Warns with a text from the run: spectrum ids and filter strings need not be UTF-8, so undecodable
+// bytes are shown escaped (PyErr_WarnEx would fail on them). Raises when warnings are errors.
+void Warn(PyObject* category, const std::string& line) {
+    py::module_::import("warnings").attr("warn")(MessageText(line.c_str()), py::handle(category), 1);
+}
+
 // Warns once for each damaged scan the run noticed since the last call (with the GIL held).
 void WarnDamagedScans(RunHandle& handle) {
     std::vector<std::string> lines;
@@ -231,8 +262,7 @@ void WarnDamagedScans(RunHandle& handle) {
         lines = handle.NewRunWarnings();
     }
     for (const std::string& line : lines)
-        if (PyErr_WarnEx(RunWarningType(), line.c_str(), 1) != 0)
-            throw py::error_already_set(); // warnings turned into errors
+        Warn(RunWarningType(), line);
 }
 
 void TranslateErrors(std::exception_ptr thrown) {
@@ -301,6 +331,11 @@ PYBIND11_MODULE(_core, m) {
     // inspect.signature() show the Python parameters rather than the C++ types.
     py::options options;
     options.disable_function_signatures();
+    // numpy and pybind11's table of its functions are set up now, while the import holds the
+    // interpreter: set up on the first use instead, one thread importing numpy (which lets other
+    // threads run) and another waiting on the table with the interpreter held never both finish.
+    py::module_::import("numpy");
+    (void)py::dtype::of<double>();
     m.doc() = kModuleDoc;
     m.attr("__version__") = MSNAV_VERSION;
 
@@ -393,6 +428,26 @@ PYBIND11_MODULE(_core, m) {
         .def_property_readonly(
             "run", [](const PySpectrum& s) { return FileSystemText(s.columns.report.run); },
             "The path of the run it was rebuilt from.")
+        .def_property_readonly(
+            "ms_level", [](const PySpectrum& s) { return s.columns.report.facts.msLevel; },
+            "The MS order of the spectrum (0 for one made from no scan).")
+        .def_property_readonly(
+            "precursors", [](const PySpectrum& s) { return PrecursorList(s.columns.report); },
+            "The precursor chain, first stage first: dicts of mz (every digit the run gives), charge, "
+            "activation and energy, each None where not known or the member scans disagree.")
+        .def_property_readonly(
+            "polarity",
+            [](const PySpectrum& s) -> py::object {
+                const std::string& polarity = s.columns.report.facts.polarity;
+                return polarity.empty() ? py::object(py::none()) : py::object(py::str(polarity));
+            },
+            "'positive' or 'negative' where every member scan has it, else None.")
+        .def_property_readonly(
+            "member_scans", [](const PySpectrum& s) { return s.columns.report.facts.memberScans; },
+            "The scan numbers of the scans the spectrum was made from, ascending.")
+        .def_property_readonly(
+            "native_ids", [](const PySpectrum& s) { return s.columns.report.facts.nativeIds; },
+            "The run's id of each member scan, in the order of member_scans.")
         .def(
             "__len__", [](const PySpectrum& s) { return s.columns.mz.size(); },
             "__len__(self, /)\n--\n\nThe number of peaks.")
@@ -428,8 +483,7 @@ PYBIND11_MODULE(_core, m) {
         // A read that failed is the last of its batch, and the batches end with it.
         ScanRead& read = it.ready[it.next++];
         for (const std::string& line : read.warnings)
-            if (PyErr_WarnEx(RunWarningType(), line.c_str(), 1) != 0)
-                throw py::error_already_set(); // warnings turned into errors
+            Warn(RunWarningType(), line);
         if (read.error)
             std::rethrow_exception(read.error);
         auto result = std::make_unique<PySpectrum>();
@@ -450,8 +504,7 @@ PYBIND11_MODULE(_core, m) {
                    handle = std::make_unique<RunHandle>(text, std::move(options));
                }
                for (const std::string& warning : handle->Warnings())
-                   if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0)
-                       throw py::error_already_set(); // warnings turned into errors
+                   Warn(PyExc_UserWarning, warning);
                WarnDamagedScans(*handle);
                return handle;
            }),
@@ -548,42 +601,50 @@ default_tolerance, instrument and acquisition_date (None where the run does not 
             R"(export(self, /, label, path)
 --
 
-Writes the composite or total composite spectrum of label to path, as msnav export does: a one-scan
-mzML run (.mzML) with its provenance in the status log, or a spectral-library entry (.mgf, .msp).
-Raises ValueError for a path of another extension or one that is the run itself, msnav.Error for a
-label that gives no composite or a file that cannot be written.)")
+Writes the spectrum of label (a composite, total composite or average filter text, a single spectrum
+or a scan item) to path, as msnav export does: a one-scan mzML run (.mzML; a composite with its
+provenance in the status log), or a spectral-library entry (.mgf, .msp). Raises ValueError for a path of
+another extension or one that is the run itself, msnav.Error for a label that names no spectrum or a
+file that cannot be written.)")
         .def(
             "export_all",
-            [](RunHandle& handle, const std::filesystem::path& path) {
+            [](RunHandle& handle, const std::filesystem::path& path, const std::optional<std::string>& kind) {
                 const std::string output = PathText(path);
                 std::size_t written = 0;
                 {
                     py::gil_scoped_release release;
-                    written = handle.ExportAll(output);
+                    written = handle.ExportAll(output, kind);
                 }
                 WarnDamagedScans(handle);
                 return written;
             },
-            "path"_a,
-            R"(export_all(self, /, path)
+            "path"_a, "kind"_a = py::none(),
+            R"(export_all(self, /, path, kind=None)
 --
 
-Writes every composite and total composite spectrum of the run, in tree order, into one spectral
-library (.mgf or .msp), as msnav export --all does. Returns the number of spectra written.)")
+Writes every composite and total composite spectrum of the run (or every spectrum of kind: 'single',
+'average', 'composite', 'total' or 'all', several with commas), in tree order, into one spectral library
+(.mgf or .msp) or one mzML run (.mzML), as msnav export --all --kind does. Returns the number of spectra
+written.)")
         .def(
             "scans",
             [](RunHandle& handle, const py::object& numbers) {
                 auto it = std::make_unique<ScanIterator>();
                 it->handle = &handle;
                 if (numbers.is_none()) {
-                    py::gil_scoped_release release;
-                    it->scans = handle.ScanNumbers();
-                } else {
-                    for (py::handle number : numbers) {
-                        if (!py::isinstance<py::int_>(number) || py::isinstance<py::bool_>(number))
-                            throw py::type_error("scans(): the scan numbers must be integers");
-                        it->scans.push_back(number.cast<int>());
+                    std::vector<int> all;
+                    {
+                        py::gil_scoped_release release;
+                        all = handle.ScanNumbers();
                     }
+                    it->scans.assign(all.begin(), all.end());
+                } else {
+                    if (!py::isinstance<py::iterable>(numbers) || py::isinstance<py::str>(numbers) ||
+                        py::isinstance<py::bytes>(numbers))
+                        throw py::type_error("scans(): expected None or scan numbers, got " +
+                                             py::repr(numbers).cast<std::string>());
+                    for (py::handle number : numbers)
+                        it->scans.push_back(ScanNumber(handle, "scans()", number));
                 }
                 return it;
             },
@@ -593,16 +654,20 @@ library (.mgf or .msp), as msnav export --all does. Returns the number of spectr
 
 The spectra of the scans numbered, in that order (every scan of the run, ascending, when None): the
 same Spectrum objects spectrum(scan=N) gives, with the same warnings. The scans are decoded ahead on
-worker threads (the run's threads) with the interpreter released. Raises msnav.Error, when the
-iteration reaches it, for a scan the run does not hold.)")
+worker threads (the run's threads) with the interpreter released. Raises TypeError for a number
+that is not an int (True and False included), msnav.Error for a scan the run does not hold, when
+the iteration reaches it (at once for a number beyond 64 bits).)")
         .def(
             "spectrum",
-            [](RunHandle& handle, const py::object& labelOrItem, const std::optional<int>& scan,
+            [](RunHandle& handle, const py::object& labelOrItem, const py::object& scanNumber,
                bool normalize) {
-                if (labelOrItem.is_none() && !scan)
+                if (labelOrItem.is_none() && scanNumber.is_none())
                     throw py::type_error("spectrum(): give a label or a scan (a label may be a TreeItem)");
-                if (!labelOrItem.is_none() && scan)
+                if (!labelOrItem.is_none() && !scanNumber.is_none())
                     throw py::type_error("spectrum(): give a label or a scan, not both");
+                std::optional<long long> scan;
+                if (labelOrItem.is_none())
+                    scan = ScanNumber(handle, "scan", scanNumber);
                 // A tree item opens as itself; a label as the first item that carries it.
                 std::optional<TreeItem> item;
                 std::optional<std::string> label;
@@ -644,5 +709,6 @@ label      a TreeItem of this run's tree(), which opens as itself (also an avera
            gives them, which opens the first item with that label; blanks are collapsed.
 normalize  normalise the components of a composite before they are summed.
 Raises msnav.Error when the label names no item of the run (naming the nearest labels), an item
-that gives no spectrum, or a scan the run does not hold.)");
+that gives no spectrum, or a scan the run does not hold (any int; a bool is a TypeError).)");
+    AddSearchBindings(m, run);
 }

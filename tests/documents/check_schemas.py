@@ -6,8 +6,10 @@ Usage: check_schemas.py MSNAV SCHEMA_DIR RUN
 """
 import copy
 import json
+import os
 import subprocess
 import sys
+import tempfile
 
 import jsonschema
 
@@ -38,7 +40,13 @@ def main():
             first_single = item["label"]
         stack = item["children"] + stack
 
+    # A library of the run's own composites, searched with them and with their trees.
+    library = os.path.join(tempfile.mkdtemp(prefix="msnav-schemas-"), "library.mgf")
+    subprocess.run([msnav, "export", run, "--all", "-o", library], check=True, capture_output=True)
+
     cases = {
+        "search": [document("search", run, "--library", library),
+                   document("search", run, "--library", library, "--tree")],
         "tree": [document("tree", run), tree_items, document("tree", run, "--by-experiment")],
         "filters": [filters],
         "info": [document("info", run)],
@@ -54,6 +62,9 @@ def main():
         return lambda d: d.__setitem__(key, value)
 
     faults = {
+        "search": [drop("hits"), set_to("score", "dot"),
+                   lambda d: d["hits"][0].__setitem__("rank", 0),
+                   lambda d: d["hits"][0].pop("precursor_ppm")],
         "tree": [drop("items"), set_to("view", "by mass"),
                  lambda d: d["items"][0].__setitem__("kind", "level"),
                  lambda d: d["items"][0]["children"][0].pop("label")],

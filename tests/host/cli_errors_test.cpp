@@ -214,7 +214,7 @@ TEST(HostErrors, ArgumentsTheCommandsCannotTake) {
         {{"print", run}, 2, "", "--output is required"},
         {{"bogus"},
          2,
-         "unknown command 'bogus' (commands: tree, filters, spectrum, export, print, info, view)",
+         "unknown command 'bogus' (commands: tree, filters, spectrum, export, print, info, view, search)",
          ""},
         {{}, 2, "", "A subcommand is required"},
         {{"tree", run, "extra"}, 2, "", "The following argument was not expected: extra"},

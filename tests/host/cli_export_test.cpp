@@ -87,7 +87,7 @@ TEST(HostExportCommand, CompositeReadsBackWithItsChainPeaksAndProvenance) {
     EXPECT_EQ(log.count(L"Smoothing :"), 0u);
 }
 
-TEST(HostExportCommand, TotalCompositeIsAnMS2ScanAndAveragesAreRefused) {
+TEST(HostExportCommand, TotalCompositeIsAnMS2ScanAndKindsAreChecked) {
     REQUIRE_MSNAV();
     std::string dir = OutputDir("export total");
     std::string out = dir + "/total.mzML";
@@ -103,12 +103,12 @@ TEST(HostExportCommand, TotalCompositeIsAnMS2ScanAndAveragesAreRefused) {
     ASSERT_EQ(event.NumReactions(), 1);
     EXPECT_DOUBLE_EQ(event.Reaction(0).GetPrecursorMass(), 445.12);
 
+    // An average is a spectrum to export like any other, unless --kind says which kinds are wanted.
     std::string refused = dir + "/average.mzML";
-    ProcessResult average =
-        RunMsnav({"export", SmallRun(), "Average spectrum MS2 445.12 (2-10)", "-o", refused});
+    ProcessResult average = RunMsnav({"export", SmallRun(), "Average spectrum MS2 445.12 (2-10)", "--kind",
+                                      "composite,total", "-o", refused});
     EXPECT_EQ(average.status, 1);
-    EXPECT_EQ(average.err,
-              "msnav: 'Average spectrum MS2 445.12 (2-10)' gives an average spectrum: only composite "
-              "and total composite spectra can be exported\n");
+    EXPECT_EQ(average.err, "msnav: 'Average spectrum MS2 445.12 (2-10)' gives an average spectrum, not a "
+                           "composite or total composite one (--kind composite,total)\n");
     EXPECT_FALSE(fs::exists(refused));
 }

@@ -118,19 +118,21 @@ TEST(HostLibraryExport, EveryCompositeOfTheRunReadsBackThroughOpenMS) {
         const std::vector<Peak> expected = ReportedPeaks(SmallRun(), labels[k]);
         ASSERT_EQ(scan->GetNumPeaks(), (int)expected.size()) << labels[k];
         for (int i = 0; i < scan->GetNumPeaks(); ++i) {
-            EXPECT_EQ(scan->GetPeaks()[i].dMass, expected[(size_t)i].mz) << labels[k];
-            // OpenMS keeps intensities as 32-bit floats.
+            // The library writes m/z with five decimals and intensities with six significant digits
+            // (which OpenMS keeps as 32-bit floats).
+            EXPECT_NEAR(scan->GetPeaks()[i].dMass, expected[(size_t)i].mz, 5e-6) << labels[k];
             EXPECT_NEAR(scan->GetPeaks()[i].dIntensity, expected[(size_t)i].intensity,
-                        1e-6 * expected[(size_t)i].intensity)
+                        1e-5 * expected[(size_t)i].intensity)
                 << labels[k];
         }
     }
     // The blocks carry what OpenMS does not keep: the MS order and the source scans.
     const std::string text = msnavtest::ReadWholeFile(mgf);
-    EXPECT_NE(text.find("TITLE=Composite spectrum MS3 445.12,300.10 (run " +
-                        fs::path(SmallRun()).filename().string() +
-                        ")\nPEPMASS=445.12\nMSLEVEL=3\nRTINSECONDS=30\nSCANS=2-3,6-7,10\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("TITLE=Composite spectrum MS3 445.12,300.10 (run " +
+                  fs::path(SmallRun()).filename().string() +
+                  ")\nPEPMASS=445.12000\nMSLEVEL=3\nIONMODE=positive\nRTINSECONDS=30\nSCANS=2-3,6-7,10\n"),
+        std::string::npos)
         << text;
 }
 
@@ -142,24 +144,28 @@ TEST(HostLibraryExport, OneCompositeAsMspHasItsFieldsAndPeaks) {
     const auto blocks = MspBlocks(msnavtest::ReadWholeFile(msp));
     ASSERT_EQ(blocks.size(), 1u);
     const std::vector<std::string>& block = blocks[0];
-    ASSERT_GE(block.size(), 5u);
+    ASSERT_GE(block.size(), 8u);
     EXPECT_EQ(block[0], "Name: " + label);
     EXPECT_EQ(block[1], "Spectrum_type: MS3");
-    EXPECT_EQ(block[2], "PrecursorMZ: 445.12");
-    EXPECT_EQ(block[3].rfind("Comment: Run=\"" + fs::path(SmallRun()).filename().string() +
-                                 "\" Precursors=445.12,300.1 RetentionTime=30 Scans=2-3,6-7,10 Filter=\"",
-                             0),
-              0u)
-        << block[3];
+    EXPECT_EQ(block[2], "PrecursorMZ: 445.12000");
+    EXPECT_EQ(block[3], "Ion_mode: P");
+    EXPECT_EQ(block[4], "Collision_energy: 35");
+    EXPECT_EQ(block[5], "Instrument: Hybrid IT-FT");
+    EXPECT_EQ(
+        block[6].rfind("Comment: Run=\"" + fs::path(SmallRun()).filename().string() +
+                           "\" Precursors=445.12000,300.10000 RetentionTime=30 Scans=2-3,6-7,10 Filter=\"",
+                       0),
+        0u)
+        << block[6];
     const std::vector<Peak> expected = ReportedPeaks(SmallRun(), label);
-    ASSERT_EQ(block[4], "Num peaks: " + std::to_string(expected.size()));
-    ASSERT_EQ(block.size(), 5 + expected.size());
+    ASSERT_EQ(block[7], "Num peaks: " + std::to_string(expected.size()));
+    ASSERT_EQ(block.size(), 8 + expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        std::istringstream line(block[5 + i]);
+        std::istringstream line(block[8 + i]);
         double mz = 0.0, intensity = 0.0;
         line >> mz >> intensity;
-        EXPECT_EQ(mz, expected[i].mz);
-        EXPECT_EQ(intensity, expected[i].intensity);
+        EXPECT_NEAR(mz, expected[i].mz, 5e-6);
+        EXPECT_NEAR(intensity, expected[i].intensity, 5e-6 * expected[i].intensity);
     }
 }
 
@@ -187,8 +193,13 @@ TEST(HostLibraryExport, FormatFollowsTheNameOrTheOption) {
              "/x.txt' what to write: end it in .mzml, .mgf or .msp, or say --format mzml, mgf or msp\n"},
         {{"export", SmallRun(), label, "-o", dir + "/x.mgf", "--format", "mzxml"},
          "msnav: --format: expected mzml, mgf or msp, got 'mzxml'\n"},
-        {{"export", SmallRun(), "--all", "-o", dir + "/x.mzML"},
-         "msnav: --all writes a spectral library: name the output .mgf or .msp\n"},
+        {{"export", SmallRun(), "--all", "--kind", "averages", "-o", dir + "/x.mzML"},
+         "msnav: --kind: 'averages' is not a kind of spectrum: give single, average, composite, total or all "
+         "(several with commas)\n"},
+        {{"export", SmallRun(), "--all", "--kind", "", "-o", dir + "/x.mzML"},
+         "msnav: --kind: an empty kind is not a kind of spectrum: give single, average, composite, total or "
+         "all "
+         "(several with commas)\n"},
     };
     for (const Refusal& r : refusals) {
         ProcessResult result = RunMsnav(r.args);

@@ -101,6 +101,14 @@ TEST(HostSpectrumCommand, JsonOfTheTotalComposite) {
         {"last_scan", 7},
         {"first_time", 0.3},
         {"last_time", 0.7},
+        {"ms_level", 2},
+        {"polarity", "positive"},
+        {"precursors", {{{"mz", 445.12}, {"charge", nullptr}, {"activation", "cid"}, {"energy", 35.0}}}},
+        {"member_scans", {2, 3, 4, 6, 7, 10}},
+        {"native_ids",
+         {"controllerType=0 controllerNumber=1 scan=2", "controllerType=0 controllerNumber=1 scan=3",
+          "controllerType=0 controllerNumber=1 scan=4", "controllerType=0 controllerNumber=1 scan=6",
+          "controllerType=0 controllerNumber=1 scan=7", "controllerType=0 controllerNumber=1 scan=10"}},
         {"labels",
          {{{"mass", 445.125}, {"intensity", 600.0}, {"text", "PM MS2"}},
           {{"mass", 250.0625}, {"intensity", 140.0}, {"text", "PM MS3"}},
@@ -124,7 +132,8 @@ TEST(HostSpectrumCommand, JsonOfTheTotalComposite) {
         keys.push_back(it.key());
     EXPECT_EQ(keys,
               (std::vector<std::string>{"item", "run", "kind", "filter", "data_type", "scans", "first_scan",
-                                        "last_scan", "first_time", "last_time", "labels", "peaks"}));
+                                        "last_scan", "first_time", "last_time", "ms_level", "polarity",
+                                        "precursors", "member_scans", "native_ids", "labels", "peaks"}));
 }
 
 TEST(HostSpectrumCommand, OutputAndPlotFilesAtPathsWithBlanksAndAccents) {

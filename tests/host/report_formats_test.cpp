@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "host/HostError.h"
@@ -60,7 +62,13 @@ TEST(HostReportFormats, CsvPutsLabelsOnTheirPeaksWithExactNumbers) {
 }
 
 TEST(HostReportFormats, JsonHasTheDocumentedKeysAndReadsBack) {
-    std::string text = FormatReportJson(SampleReport());
+    SpectrumReport report = SampleReport();
+    report.facts.msLevel = 3;
+    report.facts.polarity = "positive";
+    report.facts.precursors = {{445.123456789, 2, "cid", 35.0},
+                               {300.1, 0, "", std::numeric_limits<double>::quiet_NaN()}};
+    report.facts.nativeIds = {"scan=3", "scan=5", "scan=6", "scan=7", "scan=9"};
+    std::string text = FormatReportJson(report);
     EXPECT_EQ(text, R"({
   "item": "Composite spectrum MS3 445.12,300.10",
   "run": "/data/run 1.mzML",
@@ -72,6 +80,36 @@ TEST(HostReportFormats, JsonHasTheDocumentedKeysAndReadsBack) {
   "last_scan": 9,
   "first_time": 1.5,
   "last_time": 2.25,
+  "ms_level": 3,
+  "polarity": "positive",
+  "precursors": [
+    {
+      "mz": 445.123456789,
+      "charge": 2,
+      "activation": "cid",
+      "energy": 35.0
+    },
+    {
+      "mz": 300.1,
+      "charge": null,
+      "activation": null,
+      "energy": null
+    }
+  ],
+  "member_scans": [
+    3,
+    5,
+    6,
+    7,
+    9
+  ],
+  "native_ids": [
+    "scan=3",
+    "scan=5",
+    "scan=6",
+    "scan=7",
+    "scan=9"
+  ],
   "labels": [
     {
       "mass": 300.1,

@@ -108,6 +108,24 @@ def test_scans_the_run_does_not_hold_raise_the_command_lines_message(msnav, cli,
     assert str(raised.value) == cli.error("spectrum", sample, "--scan", scan)
 
 
+@pytest.mark.parametrize("scan", [2**31, -(2**31) - 1, 2**40, -(2**63), 2**63, 2**70])
+def test_numbers_no_scan_can_have_are_scans_the_run_does_not_hold(msnav, cli, sample, scan):
+    """Any int is a scan number: one beyond what a scan number can be gets the message of a scan the
+    run does not hold, from spectrum() and from the scans() iteration alike, never a bare RuntimeError."""
+    message = cli.error("spectrum", sample, "--scan", 99999).replace("99999", str(scan))
+    with msnav.Run(sample) as run:
+        with pytest.raises(msnav.Error) as raised:
+            run.spectrum(scan=scan)
+        assert str(raised.value) == message
+        read = []
+        with pytest.raises(msnav.Error) as raised:
+            for spectrum in run.scans([1, scan, 2]):
+                read.append(spectrum.first_scan)
+        assert str(raised.value) == message
+        assert read == ([1] if -(2**63) <= scan < 2**63 else [])  # beyond 64 bits the call itself refuses
+        assert run.spectrum(scan=2).first_scan == 2  # the run stays usable
+
+
 @pytest.mark.parametrize(
     "path,exception",
     [(None, TypeError), (3, TypeError), (b"\xff", FileNotFoundError), ("", ValueError)],
@@ -124,13 +142,20 @@ def test_bad_paths(msnav, path, exception):
         (lambda run: run.spectrum(), TypeError, "give a label or a scan"),
         (lambda run: run.spectrum(LABEL, scan=3), TypeError, "not both"),
         (lambda run: run.spectrum(3), TypeError, ""),
-        (lambda run: run.spectrum(scan="3"), TypeError, ""),
-        (lambda run: run.spectrum(scan=2**40), TypeError, ""),
+        (lambda run: run.spectrum(scan="3"), TypeError, "scan: expected a whole number, got '3'"),
+        (lambda run: run.spectrum(scan=True), TypeError, "scan: expected a whole number, got True"),
+        (lambda run: run.spectrum(scan=3.0), TypeError, "scan: expected a whole number"),
+        (lambda run: run.scans([2, False]), TypeError, "scans(): expected a whole number, got False"),
+        (lambda run: run.scans("12"), TypeError, "scans(): expected None or scan numbers"),
+        (lambda run: run.scans(12), TypeError, "scans(): expected None or scan numbers"),
         (lambda run: run.spectrum(LABEL, normalize="yes"), TypeError, ""),
         (lambda run: run.tree("time"), ValueError, "view: must be 'mass' or 'experiment'"),
         (lambda run: run.tree(view=None), TypeError, ""),
     ],
-    ids=["nothing", "both", "number-label", "text-scan", "huge-scan", "text-normalize", "unknown-view", "none-view"],
+    ids=[
+        "nothing", "both", "number-label", "text-scan", "bool-scan", "float-scan", "bool-in-scans", "text-scans",
+        "number-scans", "text-normalize", "unknown-view", "none-view",
+    ],
 )
 def test_bad_method_arguments(msnav, sample, call, exception, message):
     with msnav.Run(sample) as run:

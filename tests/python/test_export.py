@@ -59,7 +59,6 @@ def test_an_output_is_replaced_whole(msnav, sample, tmp_path):
 
 def test_refusals_carry_the_command_lines_messages(msnav, cli, runs, sample, tmp_path):
     cases = [
-        ("Average spectrum MS2 612.35 (13-38)", tmp_path / "a.mgf"),
         ("Composite spectrum MS3 1.00,2.00", tmp_path / "b.mgf"),
         (COMPOSITE, tmp_path / "missing folder" / "c.mgf"),
     ]
@@ -81,12 +80,13 @@ def test_refusals_carry_the_command_lines_messages(msnav, cli, runs, sample, tmp
     "call,message",
     [
         (lambda run, d: run.export(COMPOSITE, d / "x.txt"), "names no format"),
-        (lambda run, d: run.export_all(d / "x.mzML"), "name it .mgf or .msp"),
+        (lambda run, d: run.export_all(d / "x.mzML", kind="averages"), "'averages' is not a kind of spectrum"),
+        (lambda run, d: run.export_all(d / "x.mzML", kind=""), "an empty kind is not a kind of spectrum"),
         (lambda run, d: run.export(COMPOSITE, "-"), "give the file to write"),
         (lambda run, d: run.export(COMPOSITE, ""), "give the file to write"),
         (lambda run, d: run.export(COMPOSITE + "\x00", d / "x.mgf"), "NUL"),
     ],
-    ids=["suffix", "library-suffix", "stdout", "empty", "nul"],
+    ids=["suffix", "kind", "empty-kind", "stdout", "empty", "nul"],
 )
 def test_outputs_that_cannot_be_asked_for_are_value_errors(msnav, sample, tmp_path, call, message):
     with msnav.Run(sample) as run:
@@ -99,3 +99,31 @@ def test_export_after_close_is_refused(msnav, sample, tmp_path):
     run.close()
     with pytest.raises(ValueError, match="is closed"):
         run.export(COMPOSITE, tmp_path / "x.mgf")
+
+
+@pytest.mark.parametrize("suffix", [".mgf", ".mzML"])
+def test_a_run_of_ms2_scans_exports_every_kind_it_has(msnav, cli, runs, tmp_path, suffix):
+    ours, theirs = tmp_path / f"module{suffix}", tmp_path / f"cli{suffix}"
+    with msnav.Run(runs["ms2only"]) as run:
+        count = run.export_all(ours, kind="all")
+        averages = [t for t in run.filters() if t.startswith("Average")]
+        scans = run.info()["scans_by_order"]["2"]
+    cli.run("export", runs["ms2only"], "--all", "--kind", "all", "-o", theirs)
+    assert ours.read_bytes() == theirs.read_bytes()
+    assert count == len(averages) + scans
+    if suffix == ".mzML":
+        with msnav.Run(ours) as exported:
+            assert exported.info()["scans"] == count
+
+
+def test_spectra_carry_what_their_scans_agree_on(msnav, sample):
+    with msnav.Run(sample) as run:
+        s = run.spectrum(COMPOSITE)
+        document = s.to_dict()
+    assert s.ms_level == document["ms_level"] == 3
+    assert s.polarity == "positive"
+    assert s.precursors == document["precursors"]
+    assert [p["mz"] for p in s.precursors] == [788.9, 650.4]
+    assert s.member_scans == document["member_scans"] and s.member_scans == sorted(set(s.member_scans))
+    assert len(s.native_ids) == len(s.member_scans)
+    assert all(i.endswith(f"scan={n}") for i, n in zip(s.native_ids, s.member_scans))

@@ -302,3 +302,26 @@ def test_a_damaged_scan_warns_once_when_it_is_first_read(msnav, cli, sample, tmp
         warnings.simplefilter("error", msnav.RunWarning)
         with pytest.raises(msnav.RunWarning, match="scan 3 .*not valid base64"):
             run.spectrum(scan=3)
+
+
+def test_a_damaged_scan_whose_id_is_not_utf8_warns_with_the_bytes_escaped(msnav, cli, sample, tmp_path):
+    """Spectrum ids are the run's bytes: the warning shows the ones that are not UTF-8 escaped and the
+    read goes on, as the command line's does."""
+    doc = sample.read_bytes()
+    sound = b'id="controllerType=0 controllerNumber=1 scan=2"'
+    at = doc.index(b"<binary>", doc.index(sound)) + len(b"<binary>")
+    doc = doc[:at] + b"-" + doc[at + 1 :]  # outside the base64 alphabet
+    damaged = tmp_path / "id.mzML"
+    damaged.write_bytes(doc.replace(sound, b'id="controllerType=0 controllerNumber=1 scan=2 caf\xe9"'))
+    done = subprocess.run([str(cli.exe), "spectrum", str(damaged), "--scan", "2"], capture_output=True)
+    assert done.returncode == 0 and b"not valid base64" in done.stderr  # the command warns and goes on
+    expected = [
+        f"run '{damaged}', scan 2 (controllerType=0 controllerNumber=1 scan=2 caf\\xe9): "
+        "the m/z array is not valid base64"
+    ]
+    for read in (lambda run: run.spectrum(scan=2), lambda run: next(run.scans([2]))):
+        with msnav.Run(damaged) as run, warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            assert len(read(run)) == 0
+            assert [(w.category, str(w.message)) for w in caught] == [(msnav.RunWarning, text) for text in expected]
+            assert run.spectrum(scan=3).first_scan == 3

@@ -2,8 +2,13 @@
 and closed on another, and the interpreter free while a run is read."""
 
 import concurrent.futures
+import json
+import os
+import signal
 import subprocess
+import sys
 import threading
+import time
 
 import pytest
 
@@ -108,3 +113,78 @@ def test_the_interpreter_runs_other_threads_while_a_run_is_read(msnav, tmp_path,
     # With the interpreter held through the read this thread would barely get a turn; released, it
     # spins freely for the whole read (hundreds of thousands of turns).
     assert ticks > 50000, ticks
+
+
+def test_two_threads_reading_peaks_first_in_a_fresh_interpreter_finish(sample):
+    """The first numpy arrays of a process, made on two threads at once: the module sets numpy up
+    when it is imported, so neither thread waits for the other with the interpreter held."""
+    script = """
+import sys, threading
+import msnav
+run = msnav.Run(sys.argv[1])
+spectra = [run.spectrum(scan=2), run.spectrum(scan=3)]
+barrier = threading.Barrier(2)
+sizes = []
+def read(spectrum):
+    barrier.wait()
+    sizes.append(len(spectrum.mz) + len(spectrum.intensity))
+threads = [threading.Thread(target=read, args=(s,)) for s in spectra]
+for t in threads:
+    t.start()
+for t in threads:
+    t.join()
+print(sorted(sizes))
+"""
+    for attempt in range(3):
+        try:
+            done = subprocess.run(
+                [sys.executable, "-c", script, str(sample)], capture_output=True, text=True, timeout=60
+            )
+        except subprocess.TimeoutExpired:
+            pytest.fail(f"attempt {attempt + 1}: the two threads never finished (deadlock)", pytrace=False)
+        assert done.returncode == 0, done.stderr
+        assert done.stdout.strip() == "[1800, 1800]"
+
+
+def wait_for_child(pid, seconds):
+    """The exit status of a forked child; a child still running after `seconds` is killed and fails
+    the test, so that a hang never holds up the suite."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done == pid:
+            return os.waitstatus_to_exitcode(status)
+        time.sleep(0.02)
+    os.kill(pid, signal.SIGKILL)
+    os.waitpid(pid, 0)
+    pytest.fail(f"the forked child was still waiting after {seconds} s", pytrace=False)
+
+
+def test_a_forked_child_computes_composites_and_reads_scans(msnav, tmp_path, large_run_writer):
+    """After the parent read scans ahead on worker threads, a child made by fork has none of them: its
+    composites and scan reads decode with workers of its own, and give what the parent gets."""
+    if "libtsan" in os.environ.get("LD_PRELOAD", ""):
+        pytest.skip("the thread sanitizer ends a child that starts threads after a fork of a process with threads")
+    path = tmp_path / "large.mzML"
+    subprocess.run([str(large_run_writer), str(path), "3000"], check=True)
+    out = tmp_path / "child.json"
+    with msnav.Run(path, threads=4) as run:
+        label = next(t for t in run.filters() if t.startswith("Composite"))
+        numbers = [s.first_scan for s in run.scans()][:200]
+
+        def work():
+            composite = run.spectrum(label).to_dict()
+            scans = [s.to_dict() for s in run.scans(numbers)]
+            return {"composite": composite, "scans": scans}
+
+        pid = os.fork()
+        if pid == 0:  # the child: never back into pytest
+            code = 1
+            try:
+                out.write_text(json.dumps(work()))
+                run.close()
+                code = 0
+            finally:
+                os._exit(code)
+        assert wait_for_child(pid, 60) == 0
+        assert json.loads(out.read_text()) == json.loads(json.dumps(work()))

@@ -52,7 +52,7 @@ inline void DumpEvent(const CScanEvent& ev, std::ostream& out) {
         << " type=" << (int)ev.m_cDataType;
     for (int i = 0; i < ev.NumReactions(); ++i)
         out << " [" << Bits(ev.Reaction(i).m_dPrecursorMass) << "@" << ev.Reaction(i).m_strActivation.ToUtf8()
-            << Bits(ev.Reaction(i).m_dEnergy) << "]";
+            << Bits(ev.Reaction(i).m_dEnergy) << " z" << ev.Reaction(i).GetCharge() << "]";
     for (int i = 0; i < ev.NumMassRanges(); ++i)
         out << " range " << Bits(ev.Range(i).m_dLow) << "-" << Bits(ev.Range(i).m_dHigh);
     out << "\n";

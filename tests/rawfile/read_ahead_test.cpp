@@ -3,6 +3,9 @@
 // warnings of damaged scans added at the same read, in the same order, whatever order the reader
 // takes the scans in compared with the list it named.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -21,6 +24,12 @@
 
 using namespace fixtures;
 using namespace fastreadtest;
+
+#if defined(__has_feature)
+#define MSNAV_CLANG_TSAN __has_feature(thread_sanitizer)
+#else
+#define MSNAV_CLANG_TSAN 0
+#endif
 
 namespace {
 
@@ -267,11 +276,11 @@ TEST(ReadAhead, TheWindowHandsOverNamedScansAndPassesOverSkippedOnes) {
     ASSERT_NE(run, nullptr) << error.ToUtf8();
     ASSERT_TRUE(run->peaks->ConcurrentReads());
     for (std::size_t bytes : {std::size_t(1), std::size_t(1) << 30}) {
-        rawfile::ScanReadAhead ahead(run, 3, 4, bytes);
-        EXPECT_EQ(ahead.Workers(), 3u);
+        std::shared_ptr<rawfile::ScanReadAhead> ahead = rawfile::ScanReadAhead::Start(run, 3, 4, bytes);
+        EXPECT_EQ(ahead->Workers(), 3u);
         rawfile::DecodedScan got;
-        EXPECT_FALSE(ahead.Take(1, got)); // nothing named yet
-        ahead.Name(Range(1, kScans));
+        EXPECT_FALSE(ahead->Take(1, got)); // nothing named yet
+        ahead->Name(Range(1, kScans));
         auto same = [&](int scan, const rawfile::DecodedScan& got) {
             const rawfile::DecodedScan direct = rawfile::DecodeScan(*run, *run->Find(scan));
             ASSERT_EQ(got.count, direct.count) << scan;
@@ -284,32 +293,32 @@ TEST(ReadAhead, TheWindowHandsOverNamedScansAndPassesOverSkippedOnes) {
                     << scan;
             }
         };
-        ASSERT_TRUE(ahead.Take(1, got));
+        ASSERT_TRUE(ahead->Take(1, got));
         same(1, got);
-        EXPECT_EQ(ahead.Position(), 1u);
-        EXPECT_FALSE(ahead.Take(99999, got)); // not named
-        EXPECT_FALSE(ahead.Take(6, got));     // beyond the window of four
-        EXPECT_EQ(ahead.Position(), 1u);
-        ASSERT_TRUE(ahead.Take(4, got)); // passes over 2 and 3
+        EXPECT_EQ(ahead->Position(), 1u);
+        EXPECT_FALSE(ahead->Take(99999, got)); // not named
+        EXPECT_FALSE(ahead->Take(6, got));     // beyond the window of four
+        EXPECT_EQ(ahead->Position(), 1u);
+        ASSERT_TRUE(ahead->Take(4, got)); // passes over 2 and 3
         same(4, got);
-        EXPECT_EQ(ahead.Position(), 4u);
-        EXPECT_FALSE(ahead.Take(3, got)); // behind
+        EXPECT_EQ(ahead->Position(), 4u);
+        EXPECT_FALSE(ahead->Take(3, got)); // behind
         for (int scan = 5; scan <= 60; ++scan) {
-            ASSERT_TRUE(ahead.Take(scan, got)) << scan;
+            ASSERT_TRUE(ahead->Take(scan, got)) << scan;
             same(scan, got);
         }
-        EXPECT_EQ(ahead.Position(), 60u);
+        EXPECT_EQ(ahead->Position(), 60u);
         // A new list in the middle: the same workers start on it from its first position.
-        ahead.Name({90, 7, 50, 50, 3});
-        EXPECT_EQ(ahead.Position(), 0u);
-        EXPECT_FALSE(ahead.Take(61, got)); // of the last list
+        ahead->Name({90, 7, 50, 50, 3});
+        EXPECT_EQ(ahead->Position(), 0u);
+        EXPECT_FALSE(ahead->Take(61, got)); // of the last list
         for (int scan : {90, 7, 50, 50}) {
-            ASSERT_TRUE(ahead.Take(scan, got)) << scan;
+            ASSERT_TRUE(ahead->Take(scan, got)) << scan;
             same(scan, got);
         }
-        ahead.Name({});
-        EXPECT_FALSE(ahead.Take(3, got));
-        ahead.Name(Range(1, kScans));
+        ahead->Name({});
+        EXPECT_FALSE(ahead->Take(3, got));
+        ahead->Name(Range(1, kScans));
     } // ended with a whole list named and never taken
 }
 
@@ -326,18 +335,75 @@ TEST(ReadAhead, AReaderSlowerThanItsWorkersGetsEveryScan) {
         std::size_t workers, window;
     };
     for (const Case c : {Case{3, 16}, Case{1, 4}, Case{2, 1}}) {
-        rawfile::ScanReadAhead ahead(run, c.workers, c.window, std::size_t(1) << 30);
+        std::shared_ptr<rawfile::ScanReadAhead> ahead =
+            rawfile::ScanReadAhead::Start(run, c.workers, c.window, std::size_t(1) << 30);
         for (int round = 0; round < 2; ++round) {
-            ahead.Name(Range(1, kScans));
+            ahead->Name(Range(1, kScans));
             for (int scan = 1; scan <= kScans; ++scan) {
                 if (scan % 3 == 0)
                     std::this_thread::sleep_for(std::chrono::microseconds(300));
                 rawfile::DecodedScan got;
-                ASSERT_TRUE(ahead.Take(scan, got)) << scan;
+                ASSERT_TRUE(ahead->Take(scan, got)) << scan;
                 const rawfile::DecodedScan direct = rawfile::DecodeScan(*run, *run->Find(scan));
                 ASSERT_EQ(got.count, direct.count) << scan;
             }
-            EXPECT_EQ(ahead.Position(), (std::size_t)kScans);
+            EXPECT_EQ(ahead->Position(), (std::size_t)kScans);
         }
     }
+}
+
+// A child made by fork has none of its parent's workers. Naming a list there, reading with it and
+// closing the run must not wait for them (nor touch their lock): the child's lists get workers of
+// its own, and its reads are those of one thread. The parent's read-ahead goes on as before.
+TEST(ReadAhead, AForkedChildReadsWithWorkersOfItsOwn) {
+#if defined(__SANITIZE_THREAD__) || MSNAV_CLANG_TSAN
+    GTEST_SKIP()
+        << "the thread sanitizer ends a child that starts threads after a fork of a process with threads";
+#endif
+    TempFile file("read-ahead-fork.mzML");
+    ASSERT_TRUE(file.Write(DamagedRun()));
+    const std::vector<int> all = Range(1, kScans);
+    const std::vector<Step> steps = {{true, all}, {false, Range(1, 10)}, {true, all}, {false, all}};
+    const Reading expected = Follow(file.path, Threads(1), steps, false);
+    ASSERT_EQ(expected.reads.size(), 10u + kScans);
+    const std::vector<std::string> after(expected.reads.begin() + 10, expected.reads.end());
+
+    auto raw = std::make_unique<CRawfile>(CString(file.path.c_str()), 0, Threads(4));
+    CVirtualMS* ms = raw->GetVirtualMS();
+    ASSERT_NE(ms, nullptr);
+    ms->ReadAhead(all);
+    for (int scan = 1; scan <= 10; ++scan)
+        delete ms->GetScan(scan); // the workers are decoding, or waiting for room, at the fork
+    auto rest = [&] {
+        std::vector<std::string> reads;
+        ms->ReadAhead(all);
+        for (int scan : all) {
+            std::unique_ptr<CRawScan> s(ms->GetScan(scan));
+            reads.push_back(Dump(*s, *raw));
+        }
+        ms->ReadAhead(Range(1, 20)); // and a list left named when the run closes
+        return reads;
+    };
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const bool same = rest() == after;
+        raw.reset();
+        _exit(same ? 0 : 1);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; waited < 3000 && done == 0; ++waited) {
+        done = waitpid(child, &status, WNOHANG);
+        if (done == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the child waited 30 s for workers it does not have";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child read other scans than one thread reads";
+    EXPECT_EQ(rest(), after);
 }

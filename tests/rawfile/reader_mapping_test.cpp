@@ -549,3 +549,50 @@ TEST(ReaderChains, AMissingMsLevelIsTakenFromTheFilter) {
     EXPECT_EQ(ms.GetScanEvent(ms.GetScanIndex(2)).MSOrder(), 3);
     EXPECT_THAT(Chain(ms, 2), ElementsAre(445.12, 300.1));
 }
+
+// A filter string names no charge; the run's precursor elements do, and each stage takes the charge of
+// the element of its own selection however the chain is recorded (a negative charge state is read by
+// its magnitude). The masses keep every digit the elements give.
+TEST(ReaderChains, ChargesComeFromThePrecursorElementsOfEachStage) {
+    struct Case {
+        const char* name;
+        ChainForm form;
+        bool filter;
+        std::vector<double> masses; // of the MS3 scan's stages
+        std::vector<int> charges;
+    };
+    const Case cases[] = {
+        {"filter names the stages", ChainForm::PrecursorPerStage, true, {544.30101, 408.73456}, {2, 1}},
+        {"no filter", ChainForm::PrecursorPerStage, false, {544.30101, 408.73456}, {2, 1}},
+        {"reversed, tagged", ChainForm::PrecursorPerStageReversed, false, {544.30101, 408.73456}, {2, 1}},
+        // The first stage comes from the parent MS2 scan's chain, with that scan's charge.
+        {"parent reference", ChainForm::ParentReferences, false, {544.30101, 408.73456}, {2, 1}},
+        {"only the filter", ChainForm::FilterCvParam, true, {544.30, 408.73}, {0, 0}},
+    };
+    for (RawfileBackend backend : readertest::kBackends) {
+        readertest::BackendScope scope(backend);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(readertest::BackendName(backend)) + ": " + c.name);
+            RunSpec spec;
+            spec.scans.push_back(Ms1Scan(1.0, Peaks(300, 3)));
+            spec.scans.push_back(MsnScan(1.1, {544.30101}, Peaks(150, 3)));
+            spec.scans.back().charges = {-2};
+            spec.scans.push_back(MsnScan(1.2, {544.30101, 408.73456}, Peaks(100, 3), c.form));
+            spec.scans.back().charges = {2, 1};
+            for (ScanSpec& s : spec.scans)
+                if (!c.filter)
+                    s.filter = "";
+            OpenedRun run(spec, "chain-charges.mzML");
+            ASSERT_NE(run.Stream(), nullptr);
+            const CScanEvent ms2 = run.Stream()->GetScanEvent(run.Stream()->GetScanIndex(2));
+            ASSERT_EQ(ms2.NumReactions(), 1);
+            EXPECT_EQ(ms2.Reaction(0).GetCharge(), 2);
+            const CScanEvent ms3 = run.Stream()->GetScanEvent(run.Stream()->GetScanIndex(3));
+            ASSERT_EQ(ms3.NumReactions(), 2);
+            for (int i = 0; i < 2; ++i) {
+                EXPECT_DOUBLE_EQ(ms3.Reaction(i).GetPrecursorMass(), c.masses[(std::size_t)i]) << i;
+                EXPECT_EQ(ms3.Reaction(i).GetCharge(), c.charges[(std::size_t)i]) << i;
+            }
+        }
+    }
+}

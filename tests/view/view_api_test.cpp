@@ -43,13 +43,26 @@ protected:
         if (!result)
             return json();
         EXPECT_EQ(result->status, expectedStatus) << path << ": " << result->body;
-        EXPECT_EQ(result->get_header_value("Content-Type"), "application/json") << path;
+        EXPECT_EQ(result->get_header_value("Content-Type"), "application/json; charset=utf-8") << path;
         return json::parse(result->body, nullptr, false);
     }
 
     static ViewProcess* s_view;
 };
 ViewProcess* ViewApi::s_view = nullptr;
+
+// A browser offers brotli with every request; JSON answers go uncompressed (the library's brotli at its
+// slowest setting took 38 s for a 30 MB answer).
+TEST_F(ViewApi, AnswersJsonUncompressedWhateverTheBrowserOffers) {
+    httplib::Client client = s_view->Client();
+    client.set_decompress(false);
+    httplib::Result result =
+        client.Get("/api/runs/sample.mzML/tree?all=1", {{"Accept-Encoding", "gzip, deflate, br"}});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_FALSE(result->has_header("Content-Encoding")) << result->get_header_value("Content-Encoding");
+    EXPECT_TRUE(json::accept(result->body));
+}
 
 TEST_F(ViewApi, ListsTheRunAndItsTreeAPageAtATime) {
     json runs = GetJson("/api/runs");
@@ -134,6 +147,13 @@ TEST_F(ViewApi, DownloadsTheCompositeAndThePrintedTree) {
               "attachment; filename=\"sample-composite.mzML\"; filename*=UTF-8''sample-composite.mzML");
     EXPECT_NE(mzml->body.find("<indexedmzML"), std::string::npos);
     EXPECT_NE(mzml->body.find("CMP ms3 788.90 650.40"), std::string::npos);
+    // Averages and scans are spectra to download too.
+    for (const char* item : {"Average%20spectrum%20MS2%20788.90%20(10-32)", "20%20at%2014.60%20mins"}) {
+        httplib::Result mgf = Get(std::string("/api/runs/sample.mzML/export.mgf?item=") + item);
+        ASSERT_TRUE(mgf);
+        EXPECT_EQ(mgf->status, 200) << item << ": " << mgf->body.substr(0, 200);
+        EXPECT_NE(mgf->body.find("PEPMASS=788.90000\n"), std::string::npos) << item;
+    }
 
     httplib::Result pdf = Get("/api/runs/sample.mzML/tree.pdf?mode=experiment");
     ASSERT_TRUE(pdf);
@@ -203,10 +223,7 @@ TEST_F(ViewApi, RefusesBadRequestsWithJsonErrors) {
         {"/api/runs/sample.mzML/spectrum?filter=%00%ff%fe", 400, "NUL"},
         {"/api/runs/sample.mzML/spectrum?filter=%ff%fe%80", 404, "no item"},
         {"/api/runs/sample.mzML/export.mzML", 400, "name the composite"},
-        {"/api/runs/sample.mzML/export.mzML?path=3.1", 422, "only composite"},
-        {"/api/runs/sample.mzML/export.mzML?item=20%20at%2014.60%20mins", 422, "only composite"},
-        {"/api/runs/sample.mzML/export.mgf?item=Average%20spectrum%20MS2%20788.90%20(10-32)", 422,
-         "only composite"},
+        {"/api/runs/sample.mzML/export.mgf?item=MS2%20precursor%20788.90", 422, "is a precursor item"},
         {"/api/runs/sample.mzML/export.mzML?scan=20", 400, "name the composite"},
         {"/" + std::string(20000, 'a'), 414, ""},
     };
@@ -333,11 +350,29 @@ TEST(ViewServing, EndsOnASignalThatComesAtOnce) {
     }
 }
 
+// A loopback port that was free a moment ago: the system's pick for a socket bound to port 0. Other
+// tests start servers at the same time, so a fixed neighbour of a taken port may be taken too.
+int RecentlyFreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        close(fd);
+    return port;
+}
+
 TEST(ViewServing, TakesTheGivenPortAndSaysWhenItIsTaken) {
     ViewProcess first({SampleRun()});
-    ViewProcess second(
-        {SampleRun(), "--port", std::to_string(first.Port() + 1 > 65535 ? 1025 : first.Port() + 1)});
-    EXPECT_EQ(second.Port(), first.Port() + 1);
+    const int given = RecentlyFreePort();
+    ASSERT_NE(given, 0);
+    ViewProcess second({SampleRun(), "--port", std::to_string(given)});
+    EXPECT_EQ(second.Port(), given);
     Finished taken = RunToEnd({"view", SampleRun(), "--port", std::to_string(first.Port())});
     EXPECT_EQ(taken.status, 1);
     EXPECT_NE(taken.output.find("cannot listen on 127.0.0.1 port " + std::to_string(first.Port())),

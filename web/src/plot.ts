@@ -3,13 +3,24 @@
 // the engine's peak labels over their peaks (precursor labels marked); zoom and pan by mouse; m/z and
 // intensity under the pointer.
 import uPlot from "uplot";
-import { PeakLabel, SpectrumDocument, isPrecursorLabel } from "./api";
+import { PeakLabel, Spectrum, isPrecursorLabel } from "./api";
+import { LabelLayout, mzDecimals, prominentPeaks } from "./labels";
+import { formatTick } from "./ticks";
 import { traceGaps } from "./traceGaps";
 
 const STICK = "#1f5fa8";
 const TRACE = "#1f5fa8";
 const LABEL = "#222";
 const PRECURSOR = "#c0392b";
+const MZ_LABEL = "#555";
+// m/z labels drawn at most, on the most intense peaks in view.
+const MZ_LABELS = 24;
+
+// How the intensity axis reads: as measured, or relative to the spectrum's base peak (0-100 %).
+export interface IntensityView {
+  normalized: boolean; // the components were scaled to a common height
+  relative: boolean;
+}
 
 // Index of the first value >= x in the sorted array.
 function lowerBound(values: ArrayLike<number>, x: number): number {
@@ -33,8 +44,9 @@ export interface PlotState {
 
 export class SpectrumPlot {
   private plot: uPlot | null = null;
-  private mz = new Float64Array(0);
-  private intensity = new Float64Array(0);
+  private mz: Float64Array = new Float64Array(0);
+  private intensity: Float64Array = new Float64Array(0); // as drawn: relative intensities on a relative axis
+  private scale = 1; // drawn intensity per measured intensity
   private labels: PeakLabel[] = [];
   private profile = false;
   private gapAfter: Uint8Array = new Uint8Array(0); // gapAfter[i]: the trace breaks between points i and i + 1
@@ -48,22 +60,28 @@ export class SpectrumPlot {
     new ResizeObserver(() => this.resize()).observe(host);
   }
 
-  show(spectrum: SpectrumDocument, normalized: boolean): void {
-    const n = spectrum.peaks.length;
-    this.mz = new Float64Array(n);
-    this.intensity = new Float64Array(n);
-    for (let i = 0; i < n; i++) {
-      this.mz[i] = spectrum.peaks[i][0];
-      this.intensity[i] = spectrum.peaks[i][1];
-    }
-    this.labels = spectrum.labels;
+  // The base peak of the spectrum shown: what a relative axis calls 100 %.
+  basePeak = { mz: 0, intensity: 0 };
+
+  show(spectrum: Spectrum, view: IntensityView): void {
+    const n = spectrum.mz.length;
+    // The columns are drawn as they came; a relative axis draws a scaled copy.
+    this.mz = spectrum.mz;
+    this.intensity = spectrum.intensity;
+    this.basePeak = { mz: 0, intensity: 0 };
+    for (let i = 0; i < n; i++)
+      if (this.intensity[i] > this.basePeak.intensity) this.basePeak = { mz: this.mz[i], intensity: this.intensity[i] };
+    const relative = view.relative && this.basePeak.intensity > 0;
+    this.scale = relative ? 100 / this.basePeak.intensity : 1;
+    if (relative) this.intensity = Float64Array.from(spectrum.intensity, (v) => v * this.scale);
+    this.labels = spectrum.labels.map((l) => ({ ...l, intensity: l.intensity * this.scale }));
     this.profile = spectrum.data_type === "profile";
     this.gapAfter = this.profile ? traceGaps(this.mz) : new Uint8Array(0);
     this.state.points = this.mz.length;
     this.plot?.destroy();
-    this.plot = this.make(normalized);
-    this.resetZoom();
+    this.plot = this.make(relative);
     this.host.dataset.points = String(this.mz.length);
+    this.host.dataset.relative = relative ? "1" : "0";
     this.host.dataset.kind = this.profile ? "profile" : "centroid";
   }
 
@@ -115,7 +133,11 @@ export class SpectrumPlot {
     return top;
   }
 
-  private make(normalized: boolean): uPlot {
+  private make(relative: boolean): uPlot {
+    const [lo, hi] = this.fullRange();
+    const top = this.visibleMax(lo, hi);
+    let initialX: uPlot.Range.MinMax | null = [lo, hi];
+    let initialY: uPlot.Range.MinMax | null = [0, top > 0 ? top * 1.18 : 1];
     const opts: uPlot.Options = {
       ...this.size(),
       legend: { show: false },
@@ -128,21 +150,43 @@ export class SpectrumPlot {
         bind: { dblclick: () => () => null },
       },
       scales: {
-        x: { time: false, range: (_u, min, max) => (min === max ? [min - 1, max + 1] : [min, max]) },
+        // The first draw shows the whole spectrum at once (no second draw to fit it).
+        x: {
+          time: false,
+          range: (_u, min, max) => {
+            if (initialX) {
+              const r = initialX;
+              initialX = null;
+              return r;
+            }
+            return min === max ? [min - 1, max + 1] : [min, max];
+          },
+        },
         // The intensity axis follows the m/z range shown (set with it, below).
-        y: { auto: false, range: (_u, min, max) => [min, max] },
+        y: {
+          auto: false,
+          range: (_u, min, max) => {
+            if (initialY) {
+              const r = initialY;
+              initialY = null;
+              return r;
+            }
+            return [min, max];
+          },
+        },
       },
       axes: [
         { label: "m/z", stroke: "#333", grid: { stroke: "#eee" } },
         {
-          label: normalized ? "Intensity (normalised)" : "Intensity",
+          label: relative ? "Relative intensity (%)" : "Intensity",
           stroke: "#333",
           grid: { stroke: "#eee" },
-          size: 70,
-          // One form for the whole axis: grouped digits, or powers of ten once they get long.
+          // Wide enough for the longest tick text: plain grouped digits, never e-notation.
+          size: (_u, values) => 30 + 7 * Math.max(3, ...(values ?? []).map((v) => String(v).length)),
           values: (_u, splits) => {
-            const wide = Math.max(...splits.map(Math.abs)) >= 1e7;
-            return splits.map((v) => (wide ? v.toExponential(1) : v.toLocaleString(undefined, { maximumFractionDigits: 2 })));
+            const texts = splits.map((v) => formatTick(v, splits));
+            this.host.dataset.yTicks = JSON.stringify(texts);
+            return texts;
           },
         },
       ],
@@ -276,9 +320,7 @@ export class SpectrumPlot {
     ctx.beginPath();
     ctx.rect(left, top, width, height);
     ctx.clip();
-    ctx.textAlign = "center";
-    ctx.textBaseline = "bottom";
-    const placed: { x0: number; x1: number; y: number }[] = [];
+    const layout = new LabelLayout(ctx, { x0: left, x1: left + width, y0: top, y1: top + height }, dpr);
     // Precursor labels first, then the more intense: where labels crowd, those are kept and the
     // others left to the table below the plot.
     const order = [...this.labels].sort(
@@ -287,38 +329,55 @@ export class SpectrumPlot {
     for (const label of order) {
       const x = u.valToPos(label.mass, "x", true);
       if (x < left || x > left + width) continue;
-      let y = u.valToPos(label.intensity, "y", true) - 4 * dpr;
       const precursor = isPrecursorLabel(label);
-      const lines = precursor ? [`▼ ${label.text}`, label.mass.toFixed(2)] : [label.mass.toFixed(2), label.text];
-      ctx.font = `${precursor ? "bold " : ""}${11 * dpr}px sans-serif`;
-      const w = Math.max(...lines.map((t) => ctx.measureText(t).width));
-      const h = 2 * 13 * dpr;
-      // A label near an edge is moved inside the plot; it still stands over its peak's side.
-      const tx = Math.min(Math.max(x, left + w / 2 + 2), left + width - w / 2 - 2);
-      // Lift a label above any it would overlap.
-      const overlaps = (at: number) => placed.some((p) => tx + w / 2 > p.x0 && tx - w / 2 < p.x1 && at > p.y - h && at - h < p.y);
-      // A precursor label is lifted once above a label in the way; any other label that collides is
-      // not drawn.
-      if (overlaps(y)) {
-        if (!precursor) continue;
-        const above = Math.min(...placed.filter((p) => tx + w / 2 > p.x0 && tx - w / 2 < p.x1).map((p) => p.y - h));
-        if (above - h < top || overlaps(above)) continue;
-        y = above;
-      }
-      y = Math.max(y, top + h);
-      // A white rim keeps the text readable over the sticks behind it.
-      ctx.lineWidth = 3 * dpr;
-      ctx.strokeStyle = "rgba(255,255,255,0.9)";
-      ctx.lineJoin = "round";
-      ctx.strokeText(lines[0], tx, y - 13 * dpr);
-      ctx.strokeText(lines[1], tx, y);
-      ctx.fillStyle = precursor ? PRECURSOR : LABEL;
-      ctx.fillText(lines[0], tx, y - 13 * dpr);
-      ctx.fillText(lines[1], tx, y);
-      placed.push({ x0: tx - w / 2, x1: tx + w / 2, y });
+      layout.place(
+        {
+          kind: precursor ? "precursor" : "label",
+          mass: label.mass,
+          x,
+          y: u.valToPos(label.intensity, "y", true),
+          lines: precursor ? [`▼ ${label.text}`, label.mass.toFixed(2)] : [label.mass.toFixed(2), label.text],
+          bold: precursor,
+          color: precursor ? PRECURSOR : LABEL,
+        },
+        // Only precursor labels move away from their peaks: the others give way to the table.
+        precursor,
+      );
+    }
+    // The m/z of the most intense peaks in view, where there is room.
+    const min = u.scales.x.min ?? 0,
+      max = u.scales.x.max ?? 1;
+    const decimals = mzDecimals(max - min);
+    const from = lowerBound(this.mz, min),
+      to = lowerBound(this.mz, max);
+    // A peak whose engine label was drawn carries its m/z already.
+    const labelled = (m: number) => layout.placed.some((l) => l.kind !== "mz" && Math.abs(l.mass - m) < (max - min) / 400);
+    let mzLabels = 0;
+    // The m/z axis is linear: a column is worked out without a call per point.
+    const perMz = width / (max - min);
+    for (const i of prominentPeaks(this.mz, this.intensity, from, to, (m) => left + (m - min) * perMz)) {
+      if (mzLabels >= MZ_LABELS) break;
+      if (labelled(this.mz[i])) continue;
+      const placed = layout.place(
+        {
+          kind: "mz",
+          mass: this.mz[i],
+          x: u.valToPos(this.mz[i], "x", true),
+          y: u.valToPos(this.intensity[i], "y", true),
+          lines: [this.mz[i].toFixed(decimals)],
+          bold: false,
+          color: MZ_LABEL,
+        },
+        false,
+      );
+      if (placed) mzLabels++;
     }
     ctx.restore();
     this.state.drawMs = performance.now() - this.drawStart;
+    // What was drawn where, for scripts (and tests) that check the labels keep apart.
+    this.host.dataset.labels = JSON.stringify(
+      layout.placed.map((p) => ({ kind: p.kind, mass: p.mass, box: [p.x0, p.y0, p.x1, p.y1].map(Math.round), peak: [Math.round(p.peakX), Math.round(p.peakY)], leader: p.leader })),
+    );
     this.host.dataset.drawMs = this.state.drawMs.toFixed(1);
     this.host.dataset.columns = String(this.state.columns);
     this.host.dataset.drawn = String(Number(this.host.dataset.drawn ?? 0) + 1);
@@ -341,8 +400,14 @@ export class SpectrumPlot {
     }
     this.readout.textContent =
       best >= 0
-        ? `m/z ${this.mz[best].toFixed(4)}   intensity ${this.intensity[best].toLocaleString(undefined, { maximumFractionDigits: 2 })}`
+        ? `m/z ${this.mz[best].toFixed(4)}   intensity ${this.readoutIntensity(this.intensity[best])}`
         : `m/z ${mz.toFixed(4)}`;
+  }
+
+  private readoutIntensity(drawn: number): string {
+    const measured = drawn / this.scale;
+    const text = measured.toLocaleString("en-US", { maximumFractionDigits: 2 });
+    return this.scale === 1 ? text : `${text} (${drawn.toFixed(1)} %)`;
   }
 
   // Wheel zooms around the pointer; Shift+drag or a right or middle drag pans.

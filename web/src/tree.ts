@@ -17,8 +17,20 @@ interface Node {
 
 export interface TreeEvents {
   select(label: string, path: string): void;
+  // What the user should know about the tree shown (an empty window, a capped expand all); it stands
+  // until the tree is loaded again. An empty text clears it.
   notice(text: string): void;
 }
+
+// How far "expand all" got.
+export interface ExpandResult {
+  shown: number; // items listed, at every level
+  truncated: boolean; // stopped at the cap
+  total: number; // top-level items of the tree
+}
+
+// Arrow keys show the spectrum of the item they land on after this pause, unless turned off.
+const FOLLOW_PAUSE_MS = 400;
 
 export class TreeView {
   private run = "";
@@ -28,6 +40,9 @@ export class TreeView {
   private selected: Node | null = null;
   private generation = 0; // a reload makes the answers of older requests void
   private topTotal = 0; // top-level items of the tree, of which roots holds the pages fetched
+  private followTimer = 0;
+  followKeys = true; // arrow keys show the spectrum of the item they land on, after a pause
+  tolerance = 0; // the m/z tolerance the tree was grouped with
 
   constructor(
     private readonly host: HTMLElement,
@@ -51,6 +66,7 @@ export class TreeView {
     this.focused = this.selected = null;
     this.host.replaceChildren();
     this.host.setAttribute("aria-busy", "true");
+    this.events.notice("");
     try {
       await this.appendTopLevel(0, generation);
       for (const labels of reopen) await this.reopen(labels, generation);
@@ -105,12 +121,12 @@ export class TreeView {
     return true;
   }
 
-  async expandAll(): Promise<void> {
+  async expandAll(): Promise<ExpandResult | null> {
     const generation = ++this.generation;
     this.host.setAttribute("aria-busy", "true");
     try {
       const listing = await fetchTree(this.run, this.analysis, "", { all: true, limit: EXPAND_ALL_LIMIT });
-      if (generation !== this.generation) return;
+      if (generation !== this.generation) return null;
       this.roots = [];
       this.focused = this.selected = null;
       this.host.replaceChildren();
@@ -129,9 +145,16 @@ export class TreeView {
         }
       };
       build(listing.items, null, this.host, 0);
-      if (listing.truncated)
-        this.events.notice(`Expand all shows the first ${EXPAND_ALL_LIMIT.toLocaleString()} items of a larger tree.`);
-      else if (listing.total > listing.items.length) this.appendMoreButton(listing.items.length, listing.total, generation);
+      let shown = 0;
+      const count = (items: TreeItem[]) => {
+        for (const item of items) {
+          shown++;
+          if (item.children) count(item.children);
+        }
+      };
+      count(listing.items);
+      if (listing.total > listing.items.length) this.appendMoreButton(listing.items.length, listing.total, generation);
+      return { shown, truncated: listing.truncated, total: listing.total };
     } finally {
       this.finished(generation);
     }
@@ -163,6 +186,7 @@ export class TreeView {
     const listing = await fetchTree(this.run, this.analysis, "", { offset, limit: PAGE });
     if (generation !== this.generation) return;
     this.topTotal = listing.total;
+    this.tolerance = listing.tolerance;
     this.host.querySelector(".more")?.remove();
     for (const item of listing.items) {
       const node = this.makeNode(item, null, 0);
@@ -215,6 +239,8 @@ export class TreeView {
     const text = document.createElement("span");
     text.className = "label";
     text.textContent = item.label;
+    // A label cut short by the pane's width ends in an ellipsis; the whole of it shows on hover.
+    row.title = item.label;
     row.append(twisty, icon, text);
     const node: Node = { item, row, group: null, expanded: false, loaded: false, parent, children: [] };
     twisty.addEventListener("click", (e) => {
@@ -292,6 +318,24 @@ export class TreeView {
     this.events.select(node.item.label, node.item.path);
   }
 
+  // An empty tree that says why (a run that is not open, say).
+  showEmpty(why: string): void {
+    ++this.generation;
+    this.roots = [];
+    this.focused = this.selected = null;
+    const text = document.createElement("p");
+    text.className = "empty";
+    text.textContent = why;
+    this.host.replaceChildren(text);
+    this.host.removeAttribute("aria-busy");
+  }
+
+  // No item selected: a scan shown by number belongs to no item.
+  clearSelection(): void {
+    this.selected?.row.removeAttribute("aria-selected");
+    this.selected = null;
+  }
+
   private setSelected(node: Node): void {
     this.selected?.row.removeAttribute("aria-selected");
     this.selected = node;
@@ -316,6 +360,18 @@ export class TreeView {
     };
     walk(this.roots);
     return out;
+  }
+
+  // After the arrow keys rest on an item for a moment, its spectrum is shown (a precursor item has none).
+  private follow(): void {
+    window.clearTimeout(this.followTimer);
+    if (!this.followKeys) return;
+    const node = this.focused;
+    this.followTimer = window.setTimeout(() => {
+      if (!node || node !== this.focused || node === this.selected) return;
+      if (node.item.kind === "precursor" || node.item.kind === "experiment precursor") return;
+      this.activate(node);
+    }, FOLLOW_PAUSE_MS);
   }
 
   private onKey(e: KeyboardEvent): void {
@@ -348,11 +404,14 @@ export class TreeView {
         break;
       case "Enter":
       case " ":
+        window.clearTimeout(this.followTimer);
         if (node) this.activate(node);
-        break;
+        e.preventDefault();
+        return;
       default:
         return;
     }
     e.preventDefault();
+    this.follow();
   }
 }

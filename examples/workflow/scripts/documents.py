@@ -4,14 +4,15 @@ as JSON documents, with the keys of the command line's documents."""
 import sys
 
 sys.path.insert(0, snakemake.scriptdir)
-from runs import open_run, write_json  # noqa: E402
+from runs import job_log, open_run, write_json  # noqa: E402
 
-with open(snakemake.log[0], "w") as log, open_run(snakemake.input.run, snakemake.config, snakemake.threads) as run:
-    for warning in run.warnings:
-        print(f"warning: {warning}", file=log)
-    write_json(
-        snakemake.output.tree,
-        {"run": run.path, "view": "mass", "scan_items": False, "items": [item.to_dict() for item in run.tree()]},
-    )
-    write_json(snakemake.output.filters, {"run": run.path, "filters": run.filters()})
-    write_json(snakemake.output.info, run.info())
+with job_log(snakemake.log[0]) as log:
+    with open_run(snakemake.params.run, snakemake.params.options, snakemake.threads) as run:
+        for warning in run.warnings:
+            print(f"warning: {warning}", file=log)
+        write_json(
+            snakemake.output.tree,
+            {"run": run.path, "view": "mass", "scan_items": False, "items": [item.to_dict() for item in run.tree()]},
+        )
+        write_json(snakemake.output.filters, {"run": run.path, "filters": run.filters()})
+        write_json(snakemake.output.info, run.info())

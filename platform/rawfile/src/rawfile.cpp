@@ -111,6 +111,11 @@ std::vector<std::string> CVirtualMS::SoftwareNames() const {
     return m_run ? m_run->software : std::vector<std::string>();
 }
 
+std::string CVirtualMS::GetNativeId(int scan) const {
+    const rawfile::ScanRecord* record = m_run ? m_run->Find(scan) : nullptr;
+    return record && m_run->peaks ? m_run->peaks->NativeId(record->fileIndex) : std::string();
+}
+
 RawfileResolutionBasis CVirtualMS::GetResolutionBasis() const {
     return m_run ? m_run->resolutionBasis : RawfileResolutionBasis();
 }
@@ -124,6 +129,18 @@ int CVirtualMS::GetNextScanIndex(int scan, const CFilter*) const {
     return it != m_run->scans.end() ? it->entry.nScanNumber : -1;
 }
 
+namespace {
+
+// The stream's read-ahead when its workers are threads of this process; one started before a fork
+// is let go in the child (its pointer keeps it, unused), and the next list starts workers anew.
+rawfile::ScanReadAhead* LiveReadAhead(std::shared_ptr<rawfile::ScanReadAhead>& readAhead) {
+    if (readAhead && !readAhead->OfThisProcess())
+        readAhead.reset();
+    return readAhead.get();
+}
+
+} // namespace
+
 CRawScan* CVirtualMS::GetScan(int scan) const {
     auto* result = new CRawScan(this);
     const rawfile::ScanRecord* record = m_run ? m_run->Find(scan) : nullptr;
@@ -131,7 +148,8 @@ CRawScan* CVirtualMS::GetScan(int scan) const {
         return result;
     try {
         rawfile::DecodedScan decoded;
-        if (!m_readAhead || !m_readAhead->Take(scan, decoded))
+        rawfile::ScanReadAhead* readAhead = LiveReadAhead(m_readAhead);
+        if (!readAhead || !readAhead->Take(scan, decoded))
             decoded = rawfile::DecodeScan(*m_run, *record);
         rawfile::HandOver(*m_run, *record, std::move(decoded), *result);
     } catch (...) {
@@ -166,14 +184,14 @@ void CVirtualMS::ReadAhead(std::vector<int> scans) const {
         EndReadAhead();
         return;
     }
-    if (!m_readAhead) {
+    if (!LiveReadAhead(m_readAhead)) {
         const std::size_t workers = ReadAheadWorkers(*m_options);
         if (workers == 0)
             return;
         try {
             // Started by the first list and kept for the stream's later ones.
-            m_readAhead = std::make_shared<rawfile::ScanReadAhead>(m_run, workers, workers * kWindowPerWorker,
-                                                                   kWindowBytes);
+            m_readAhead =
+                rawfile::ScanReadAhead::Start(m_run, workers, workers * kWindowPerWorker, kWindowBytes);
         } catch (...) {
             return; // no threads or no memory for them: the scans are read on this thread, as without a list
         }
@@ -182,8 +200,8 @@ void CVirtualMS::ReadAhead(std::vector<int> scans) const {
 }
 
 void CVirtualMS::EndReadAhead() const {
-    if (m_readAhead)
-        m_readAhead->Name({});
+    if (rawfile::ScanReadAhead* readAhead = LiveReadAhead(m_readAhead))
+        readAhead->Name({});
 }
 
 CScanReadAheadScope::CScanReadAheadScope(const CVirtualMS* pStream, std::vector<int> scans)

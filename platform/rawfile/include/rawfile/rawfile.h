@@ -71,11 +71,15 @@ public:
     void SetPrecursorMass(double mass) { m_dPrecursorMass = mass; }
     double GetEnergy() const { return m_dEnergy; }
     void SetEnergy(double energy) { m_dEnergy = energy; }
+    // The precursor ion's charge state, 0 when the run does not give it.
+    int GetCharge() const { return m_nCharge; }
+    void SetCharge(int charge) { m_nCharge = charge; }
 
     double m_dPrecursorMass = 0.0;
     double m_dEnergy = 0.0;
     CString m_strActivation = L"cid"; // as in "445.12@cid35.00"; empty when not known
     // An energy that is not known is NaN (the writer then writes none).
+    int m_nCharge = 0;
 };
 
 class CMassRange {
@@ -167,6 +171,21 @@ private:
     double m_dMergeAbsolute = 0.0;
     double m_dMergePpm = 0.0;
 };
+
+// What the scans a spectrum was made from agree on.
+struct RawfileMemberFacts {
+    // Stage i of the chain, first stage first: the precursor m/z with every digit the run gives, of the
+    // first of the scans, by number, whose stage i is the chain's mass to its two decimals (the chain's
+    // mass itself when none is); the charge, the activation and the energy where every scan that has
+    // the stage gives the same (else 0, empty and NaN).
+    std::vector<CMSReaction> stages;
+    std::vector<int> scansWithStage; // how many of the scans have stage i
+    int polarity = -1; // 1 positive, 0 negative where every scan has it; -1 when they differ or none is read
+};
+// The facts of the scans of stream numbered scans (any order, repeats allowed; numbers the run does not
+// hold are passed over) for the chain of precursor masses, as a label or filter text gives them.
+RawfileMemberFacts RawfileAgreedFacts(const CVirtualMS& stream, std::vector<int> scans,
+                                      const std::vector<double>& chain);
 
 // Which reader opens runs. Fast, the default, is this library's own mzML reader; mzXML runs, and any run
 // it leaves aside (mzML 1.0, encodings other than UTF-8, a single-byte encoding such as ISO-8859-1 only
@@ -311,12 +330,17 @@ public:
     const char* ReaderName() const;
     // The software the run names, "name version" each, in the run's order; empty when it names none.
     std::vector<std::string> SoftwareNames() const;
+    // The id the run gives the spectrum of this scan number ("controllerType=0 controllerNumber=1
+    // scan=7"); empty for a scan the run does not hold or whose id cannot be read.
+    std::string GetNativeId(int scan) const;
     // How the run header's mass resolution was told (Unnamed for a stream being written).
     RawfileResolutionBasis GetResolutionBasis() const;
     CStatusLogRecord GetStatusLog(int record) const;
 
     // Writing; each reports false on failure (including a stream not opened for writing).
     bool WriteInstMassResolution(double resolution, int reserved);
+    // The model of the instrument that measured what the file holds (the source run's).
+    bool WriteInstrumentModel(const CString& model);
     bool InitializeScanIndex(int scans, int reserved);
     bool WriteInstData(const DataPeak* pPeaks, int count);
     bool WriteInstScanIndex(const ScanIndexEntry& entry, const CScanEvent& event);

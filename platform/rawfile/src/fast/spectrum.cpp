@@ -28,6 +28,7 @@ constexpr Accession kWindowUpperLimit{"MS:1000500"};
 constexpr Accession kIsolationTarget{"MS:1000827"};
 constexpr Accession kSelectedIonMz{"MS:1000744"};
 constexpr Accession kCollisionEnergy{"MS:1000045"};
+constexpr Accession kChargeState{"MS:1000041"};
 constexpr std::string_view kMinute = "UO:0000031";
 constexpr std::string_view kHour = "UO:0000032";
 constexpr std::string_view kMillisecond = "UO:0000028";
@@ -302,8 +303,10 @@ bool SpectrumParser::Parse(Cursor& c, const Tag& start, bool first, bool toEnd, 
         PrecursorHeader ph;
         ph.spectrumRef = Text(p.spectrumRef);
         ph.isolationTarget = CvNumber(p.isolation, kIsolationTarget, g);
-        if (p.hasIon)
+        if (p.hasIon) {
             ph.selectedIon = CvNumber(p.ion, kSelectedIonMz, g);
+            ph.charge = ChargeOf(CvNumber(p.ion, kChargeState, g));
+        }
         const UserView* tag = FindUser(p.isolation, "ms level");
         double level = tag ? ParseNumber(tag->value) : kUnknown;
         if (!Known(level))

@@ -29,6 +29,7 @@ Stage StageOf(const PrecursorHeader& p) {
     s.mass = p.Mass();
     s.activation = p.activation;
     s.energy = Known(p.energy) ? p.energy : 0.0;
+    s.charge = p.charge;
     return s;
 }
 
@@ -126,8 +127,11 @@ private:
         const std::size_t need = (std::size_t)std::max(Stages(s.index), 0);
         if (need == 0)
             return {};
-        if (Complete(s.fromFilter, need))
-            return {s.fromFilter, {}};
+        if (Complete(s.fromFilter, need)) {
+            std::vector<Stage> chain = s.fromFilter;
+            TakeCharges(chain, s.precursors);
+            return {chain, {}};
+        }
         // A precursor that names a scan of the run settles the chain, or shows it cannot be told.
         std::vector<Named> named = NamedParents(s, &PrecursorHeader::spectrumRef);
         if (!named.empty())
@@ -363,6 +367,26 @@ bool SettledByFilter(int msOrder, const std::vector<Stage>& fromFilter) {
 
 std::vector<ResolvedChain> ResolvePending(const std::vector<PendingChain>& pending, const ChainRun& run) {
     return ChainResolver(pending, run).All();
+}
+
+} // namespace rawfile
+
+namespace rawfile {
+
+int ChargeOf(double value) {
+    const double magnitude = std::fabs(value);
+    if (!Known(value) || magnitude < 1.0 || magnitude > 1000.0 || magnitude != std::floor(magnitude))
+        return 0;
+    return (int)magnitude;
+}
+
+void TakeCharges(std::vector<Stage>& stages, const std::vector<PrecursorHeader>& precursors) {
+    for (Stage& stage : stages)
+        for (const PrecursorHeader& p : precursors)
+            if (Known(p.Mass()) && SameMass(p.Mass(), stage.mass)) {
+                stage.charge = p.charge;
+                break;
+            }
 }
 
 } // namespace rawfile

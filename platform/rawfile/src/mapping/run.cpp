@@ -154,6 +154,7 @@ struct RunBuilder::State : ChainRun {
             chain[k].mass = stored.mass;
             chain[k].energy = stored.energy;
             chain[k].activation = activationText[stored.activation];
+            chain[k].charge = stored.charge;
         }
         return chain;
     }
@@ -172,8 +173,11 @@ struct RunBuilder::State : ChainRun {
     void Store(ScanRecord& record, const std::vector<Stage>& chain) {
         record.firstStage = (std::uint32_t)run->stages.size();
         record.stageCount = (std::uint32_t)chain.size();
-        for (const Stage& stage : chain)
-            run->stages.push_back({stage.mass, stage.energy, Activation(stage.activation)});
+        for (const Stage& stage : chain) {
+            const int charge = stage.charge > 0 && stage.charge <= 0x7fff ? stage.charge : 0;
+            run->stages.push_back(
+                {stage.mass, stage.energy, Activation(stage.activation), (std::int16_t)charge});
+        }
     }
 
     // A warning about the spectrum at file position i, whose scan number is given.
@@ -289,6 +293,7 @@ void RunBuilder::Add(SpectrumHeader&& s) {
         if (order <= 1)
             fromFilter.clear();
         RefineFilterStages(fromFilter, s.precursors);
+        TakeCharges(fromFilter, s.precursors);
         st.Store(record, fromFilter);
         if (s.filter.empty())
             st.Filter(record, fromFilter, low, high);
@@ -336,6 +341,7 @@ CScanEvent RunData::EventOf(const ScanRecord& record) const {
         r.m_dPrecursorMass = stage.mass;
         r.m_dEnergy = stage.energy;
         r.m_strActivation = activations[stage.activation];
+        r.m_nCharge = stage.charge;
     }
     if (record.hasRange) {
         ev.NumMassRanges(1);

@@ -68,6 +68,7 @@ struct StoredStage {
     double mass = 0.0;
     double energy = 0.0;
     std::uint32_t activation = 0;
+    std::int16_t charge = 0;
 };
 
 // One scan of the index. Records hold no heap memory of their own: the chain and the filter text live

@@ -29,9 +29,14 @@ struct PrecursorHeader {
     int msLevelTag = 0;            // the ms level a writer attached to the isolation window, 0 when none
     std::string activation = "cid";
     double energy = kUnknown;
+    int charge = 0; // the first selected ion's charge state, 0 when not given
     // A stage's mass is the isolation window target where given: selected ions are often refined.
     double Mass() const { return Known(isolationTarget) ? isolationTarget : selectedIon; }
 };
+
+// A charge state as the run writes it: a whole number from 1 to 1000 (its magnitude: some writers sign
+// the charges of negative ions), else 0 for not known.
+int ChargeOf(double value);
 
 // Name and text of one scalar parameter (cvParam or userParam).
 using Param = std::pair<std::string, std::string>;
@@ -80,7 +85,12 @@ struct Stage {
     // A mass read from a filter string: half a unit of the last decimal it was written with (0.005 for
     // "445.12"); 0 for a mass read elsewhere.
     double rounding = 0.0;
+    int charge = 0; // the charge state of the precursor element of the same selection; 0: not known
 };
+
+// Gives the stages of a chain that a filter string names (which says no charge) the charge state of
+// the precursor element of the same selection, where the spectrum has one.
+void TakeCharges(std::vector<Stage>& stages, const std::vector<PrecursorHeader>& precursors);
 
 // A chain read from a filter string: the stages named before each "@" ("445.12@cid35.00").
 std::vector<Stage> FilterStages(const std::string& filter);

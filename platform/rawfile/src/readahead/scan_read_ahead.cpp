@@ -4,16 +4,58 @@
 // scan of the last list lands in a slot of the new one.
 #include "readahead/scan_read_ahead.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <new>
 #include <utility>
 
 namespace rawfile {
+namespace {
+
+// How many forks this process came through (counted in the child, by the handler below).
+std::atomic<unsigned> g_forks{0};
+
+void CountFork() {
+    g_forks.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Counted from the first read-ahead on: one made later has no parent's workers to miss.
+unsigned ForksSoFar() {
+    static std::once_flag registered;
+    std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, &CountFork); });
+    return g_forks.load(std::memory_order_relaxed);
+}
+
+// The read-aheads a fork left behind, kept where a leak checker sees them held.
+std::vector<ScanReadAhead*>& LeftByFork() {
+    static auto* left = new std::vector<ScanReadAhead*>();
+    return *left;
+}
+
+} // namespace
+
+std::shared_ptr<ScanReadAhead> ScanReadAhead::Start(std::shared_ptr<const RunData> run, std::size_t workers,
+                                                    std::size_t window, std::size_t windowBytes) {
+    return std::shared_ptr<ScanReadAhead>(
+        new ScanReadAhead(std::move(run), workers, window, windowBytes), [](ScanReadAhead* readAhead) {
+            if (readAhead->OfThisProcess())
+                delete readAhead;
+            else
+                LeftByFork().push_back(readAhead); // see the header: its threads are not here to end
+        });
+}
+
+bool ScanReadAhead::OfThisProcess() const {
+    return g_forks.load(std::memory_order_relaxed) == m_forks;
+}
 
 ScanReadAhead::ScanReadAhead(std::shared_ptr<const RunData> run, std::size_t workers, std::size_t window,
                              std::size_t windowBytes)
     : m_run(std::move(run)), m_window(std::max<std::size_t>(window, 1)), m_windowBytes(windowBytes),
-      m_wakeRoom(std::max<std::size_t>(m_window / 4, 1)), m_slots(m_window) {
+      m_wakeRoom(std::max<std::size_t>(m_window / 4, 1)), m_slots(m_window), m_forks(ForksSoFar()) {
     workers = std::max<std::size_t>(workers, 1);
     try {
         for (std::size_t i = 0; i < workers; ++i)

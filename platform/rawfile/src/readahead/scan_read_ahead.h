@@ -4,6 +4,10 @@
 // over millions of scans never holds them all. Position p of the named list uses slot p % window.
 // The workers are started once and wait between lists, so that a reader naming a short list for
 // each of many computations does not start threads for each.
+//
+// A child made by fork has none of its parent's threads: a read-ahead made before the fork would
+// wait there for workers that do not exist, and could not even be destroyed (its lock and
+// conditions may be held by them). The child leaves it alone (OfThisProcess) and starts its own.
 #pragma once
 
 #include <condition_variable>
@@ -21,8 +25,10 @@ class ScanReadAhead {
 public:
     // Starts `workers` threads (at least one) for run, whose peak source must allow concurrent reads;
     // they wait for a list. Throws what starting a thread throws, with every started one ended.
-    ScanReadAhead(std::shared_ptr<const RunData> run, std::size_t workers, std::size_t window,
-                  std::size_t windowBytes);
+    // The pointer destroys the read-ahead only in the process that made it; in a child made by fork
+    // it is kept, never touched again.
+    static std::shared_ptr<ScanReadAhead> Start(std::shared_ptr<const RunData> run, std::size_t workers,
+                                                std::size_t window, std::size_t windowBytes);
     // Stops the workers and waits for them, whatever is left undecoded or untaken.
     ~ScanReadAhead();
     ScanReadAhead(const ScanReadAhead&) = delete;
@@ -40,8 +46,13 @@ public:
     // The positions of the named list taken or passed over so far (for tests).
     std::size_t Position() const;
     std::size_t Workers() const { return m_threads.size(); }
+    // False in a child made by fork after the read-ahead was started: its workers are not there, and
+    // nothing of it may be used.
+    bool OfThisProcess() const;
 
 private:
+    ScanReadAhead(std::shared_ptr<const RunData> run, std::size_t workers, std::size_t window,
+                  std::size_t windowBytes);
     struct Slot {
         DecodedScan scan;
         std::size_t bytes = 0; // counted in m_bytes while the slot is done
@@ -74,6 +85,7 @@ private:
     std::size_t m_idleWorkers = 0;
     bool m_readerWaits = false;
     std::vector<std::thread> m_threads;
+    const unsigned m_forks; // the forks this process had come through when the workers started
 };
 
 } // namespace rawfile

@@ -211,8 +211,10 @@ SpectrumHeader HeaderOf(const pm::Spectrum& s, bool first, AnalyzerKind defaultA
         PrecursorHeader ph;
         ph.spectrumRef = p.spectrumID;
         ph.isolationTarget = CvNumber(p.isolationWindow, cv::MS_isolation_window_target_m_z);
-        if (!p.selectedIons.empty())
+        if (!p.selectedIons.empty()) {
             ph.selectedIon = CvNumber(p.selectedIons.front(), cv::MS_selected_ion_m_z);
+            ph.charge = ChargeOf(CvNumber(p.selectedIons.front(), cv::MS_charge_state));
+        }
         ph.msLevelTag = MsLevelTag(p.isolationWindow);
         ph.activation = ActivationName(p.activation);
         ph.energy = CvNumber(p.activation, cv::MS_collision_energy);

@@ -59,18 +59,20 @@ std::string Activation(const CMSReaction& reaction) {
 }
 
 // One precursor per stage, first stage first, each tagged with its ms level.
-std::string PrecursorList(const WriteData& data) {
-    const int stages = data.event.NumReactions();
+std::string PrecursorList(const CScanEvent& event) {
+    const int stages = event.NumReactions();
     if (stages == 0)
         return "";
     std::string out = "<precursorList count=\"" + std::to_string(stages) + "\">\n";
     for (int i = 0; i < stages; ++i) {
-        const CMSReaction& reaction = data.event.Reaction(i);
+        const CMSReaction& reaction = event.Reaction(i);
         out += "<precursor>\n<isolationWindow>\n";
         out += CvMz("MS:1000827", "isolation window target m/z", reaction.GetPrecursorMass());
         out += UserParam(L"ms level", std::to_string(i + 1), "xsd:int");
         out += "</isolationWindow>\n<selectedIonList count=\"1\">\n<selectedIon>\n";
         out += CvMz("MS:1000744", "selected ion m/z", reaction.GetPrecursorMass());
+        if (reaction.GetCharge() > 0)
+            out += CvParam("MS:1000041", "charge state", std::to_string(reaction.GetCharge()));
         out += "</selectedIon>\n</selectedIonList>\n";
         out += Activation(reaction);
         out += "</precursor>\n";
@@ -78,9 +80,9 @@ std::string PrecursorList(const WriteData& data) {
     return out + "</precursorList>\n";
 }
 
-std::string BinaryArray(const std::vector<DataPeak>& peaks, bool mz) {
-    std::vector<unsigned char> bytes(peaks.size() * sizeof(double));
-    for (std::size_t i = 0; i < peaks.size(); ++i) {
+std::string BinaryArray(const DataPeak* peaks, std::size_t count, bool mz) {
+    std::vector<unsigned char> bytes(count * sizeof(double));
+    for (std::size_t i = 0; i < count; ++i) {
         const double value = mz ? peaks[i].dMass : peaks[i].dIntensity;
         std::memcpy(bytes.data() + i * sizeof(double), &value, sizeof(double)); // little-endian host
     }
@@ -93,34 +95,41 @@ std::string BinaryArray(const std::vector<DataPeak>& peaks, bool mz) {
     return out + "<binary>" + encoded + "</binary>\n</binaryDataArray>\n";
 }
 
-std::string Spectrum(const WriteData& data) {
-    const ScanIndexEntry& entry = data.entry;
-    const CScanEvent& event = data.event;
-    std::string out = "<spectrum index=\"0\" id=\"" + NativeId(data) + "\" defaultArrayLength=\"" +
-                      std::to_string(data.peaks.size()) + "\"";
-    if (data.hasStatusLogHeader)
-        out += std::string(" dataProcessingRef=\"") + kStatusLog + "\"";
+} // namespace
+
+std::string SpectrumXml(const SpectrumParts& parts) {
+    const ScanIndexEntry& entry = parts.entry;
+    const CScanEvent& event = parts.event;
+    const int msLevel = event.MSOrder() >= 1 ? event.MSOrder() : 1;
+    std::string out = "<spectrum index=\"" + std::to_string(parts.index) + "\" id=\"" + parts.id +
+                      "\" defaultArrayLength=\"" + std::to_string(parts.count) + "\"";
+    if (!parts.dataProcessingRef.empty())
+        out += " dataProcessingRef=\"" + parts.dataProcessingRef + "\"";
     out += ">\n";
-    out += CvParam("MS:1000511", "ms level", std::to_string(MsLevel(data)));
-    out += MsLevel(data) > 1 ? CvParam("MS:1000580", "MSn spectrum") : CvParam("MS:1000579", "MS1 spectrum");
+    out += CvParam("MS:1000511", "ms level", std::to_string(msLevel));
+    out += msLevel > 1 ? CvParam("MS:1000580", "MSn spectrum") : CvParam("MS:1000579", "MS1 spectrum");
     out += event.m_cPolarity == 0 ? CvParam("MS:1000129", "negative scan")
                                   : CvParam("MS:1000130", "positive scan");
     out += event.m_cDataType == 1 ? CvParam("MS:1000128", "profile spectrum")
                                   : CvParam("MS:1000127", "centroid spectrum");
+    if (!parts.title.empty())
+        out += CvParam("MS:1000796", "spectrum title", XmlAttribute(parts.title));
     out += CvCounts("MS:1000285", "total ion current", entry.dTIC);
     if (entry.dBasePeakIntensity > 0.0) {
         out += CvMz("MS:1000504", "base peak m/z", entry.dBasePeakMass);
         out += CvCounts("MS:1000505", "base peak intensity", entry.dBasePeakIntensity);
     }
-    if (!data.peaks.empty()) {
-        out += CvMz("MS:1000528", "lowest observed m/z", data.peaks.front().dMass);
-        out += CvMz("MS:1000527", "highest observed m/z", data.peaks.back().dMass);
+    if (parts.count > 0) {
+        out += CvMz("MS:1000528", "lowest observed m/z", parts.peaks[0].dMass);
+        out += CvMz("MS:1000527", "highest observed m/z", parts.peaks[parts.count - 1].dMass);
     }
+    for (const auto& [name, value] : parts.userParams) // after the cvParams, as the schema orders them
+        out += UserParam(name, XmlAttribute(value), "xsd:string");
     out += "<scanList count=\"1\">\n" + CvParam("MS:1000571", "sum of spectra") + "<scan>\n";
     out += CvParamUnit("MS:1000016", "scan start time", XmlNumber(entry.dStartTime), "UO", "UO:0000031",
                        "minute");
-    if (!data.filter.empty())
-        out += CvParam("MS:1000512", "filter string", XmlAttribute(data.filter));
+    if (!parts.filter.empty())
+        out += CvParam("MS:1000512", "filter string", XmlAttribute(parts.filter));
     double low = entry.dLowMass, high = entry.dHighMass;
     if (event.NumMassRanges() > 0) {
         low = event.Range(0).m_dLow;
@@ -133,10 +142,23 @@ std::string Spectrum(const WriteData& data) {
         out += "</scanWindow>\n</scanWindowList>\n";
     }
     out += "</scan>\n</scanList>\n";
-    out += PrecursorList(data);
+    out += PrecursorList(event);
     out += "<binaryDataArrayList count=\"2\">\n";
-    out += BinaryArray(data.peaks, true) + BinaryArray(data.peaks, false);
+    out += BinaryArray(parts.peaks, parts.count, true) + BinaryArray(parts.peaks, parts.count, false);
     return out + "</binaryDataArrayList>\n</spectrum>\n";
+}
+
+namespace {
+
+std::string Spectrum(const WriteData& data) {
+    SpectrumParts parts(data.entry, data.event);
+    parts.peaks = data.peaks.data();
+    parts.count = data.peaks.size();
+    parts.id = NativeId(data);
+    parts.filter = data.filter;
+    if (data.hasStatusLogHeader)
+        parts.dataProcessingRef = kStatusLog;
+    return SpectrumXml(parts);
 }
 
 std::string ProcessingMethod(const std::string& params) {
@@ -165,7 +187,9 @@ std::string DataProcessingList(const WriteData& data) {
     return out + "</dataProcessingList>\n";
 }
 
-std::string Head(const WriteData& data) {
+} // namespace
+
+std::string HeadXml(bool msn, const std::wstring& instrumentModel) {
     std::string out = "<cvList count=\"2\">\n"
                       "<cv id=\"MS\" fullName=\"Proteomics Standards Initiative Mass Spectrometry Ontology\" "
                       "version=\"4.1.30\" "
@@ -175,14 +199,21 @@ std::string Head(const WriteData& data) {
                       "master/unit.obo\"/>\n"
                       "</cvList>\n";
     out += "<fileDescription>\n<fileContent>\n";
-    out += MsLevel(data) > 1 ? CvParam("MS:1000580", "MSn spectrum") : CvParam("MS:1000579", "MS1 spectrum");
+    out += msn ? CvParam("MS:1000580", "MSn spectrum") : CvParam("MS:1000579", "MS1 spectrum");
     out += "</fileContent>\n</fileDescription>\n";
     out += std::string("<softwareList count=\"1\">\n<software id=\"") + kSoftware + "\" version=\"" +
            kVersion + "\">\n" + CvParam("MS:1000799", "custom unreleased software tool", kSoftware) +
            "</software>\n</softwareList>\n";
     out += "<instrumentConfigurationList count=\"1\">\n<instrumentConfiguration id=\"IC1\">\n" +
-           CvParam("MS:1000031", "instrument model") +
+           CvParam("MS:1000031", "instrument model", XmlAttribute(instrumentModel)) +
            "</instrumentConfiguration>\n</instrumentConfigurationList>\n";
+    return out;
+}
+
+namespace {
+
+std::string Head(const WriteData& data) {
+    std::string out = HeadXml(MsLevel(data) > 1, data.instrumentModel);
     out += DataProcessingList(data);
     out += "<run id=\"run\" defaultInstrumentConfigurationRef=\"IC1\">\n";
     if (data.hasMassResolution)
@@ -191,6 +222,20 @@ std::string Head(const WriteData& data) {
 }
 
 } // namespace
+
+std::string RunHeadXml(bool msn, const std::wstring& instrumentModel, double massResolution) {
+    std::string out = HeadXml(msn, instrumentModel);
+    out += std::string("<dataProcessingList count=\"1\">\n<dataProcessing id=\"") + kConversion + "\">\n" +
+           ProcessingMethod("") + "</dataProcessing>\n</dataProcessingList>\n";
+    out += "<run id=\"run\" defaultInstrumentConfigurationRef=\"IC1\">\n";
+    if (std::isfinite(massResolution))
+        out += UserParam(L"instrument mass resolution", XmlNumber(massResolution), "xsd:double");
+    return out;
+}
+
+const char* ConversionProcessingId() {
+    return kConversion;
+}
 
 std::string MzmlDocument(const WriteData& data) {
     const char* ns = "http://psi.hupo.org/ms/mzml";

@@ -2,6 +2,8 @@
 // and the mzML they become.
 //
 // A one-scan file is written as indexed mzML 1.1:
+//   - the instrument configuration's "instrument model" (MS:1000031) with the text of
+//     WriteInstrumentModel as its value (empty when none was written);
 //   - run: userParam "instrument mass resolution" (xsd:double) from WriteInstMassResolution;
 //   - one spectrum, id "scan=N" from the index entry's scan number (1 when it is below 1): ms level =
 //     the event's MS order, polarity, profile or centroid from the event, total ion current and base
@@ -9,7 +11,8 @@
 //     time in minutes from the entry's start time, the filter text of WriteScanFilter and a scan window from
 //     the event's first mass range (else the entry's low and high mass); one precursor per stage, first stage
 //     first, each with its isolation window target = the stage's precursor mass and a userParam "ms level"
-//     (xsd:int) in the isolation window and the stage's activation (its method's term from the activation
+//     (xsd:int) in the isolation window, a selected ion at the same m/z with the stage's charge state
+//     where it is known, and the stage's activation (its method's term from the activation
 //     table and its energy); 64-bit uncompressed m/z and intensity arrays;
 //   - status log: the spectrum names, with dataProcessingRef, a dataProcessing entry of its own,
 //
@@ -27,6 +30,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "afx/string.h"
@@ -45,7 +49,8 @@ struct WriteData {
 
     bool hasMassResolution = false;
     double massResolution = 0.0;
-    int declaredScans = 0; // InitializeScanIndex
+    std::wstring instrumentModel; // WriteInstrumentModel: the instrument configuration's model; empty: none
+    int declaredScans = 0;        // InitializeScanIndex
 
     std::vector<DataPeak> peaks;
     bool hasScan = false; // WriteInstScanIndex
@@ -71,6 +76,30 @@ std::shared_ptr<WriteData> FindWriteData(const CString& path);
 
 // The mzML document of the collected data (the file's exact bytes).
 std::string MzmlDocument(const WriteData& data);
+
+// One spectrum element of an mzML document, as both writers write it.
+struct SpectrumParts {
+    SpectrumParts(const ScanIndexEntry& scanEntry, const CScanEvent& scanEvent)
+        : entry(scanEntry), event(scanEvent) {}
+    const ScanIndexEntry& entry; // time, total ion current, base peak, mass range
+    const CScanEvent& event;     // MS order, polarity, data type, scan window, precursors
+    const DataPeak* peaks = nullptr;
+    std::size_t count = 0;
+    std::size_t index = 0; // its position in the document
+    std::string id;        // its native id
+    std::wstring filter;   // empty writes none
+    std::wstring title;    // the spectrum title (MS:1000796); empty writes none
+    std::vector<std::pair<std::wstring, std::wstring>> userParams; // string userParams, in order
+    std::string dataProcessingRef;                                 // empty: the list's default
+};
+std::string SpectrumXml(const SpectrumParts& parts);
+
+// The document's lists up to and including the run's start tag, for a run of many spectra: its content
+// (MSn or MS1 spectra), the software, the instrument model, one data processing entry
+// (ConversionProcessingId, the spectrum list's default) and the instrument mass resolution when it
+// is finite.
+std::string RunHeadXml(bool msn, const std::wstring& instrumentModel, double massResolution);
+const char* ConversionProcessingId();
 
 // The values of one packed record as texts, decoded by the header's item sizes (reads exactly
 // header.RecordSize() bytes).

@@ -65,6 +65,13 @@ bool CVirtualMS::WriteInstMassResolution(double resolution, int) {
     return true;
 }
 
+bool CVirtualMS::WriteInstrumentModel(const CString& model) {
+    if (!m_write || m_write->written)
+        return false;
+    m_write->instrumentModel = model.str();
+    return true;
+}
+
 // The files written here hold one scan.
 bool CVirtualMS::InitializeScanIndex(int scans, int) {
     if (!m_write || m_write->written || scans != 1)

@@ -1,0 +1,82 @@
+#!/usr/bin/python3
+"""Checks the documents msnav view serves (chromatograms, scan headers, an item's scans) against their
+schemas in docs/schemas, and that each schema rejects a document with a fault.
+
+Usage: check_view_schemas.py MSNAV SCHEMA_DIR RUN
+"""
+import copy
+import json
+import re
+import subprocess
+import sys
+import urllib.parse
+import urllib.request
+
+import jsonschema
+
+
+def main():
+    msnav, schema_dir, run = sys.argv[1:4]
+    view = subprocess.Popen([msnav, "view", run], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        line = view.stdout.readline()
+        address = re.search(r"(http://\S+/)", line)
+        if not address:
+            sys.exit(f"msnav view printed no address: {line}")
+        base = address.group(1) + "api/runs/" + urllib.parse.quote(run.rsplit("/", 1)[-1]) + "/"
+
+        def document(what, **params):
+            url = base + what + ("?" + urllib.parse.urlencode(params) if params else "")
+            for _ in range(200):
+                try:
+                    with urllib.request.urlopen(url) as answer:
+                        return json.load(answer)
+                except urllib.error.HTTPError as e:
+                    if e.code != 409:  # still opening
+                        sys.exit(f"{url}: {e.code} {e.read().decode()}")
+                subprocess.run(["sleep", "0.05"])
+            sys.exit(f"{url}: the run never opened")
+
+        composite = "Composite spectrum MS3 788.90,650.40"
+        cases = {
+            "chromatogram": [document("chromatogram"), document("chromatogram", kind="bpc"),
+                             document("chromatogram", kind="xic", mz="788.9", tolerance="0.5")],
+            "scan": [document("scan", scan="11"), document("scan", scan="1")],
+            "item-scans": [document("item-scans", item=composite)],
+        }
+    finally:
+        view.terminate()
+        view.wait()
+
+    def drop(key):
+        return lambda d: d.pop(key)
+
+    def set_to(key, value):
+        return lambda d: d.__setitem__(key, value)
+
+    faults = {
+        "chromatogram": [drop("points"), set_to("kind", "uv"), set_to("time", ["1"]), set_to("extra", 1)],
+        "scan": [drop("precursors"), set_to("ms_level", 0), lambda d: d["precursors"][0].pop("mz"),
+                 set_to("base_peak", {"mz": 1})],
+        "item-scans": [drop("scans"), lambda d: d["scans"][0].pop("time")],
+    }
+    failures = []
+    for name, documents in cases.items():
+        with open(f"{schema_dir}/{name}.json", encoding="utf-8") as f:
+            schema = json.load(f)
+        jsonschema.Draft7Validator.check_schema(schema)
+        check = jsonschema.Draft7Validator(schema)
+        for doc in documents:
+            for error in check.iter_errors(doc):
+                failures.append(f"{name}: {error.message} at {list(error.path)}")
+        for k, fault in enumerate(faults[name]):
+            broken = copy.deepcopy(documents[0])
+            fault(broken)
+            if check.is_valid(broken):
+                failures.append(f"{name}: the schema accepts fault {k}")
+    if failures:
+        sys.exit("\n".join(failures))
+    print(f"{sum(len(d) for d in cases.values())} documents valid, every fault caught")
+
+
+main()
