@@ -1,5 +1,6 @@
 #include "host/Rebuild.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cwchar>
@@ -278,8 +279,8 @@ std::vector<std::string> TreePathsOfLabel(const CTreeCtrl& tree, const std::stri
     return places;
 }
 
-SpectrumReport MakeReport(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
-                          const std::string& text) {
+SpectrumReport ReportWithoutPeaks(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
+                                  const std::string& text) {
     HostMSnData& engine = session.Engine();
     SpectrumReport report;
     report.kind = KindName(spectrum.kind);
@@ -303,7 +304,14 @@ SpectrumReport MakeReport(HostSession& session, const OpenRun& run, const Rebuil
                  CString(labels[i].szLabel, (int)wcsnlen(labels[i].szLabel, 16)).ToUtf8()});
     }
 
+    return report;
+}
+
+SpectrumReport MakeReport(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
+                          const std::string& text) {
+    SpectrumReport report = ReportWithoutPeaks(session, run, spectrum, text);
     const DataPeak* peaks = spectrum.scan->GetPeaks();
+    report.peaks.reserve((std::size_t)std::max(spectrum.scan->GetNumPeaks(), 0));
     for (int i = 0; i < spectrum.scan->GetNumPeaks(); ++i)
         report.peaks.push_back({peaks[i].dMass, peaks[i].dIntensity});
     return report;
