@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 
 #include "HostRuns.h"
 #include "MsnavProcess.h"
 #include "tests/fixtures/TreeItemRuns.h"
+#include "tests/support/Files.h"
 
 using namespace hosttest;
 using Json = nlohmann::json;
@@ -239,4 +242,53 @@ TEST(HostTreeItems, SiblingsAscendByTheMassTheirLabelsShow) {
     EXPECT_EQ(filters.substr(0, filters.find('\n')), "Composite spectrum MS3 336.05,210.05");
     EXPECT_LT(filters.find("Composite spectrum MS3 336.05,210.30"),
               filters.find("Composite spectrum MS3 336.05,210.55"));
+}
+
+// Every average item of the tree is a record of the library export, each of its own group's scans:
+// the groups of two consecutive scans, whose shared label is no processing filter text, too.
+TEST(HostTreeItems, EveryAverageItemIsExportedWithItsOwnScans) {
+    REQUIRE_MSNAV();
+    for (const RunCase& run : Runs()) {
+        SCOPED_TRACE(run.name);
+        const Json tree =
+            Json::parse(Succeeds(With({"tree", run.path, "--items", "--format", "json"}, run.options)).out);
+        std::multiset<std::string> expected;
+        std::function<void(const Json&)> collect = [&](const Json& items) {
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (items[i]["kind"] == "average") {
+                    std::string scans;
+                    for (std::size_t j = i + 1; j < items.size(); ++j)
+                        if (items[j]["kind"] == "scan")
+                            scans += (scans.empty() ? "" : ",") + std::to_string((int)items[j]["scan"]);
+                    expected.insert(items[i]["label"].get<std::string>() + " " + scans);
+                }
+                collect(items[i]["children"]);
+            }
+        };
+        collect(tree["items"]);
+        ASSERT_FALSE(expected.empty());
+        const std::string library = OutputDir("average records " + run.name) + "/averages.mgf";
+        Succeeds(With({"export", run.path, "--all", "--kind", "average", "-o", library}, run.options));
+        // Each record as "label scans", the scans listed one by one.
+        std::multiset<std::string> written;
+        std::string title;
+        std::istringstream lines(msnavtest::ReadWholeFile(library));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("TITLE=", 0) == 0)
+                title = line.substr(6, line.rfind(" (run ") - 6);
+            if (line.rfind("SCANS=", 0) == 0) {
+                std::string scans;
+                std::istringstream ranges(line.substr(6));
+                for (std::string range; std::getline(ranges, range, ',');) {
+                    const std::size_t dash = range.find('-');
+                    const int first = std::stoi(range.substr(0, dash));
+                    const int last = dash == std::string::npos ? first : std::stoi(range.substr(dash + 1));
+                    for (int scan = first; scan <= last; ++scan)
+                        scans += (scans.empty() ? "" : ",") + std::to_string(scan);
+                }
+                written.insert(title + " " + scans);
+            }
+        }
+        EXPECT_EQ(written, expected);
+    }
 }
