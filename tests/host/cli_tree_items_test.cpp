@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -290,5 +291,35 @@ TEST(HostTreeItems, EveryAverageItemIsExportedWithItsOwnScans) {
             }
         }
         EXPECT_EQ(written, expected);
+    }
+}
+
+// Searched against its own averages, every average item of the shared-labels run is a query of its
+// own group and finds its own record first, also among the queries of every kind.
+TEST(HostTreeItems, EveryAverageItemSearchesAsItsOwnGroup) {
+    REQUIRE_MSNAV();
+    const std::vector<std::string> options = {"--tolerance", "0.3"};
+    const std::string library = OutputDir("average search") + "/averages.mgf";
+    Succeeds(With({"export", SharedRun(), "--all", "--kind", "average", "-o", library}, options));
+    const std::string run = std::filesystem::path(SharedRun()).filename().string();
+    for (const std::string kind : {"average", "all"}) {
+        SCOPED_TRACE("--kind " + kind);
+        const Json found = Json::parse(Succeeds(With({"search", SharedRun(), "--library", library, "--kind",
+                                                      kind, "--top", "1", "--format", "json"},
+                                                     options))
+                                           .out);
+        std::multiset<std::string> queries;
+        for (const Json& hit : found["hits"]) {
+            if (hit["kind"] != "average")
+                continue;
+            const std::string query = hit["query"];
+            queries.insert(query);
+            EXPECT_EQ(hit["name"], query + " (run " + run + ")");
+            EXPECT_GT(hit["score"].get<double>(), 0.999) << query;
+        }
+        const std::multiset<std::string> expected = {
+            "Average spectrum MS2 (x-x)", "Average spectrum MS2 (x-x)", "Average spectrum MS3 (x-x)",
+            "Average spectrum MS2 445.12 (10-14)"};
+        EXPECT_EQ(queries, expected);
     }
 }
