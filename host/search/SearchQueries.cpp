@@ -85,6 +85,16 @@ RunQuery FromReport(const SpectrumReport& report, const std::string& label, int 
             // Five decimals (0.05 ppm at m/z 200) drop the sums' last-bit noise.
             query.query.chain[at] = std::round(label.mass * 1e5) / 1e5;
     }
+    // The member scans' own precursors, every digit the run gives, where they round to the label's
+    // masses (the library records msnav writes carry the same), and the first stage's charge where the
+    // members agree on one: the charge a library record gives is its precursor's.
+    const std::vector<StageFacts>& stages = report.facts.precursors;
+    for (std::size_t at = 0; at < query.query.chain.size() && at < stages.size(); ++at)
+        if (std::isfinite(stages[at].mz) &&
+            std::fabs(stages[at].mz - query.query.chain[at]) <= kLabelRounding)
+            query.query.chain[at] = stages[at].mz;
+    if (!stages.empty() && stages.front().charge > 0)
+        query.query.charge = stages.front().charge;
     if (!report.filter.empty())
         query.query.polarity = report.filter[0] == '+' ? 1 : report.filter[0] == '-' ? -1 : 0;
     return query;

@@ -250,10 +250,11 @@ namespace {
 TEST(SearchCommand, AnAccurateMassRunIsSearchedAtItsExactPrecursors) {
     REQUIRE_MSNAV();
     // An orbitrap run whose precursors carry five decimals (no filter strings, whose masses would have
-    // two): the composite's label says 120.07,103.05, its precursor peaks 120.0662 and 103.0543.
+    // two): the composite's label says 120.07,103.05; the query takes the masses its scans isolated.
     auto exact = [](double time, std::vector<double> chain, std::vector<fixtures::Peak> peaks) {
         fixtures::ScanSpec scan = fixtures::MsnScan(time, std::move(chain), std::move(peaks));
         scan.filter = "";
+        scan.charges = std::vector<int>(scan.chain.size(), 2);
         return scan;
     };
     fixtures::RunSpec spec;
@@ -267,14 +268,18 @@ TEST(SearchCommand, AnAccurateMassRunIsSearchedAtItsExactPrecursors) {
     const std::string library =
         Write("accurate.mgf", "BEGIN IONS\nTITLE=exact compound\nPEPMASS=120.06612\nMSLEVEL=3\n"
                               "MSN_PRECURSOR_MZS=120.06612,103.05423\n57 3\n75 10\n85.2 4\n"
+                              "END IONS\n"
+                              // The same spectrum of an ion of another charge: the query's scans say 2.
+                              "BEGIN IONS\nTITLE=triply charged\nPEPMASS=120.06612\nCHARGE=3+\nMSLEVEL=3\n"
+                              "MSN_PRECURSOR_MZS=120.06612,103.05423\n57 3\n75 10\n85.2 4\n"
                               "END IONS\n");
     const auto hits =
         Table(Succeeds({"search", run, "-l", library, "--item", "Composite spectrum MS3 120.07,103.05",
                         "--precursor-tolerance", "10ppm", "--precursor-window", "0"})
                   .out);
     ASSERT_EQ(hits.size(), 2u);
-    EXPECT_EQ(Column(hits, 1, "precursor"), "120.0662,103.0543");
-    EXPECT_LT(std::fabs(std::stod(Column(hits, 1, "precursor_ppm"))), 2.0);
+    EXPECT_EQ(Column(hits, 1, "precursor"), "120.06612,103.05423");
+    EXPECT_LT(std::fabs(std::stod(Column(hits, 1, "precursor_ppm"))), 0.01);
 }
 
 } // namespace
