@@ -360,7 +360,17 @@ Reply RunHits(RunContext& context, const httplib::Request& request, const search
     RunSearchRequest search;
     search.hits = params.hits;
     search.threads = 1; // one query: the run's thread is enough
-    const std::string label = RequestedLabel(context, request, options);
+    std::string label = TextParam(request, "item");
+    // As for the spectrum: the path decides while the label there is the one named (a bookmark of a
+    // tree since changed names it by label alone).
+    try {
+        if (const std::string atPath = RequestedLabel(context, request, options);
+            label.empty() || CollapseBlanks(label) == atPath)
+            label = atPath;
+    } catch (const ApiError&) {
+        if (label.empty())
+            throw;
+    }
     if (!label.empty()) {
         CheckLabel(context, label);
         search.item = label;
