@@ -66,10 +66,12 @@ export class HitsPanel {
   // Searches the spectrum shown and lists its hits.
   async show(query: Spectrum, label: string): Promise<void> {
     const request = ++this.request;
+    delete this.host.dataset.query;
     this.part("hits-table").replaceChildren();
     this.closeMirror();
     if (!this.status || this.status.libraries.length === 0) {
       this.say(this.noLibraryText());
+      this.host.dataset.query = label;
       return;
     }
     this.host.setAttribute("aria-busy", "true");
@@ -80,6 +82,7 @@ export class HitsPanel {
           const doc = await this.search();
           if (request !== this.request) return;
           this.render(doc, query, label);
+          this.host.dataset.query = label;
           return;
         } catch (e) {
           // 409: the libraries are still being read; ask again.
@@ -92,7 +95,10 @@ export class HitsPanel {
         }
       }
     } catch (e) {
-      if (request === this.request) this.say(`No hits: ${(e as Error).message}`, true);
+      if (request === this.request) {
+        this.say(`No hits: ${(e as Error).message}`, true);
+        this.host.dataset.query = label;
+      }
     } finally {
       if (request === this.request) this.host.removeAttribute("aria-busy");
     }
@@ -139,7 +145,7 @@ export class HitsPanel {
       name.append(text("span", hit.name || "(no name)", "hit-name"));
       const details = hitDetails(hit);
       name.append(text("span", details.join(" · "), "hit-details"));
-      const where = `${hit.library} #${hit.record}`;
+      const where = `${hit.library.replace(/^.*\//, "")} #${hit.record}`;
       row.append(
         text("td", String(hit.rank)),
         name,
