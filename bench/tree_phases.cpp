@@ -1,4 +1,4 @@
-// The phases of `msnav tree` one by one, with the wall time and the process's peak memory after each:
+// The phases of `msnav tree` one by one, with the wall time, the peak and the resident memory after each:
 // tree_phases RUN [--scans]. The calls are those the command makes (open, discovery, the processing
 // filters, the host's tree, the summary text), so the figures say where its time goes.
 #include <sys/resource.h>
@@ -21,14 +21,28 @@ struct Engine : CMSnData {
     using CMSnData::m_pExperiments;
 };
 
+// The resident size now (the peak alone hides what a phase frees again, such as the mapped file).
+long ResidentMegabytes() {
+    long kilobytes = 0;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status) != nullptr)
+            if (std::sscanf(line, "VmRSS: %ld kB", &kilobytes) == 1)
+                break;
+        std::fclose(status);
+    }
+    return kilobytes / 1024;
+}
+
 class Phases {
 public:
     void Mark(const char* phase) {
         const auto now = std::chrono::steady_clock::now();
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::printf("%-22s %8.3f s  peak %6ld MB\n", phase,
-                    std::chrono::duration<double>(now - m_last).count(), usage.ru_maxrss / 1024);
+        std::printf("%-22s %8.3f s  peak %6ld MB  resident %6ld MB\n", phase,
+                    std::chrono::duration<double>(now - m_last).count(), usage.ru_maxrss / 1024,
+                    ResidentMegabytes());
         m_last = now;
     }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "afx/afx.h"
 #include "engine/MSnScanList.h"
@@ -96,6 +97,9 @@ public:
 
 protected:
     void CreateTreeOutput(CString& strOutput);
+    // The same summary appended as UTF-8 with lines ended by a line feed alone: a large tree's summary
+    // is written without a wide copy of it (four bytes a character) held beside the narrow one.
+    void CreateTreeOutputUtf8(std::string& strOutput);
 
 private:
     friend struct MSnDataTestAccess; // tests reach the private steps through this

@@ -26,19 +26,20 @@ void CMSnExperiment::SyncIndex() const {
     const double tolerance = m_fTolerance;
     if (!m_index.BuiltFor(tolerance) || m_index.Size() > GetSize())
         m_index.Reset(tolerance);
-    for (int e = m_index.Size(); e < GetSize(); ++e)
-        m_index.Add(GetAt(e) != nullptr ? GetAt(e)->dPrecursorMass[0] : std::nan(""),
-                    GetAt(e) != nullptr ? GetAt(e)->dPrecursorMass[1] : std::nan(""));
+    for (int e = m_index.Size(); e < GetSize(); ++e) {
+        const MSnExperimentInfo* held = GetAt(e);
+        m_index.Add(held != nullptr ? held->nMSOrder : 0, held != nullptr ? held->dPrecursorMass : nullptr);
+    }
 }
 
 int CMSnExperiment::FirstMatch(const MSnExperimentInfo* record) const {
     // Orders beyond 13 are compared on the twelve masses the record holds, never past them.
     const int masses = std::clamp(record->nMSOrder - 1, 0, kMaxPrecursors);
-    // The index only narrows the experiments to those whose first mass can match; the rule itself
-    // decides, and the lowest matching index wins, exactly as a scan from the front would find.
+    // The index only narrows the experiments to those of the same order whose leading masses can match; the
+    // rule itself decides, and the lowest matching index wins, exactly as a scan from the front would find.
     if (masses > 0 && std::isfinite(GetTolerance())) {
         SyncIndex();
-        const int found = m_index.FirstMatch(record->dPrecursorMass[0], record->dPrecursorMass[1], masses,
+        const int found = m_index.FirstMatch(record->nMSOrder, record->dPrecursorMass, masses,
                                              [&](int e) { return Matches(e, record, masses); });
         if (found != msnav::ChainIndex::kScanList)
             return found;

@@ -46,5 +46,5 @@ private:
 
     float m_fTolerance = 0.0f;
     std::vector<msnav::ScanBound> m_scanBounds; // one per held experiment, made as they are asked about
-    mutable msnav::ChainIndex m_index;          // first two masses of the held experiments, for FirstMatch
+    mutable msnav::ChainIndex m_index; // order and leading masses of the held experiments, for FirstMatch
 };

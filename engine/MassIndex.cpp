@@ -11,11 +11,21 @@ void ChainIndex::Reset(double tolerance) {
     // two of them per mass. A zero, negative or non-finite tolerance still needs a width; the rule
     // itself then decides.
     m_width = std::isfinite(tolerance) && tolerance > 0.0 ? 2.0 * tolerance : 1.0;
-    m_size = 0;
-    m_byFirst.clear();
-    m_byBoth.clear();
-    m_unbucketedFirst.clear();
-    m_unbucketedBoth.clear();
+    m_next.clear();
+    m_chains.clear();
+    m_unbucketed.clear();
+}
+
+std::uint64_t ChainIndex::KeyOf(int order, const long long* keys, int depth) {
+    // A 64-bit mix of the order and the bucket numbers; keys that meet share a chain, which costs
+    // a few more comparisons and never a wrong answer.
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ (std::uint64_t)(unsigned)order;
+    for (int j = 0; j < depth; ++j) {
+        hash ^= (std::uint64_t)keys[j] + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+        hash *= 0xBF58476D1CE4E5B9ull;
+        hash ^= hash >> 31;
+    }
+    return hash;
 }
 
 bool ChainIndex::Bucket(double mass, long long& key) const {
@@ -30,22 +40,32 @@ bool ChainIndex::Bucket(double mass, long long& key) const {
 
 bool ChainIndex::SpanOf(double mass, Span& span) const {
     // The bounds are computed as the matching rule computes them.
-    return Bucket(mass - m_tolerance, span.first) && Bucket(mass + m_tolerance, span.second) &&
-           span.second - span.first <= kMaxSpan;
+    return Bucket(mass - m_tolerance, span.low) && Bucket(mass + m_tolerance, span.high) &&
+           span.high - span.low <= kMaxSpan;
 }
 
-void ChainIndex::Add(double first, double second) {
-    long long key0 = 0, key1 = 0;
-    const bool firstFits = Bucket(first, key0);
-    if (firstFits)
-        m_byFirst[key0].push_back(m_size);
+void ChainIndex::Link(std::unordered_map<std::uint64_t, Chain>& chains, std::uint64_t key) {
+    const int index = (int)m_next.size() - 1;
+    Chain& chain = chains[key];
+    if (chain.tail < 0)
+        chain.head = index;
     else
-        m_unbucketedFirst.push_back(m_size);
-    if (firstFits && Bucket(second, key1))
-        m_byBoth[{key0, key1}].push_back(m_size);
-    else
-        m_unbucketedBoth.push_back(m_size);
-    ++m_size;
+        m_next[(std::size_t)chain.tail] = index;
+    chain.tail = index;
+}
+
+void ChainIndex::Add(int order, const double* masses) {
+    m_next.push_back(-1);
+    if (masses == nullptr)
+        return;
+    const int depth = DepthOf(order);
+    long long keys[kKeyMasses];
+    for (int j = 0; j < depth; ++j)
+        if (!Bucket(masses[j], keys[j])) {
+            Link(m_unbucketed, (std::uint64_t)(unsigned)order);
+            return;
+        }
+    Link(m_chains, KeyOf(order, keys, depth));
 }
 
 } // namespace msnav

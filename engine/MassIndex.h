@@ -1,12 +1,12 @@
-// Buckets of the leading precursor masses of a list's records, so that a first-match look-up visits
-// only the records whose masses can lie within the tolerance, and still answers with the first match
-// in list order.
+// Buckets of the MS order and leading precursor masses of a list's records, so that a first-match
+// look-up visits only the records whose masses can lie within the tolerance, and still answers with
+// the first match in list order.
 #pragma once
 
+#include <algorithm>
 #include <climits>
-#include <cstddef>
+#include <cstdint>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace msnav {
@@ -15,71 +15,90 @@ class ChainIndex {
 public:
     // FirstMatch's answer when the masses cannot be bucketed; the caller then scans its list.
     static constexpr int kScanList = -2;
+    // How many leading masses a key holds. Chains share their first precursors (many MS3 branches
+    // under one MS2 item, many MS4 under an MS3), so a key of the first one or two masses gathers
+    // more records the longer the run: a look-up that finds nothing would read them all.
+    static constexpr int kKeyMasses = 3;
 
     // Forgets every record; masses are bucketed for this tolerance from now on.
     void Reset(double tolerance);
     // Whether the index was built for this tolerance.
     bool BuiltFor(double tolerance) const { return m_built && m_tolerance == tolerance; }
-    int Size() const { return m_size; }
-    // Indexes the next record of the list (index Size()) by its first two masses.
-    void Add(double first, double second);
+    int Size() const { return (int)m_next.size(); }
+    // Indexes the next record of the list (index Size()) by its order and its leading masses (the
+    // array holds at least the order's positions, clamped to twelve). A missing record (null masses)
+    // is counted and never visited: it can match nothing.
+    void Add(int order, const double* masses);
 
-    // The lowest index i, among the records whose leading masses may lie within the tolerance of the
-    // given ones, for which matches(i) holds; -1 when there is none. With positions of 2 or more the
-    // look-up narrows by both masses (many chains share a first precursor), else by the first alone.
-    // Records outside the visited buckets cannot match: a mass H within [m - T, m + T] always falls in
-    // a bucket between those of the two bounds.
+    // The lowest index i, among the records of this order whose leading masses may lie within the
+    // tolerance of the given ones, for which matches(i) holds; -1 when there is none. Records outside
+    // the visited buckets cannot match: a mass H within [m - T, m + T] always falls in a bucket between
+    // those of the two bounds. Records of another order are never visited, so matches must refuse
+    // them too.
     template <class Matches>
-    int FirstMatch(double first, double second, int positions, Matches&& matches) const {
-        Span span0, span1;
-        if (!SpanOf(first, span0) || (positions >= 2 && !SpanOf(second, span1)))
+    int FirstMatch(int order, const double* masses, int positions, Matches&& matches) const {
+        const int depth = DepthOf(order);
+        if (depth == 0 || std::min(positions, kKeyMasses) != depth)
+            return kScanList;
+        Span spans[kKeyMasses];
+        long long combinations = 1;
+        for (int j = 0; j < depth; ++j) {
+            if (!SpanOf(masses[j], spans[j]))
+                return kScanList;
+            combinations *= std::max<long long>(spans[j].high - spans[j].low + 1, 0);
+        }
+        if (combinations > kMaxCombinations)
             return kScanList;
         int best = INT_MAX;
-        auto visit = [&](const std::vector<int>& indices) {
-            for (int i : indices) {
-                if (i >= best)
-                    return;
+        auto visit = [&](int i) {
+            for (; i >= 0 && i < best; i = m_next[(std::size_t)i])
                 if (matches(i)) {
                     best = i;
                     return;
                 }
-            }
         };
-        for (long long key0 = span0.first; key0 <= span0.second; ++key0) {
-            if (positions < 2) {
-                if (auto found = m_byFirst.find(key0); found != m_byFirst.end())
-                    visit(found->second);
-                continue;
+        long long keys[kKeyMasses];
+        for (long long c = 0; c < combinations; ++c) {
+            long long rest = c;
+            for (int j = 0; j < depth; ++j) {
+                const long long width = spans[j].high - spans[j].low + 1;
+                keys[j] = spans[j].low + rest % width;
+                rest /= width;
             }
-            for (long long key1 = span1.first; key1 <= span1.second; ++key1)
-                if (auto found = m_byBoth.find({key0, key1}); found != m_byBoth.end())
-                    visit(found->second);
+            if (auto found = m_chains.find(KeyOf(order, keys, depth)); found != m_chains.end())
+                visit(found->second.head);
         }
-        visit(positions < 2 ? m_unbucketedFirst : m_unbucketedBoth);
+        if (auto found = m_unbucketed.find((std::uint64_t)(unsigned)order); found != m_unbucketed.end())
+            visit(found->second.head);
         return best == INT_MAX ? -1 : best;
     }
 
 private:
-    using Span = std::pair<long long, long long>;
-    struct PairHash {
-        std::size_t operator()(const Span& key) const {
-            return std::hash<long long>()(key.first) * 1000003u ^ std::hash<long long>()(key.second);
-        }
+    struct Span {
+        long long low = 0, high = -1;
+    };
+    // The records of one key (or of two keys whose hashes meet: the rule decides), linked through
+    // m_next in ascending index order.
+    struct Chain {
+        int head = -1, tail = -1;
     };
     static constexpr long long kMaxSpan = 64;
+    static constexpr long long kMaxCombinations = 64;
+
+    static int DepthOf(int order) { return std::clamp(order - 1, 0, kKeyMasses); }
+    static std::uint64_t KeyOf(int order, const long long* keys, int depth);
     bool Bucket(double mass, long long& key) const;
     // The buckets of [mass - T, mass + T]; false when they cannot be told or are too many.
     bool SpanOf(double mass, Span& span) const;
+    void Link(std::unordered_map<std::uint64_t, Chain>& chains, std::uint64_t key);
 
     bool m_built = false;
     double m_tolerance = 0.0;
     double m_width = 1.0;
-    int m_size = 0;
-    // Each list in ascending index order.
-    std::unordered_map<long long, std::vector<int>> m_byFirst;
-    std::unordered_map<Span, std::vector<int>, PairHash> m_byBoth;
-    std::vector<int> m_unbucketedFirst; // first mass non-finite or out of range: tried by every look-up
-    std::vector<int> m_unbucketedBoth;  // either mass so
+    std::vector<int> m_next; // the next record of the same chain, or -1
+    std::unordered_map<std::uint64_t, Chain> m_chains;
+    // Records with a leading mass non-finite or out of range, by order: tried by every look-up of it.
+    std::unordered_map<std::uint64_t, Chain> m_unbucketed;
 };
 
 } // namespace msnav

@@ -11,7 +11,7 @@ void ScanBound::Sync(const MSnExperimentInfo& experiment) {
         m_synced = 0;
         m_highest = INT_MIN;
         m_tabled = false;
-        m_timesByScan.clear();
+        m_timesByScan.reset();
     }
     for (; m_synced < list.GetSize(); ++m_synced) {
         const MSnSpectraInfo* held = list.GetAt(m_synced);
@@ -20,7 +20,7 @@ void ScanBound::Sync(const MSnExperimentInfo& experiment) {
         if (held->nScanNumber > m_highest)
             m_highest = held->nScanNumber;
         if (m_tabled)
-            m_timesByScan[held->nScanNumber].push_back(held->dRetentionTime);
+            (*m_timesByScan)[held->nScanNumber].push_back(held->dRetentionTime);
     }
 }
 
@@ -31,12 +31,13 @@ bool ScanBound::Holds(const MSnExperimentInfo& experiment, const MSnSpectraInfo&
     if (!m_tabled) {
         // Made once, from the whole list, then kept up to date by Sync.
         m_tabled = true;
+        m_timesByScan = std::make_unique<std::unordered_map<int, std::vector<double>>>();
         m_synced = 0;
         m_highest = INT_MIN;
         Sync(experiment);
     }
-    const auto found = m_timesByScan.find(scan.nScanNumber);
-    if (found == m_timesByScan.end())
+    const auto found = m_timesByScan->find(scan.nScanNumber);
+    if (found == m_timesByScan->end())
         return false;
     // The same test as HasScan: number and time both equal.
     for (double time : found->second)

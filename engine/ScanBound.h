@@ -2,6 +2,7 @@
 #pragma once
 
 #include <climits>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -27,7 +28,9 @@ private:
     int m_synced = 0;
     int m_highest = INT_MIN;
     bool m_tabled = false;
-    std::unordered_map<int, std::vector<double>> m_timesByScan; // only once m_tabled
+    // Made only once a scan is asked about out of order: most experiments never need it, and an
+    // empty table held by value cost more than the rest of the bound.
+    std::unique_ptr<std::unordered_map<int, std::vector<double>>> m_timesByScan;
 };
 
 } // namespace msnav

@@ -14,6 +14,12 @@ public:
         CreateTreeOutput(text);
         return text;
     }
+    // The same summary in UTF-8 with line feeds alone, as standard output and files take it.
+    std::string TreeSummaryText() {
+        std::string text;
+        CreateTreeOutputUtf8(text);
+        return text;
+    }
     const CString& SpectrumFilter() const { return m_strCompositeFilter; }
     // The run of the current analysis, null before one.
     CRawfile* Run() const { return m_pRawfile; }

@@ -34,8 +34,7 @@ void RunTree(const TreeArgs& args) {
     } else {
         CTreeCtrl& tree = session.ShowTree(view, args.items);
         // The summary of the view by experiment would hold only the date: its items are the content.
-        out = args.items || args.byExperiment ? ListTreeItems(tree)
-                                              : ToUnixText(session.Engine().TreeSummary());
+        out = args.items || args.byExperiment ? ListTreeItems(tree) : session.Engine().TreeSummaryText();
     }
     ReportRunWarnings(session.Run());
     WriteTextOutput(args.output.output, out);

@@ -38,16 +38,17 @@ bool CMSnLevel::Qualifies(int index, const MSnLevelInfo* pLevel, int nOrder, int
 int CMSnLevel::FirstMatch(const MSnLevelInfo* pLevel, int nOrder, int nPositions, double dTolerance) const {
     const int positions = std::clamp(nPositions, 0, kMaxPrecursors);
     auto qualifies = [&](int i) { return Qualifies(i, pLevel, nOrder, positions, dTolerance); };
-    // The index narrows the records to those whose first mass can match; the lowest qualifying index
-    // wins, as a scan from the front would find.
+    // The index narrows the records to those of the order whose leading masses can match; the lowest
+    // qualifying index wins, as a scan from the front would find.
     if (positions > 0 && std::isfinite(dTolerance)) {
         if (!m_index.BuiltFor(dTolerance) || m_index.Size() > GetSize())
             m_index.Reset(dTolerance);
-        for (int i = m_index.Size(); i < GetSize(); ++i)
-            m_index.Add(GetAt(i) != nullptr ? GetAt(i)->dPrecursorMass[0] : std::nan(""),
-                        GetAt(i) != nullptr ? GetAt(i)->dPrecursorMass[1] : std::nan(""));
-        const int found =
-            m_index.FirstMatch(pLevel->dPrecursorMass[0], pLevel->dPrecursorMass[1], positions, qualifies);
+        for (int i = m_index.Size(); i < GetSize(); ++i) {
+            const MSnLevelInfo* held = GetAt(i);
+            m_index.Add(held != nullptr ? held->nMSOrder : 0,
+                        held != nullptr ? held->dPrecursorMass : nullptr);
+        }
+        const int found = m_index.FirstMatch(nOrder, pLevel->dPrecursorMass, positions, qualifies);
         if (found != msnav::ChainIndex::kScanList)
             return found;
     }

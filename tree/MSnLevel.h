@@ -38,7 +38,7 @@ private:
     int FirstMatch(const MSnLevelInfo* pLevel, int nOrder, int nPositions, double dTolerance) const;
     bool Qualifies(int index, const MSnLevelInfo* pLevel, int nOrder, int positions, double dTolerance) const;
 
-    // The leading masses of the held records, so that a look-up need not visit every level. Records are only
-    // appended; a list that shrank or another tolerance starts the index again.
+    // The orders and leading masses of the held records, so that a look-up need not visit every level.
+    // Records are only appended; a list that shrank or another tolerance starts the index again.
     mutable msnav::ChainIndex m_index;
 };

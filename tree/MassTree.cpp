@@ -8,8 +8,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "engine/MassIndex.h"
 #include "tree/Labels.h"
-#include "tree/MSnLevel.h"
 
 namespace msnav {
 
@@ -29,14 +29,65 @@ bool HoldsOrder(int order) {
     return order >= 2 && order <= labels::kMaxLabelOrder;
 }
 
-// A level record of order n for the experiment's chain: slots 0 to n - 2 from the experiment.
-MSnLevelInfo LevelOf(const MSnExperimentInfo* experiment, int order) {
-    MSnLevelInfo level;
-    level.nMSOrder = order;
-    for (int j = 0; j <= order - 2; ++j)
-        level.dPrecursorMass[j] = experiment->dPrecursorMass[j];
-    return level;
-}
+constexpr std::uint32_t kNoNode = UINT32_MAX;
+
+// The chain prefixes met so far, each with its node, answering as the level list (tree/MSnLevel.h)
+// does: the first record in list order of the given order whose masses lie within the tolerance of
+// the chain's at the compared positions. Its records hold their masses alone, in one array, rather
+// than a heap block of twelve slots each: a large run has hundreds of thousands of them.
+class LevelTable {
+public:
+    explicit LevelTable(double tolerance) : m_tolerance(tolerance) { m_index.Reset(tolerance); }
+
+    // The node of the first level of the order that matches the masses at positions 0 to
+    // positions - 1 (at most order - 1), or kNoNode.
+    std::uint32_t Find(int order, const double* masses, int positions) const {
+        auto qualifies = [&](int i) { return Qualifies(i, order, masses, positions); };
+        int found = ChainIndex::kScanList;
+        if (positions > 0 && std::isfinite(m_tolerance))
+            found = m_index.FirstMatch(order, masses, positions, qualifies);
+        if (found == ChainIndex::kScanList) {
+            found = -1;
+            for (int i = 0; i < (int)m_levels.size() && found < 0; ++i)
+                if (qualifies(i))
+                    found = i;
+        }
+        return found >= 0 ? m_levels[(std::size_t)found].node : kNoNode;
+    }
+
+    // Appends the level of the order whose masses are the chain's first order - 1.
+    void Add(int order, const double* masses, std::uint32_t node) {
+        const auto offset = static_cast<std::uint32_t>(m_masses.size());
+        m_masses.insert(m_masses.end(), masses, masses + std::max(order - 1, 0));
+        m_levels.push_back(Level{order, node, offset});
+        m_index.Add(order, m_masses.data() + offset);
+    }
+
+private:
+    struct Level {
+        int order = 0;
+        std::uint32_t node = kNoNode;
+        std::uint32_t offset = 0; // of its masses in m_masses
+    };
+
+    bool Qualifies(int index, int order, const double* masses, int positions) const {
+        const Level& held = m_levels[(std::size_t)index];
+        if (held.order != order)
+            return false;
+        const double* heldMasses = m_masses.data() + held.offset;
+        for (int j = 0; j < positions; ++j) {
+            const double mass = masses[j];
+            if (!(mass - m_tolerance <= heldMasses[j] && mass + m_tolerance >= heldMasses[j]))
+                return false;
+        }
+        return true;
+    }
+
+    double m_tolerance;
+    std::vector<Level> m_levels;
+    std::vector<double> m_masses;
+    ChainIndex m_index;
+};
 
 // Whether the chain of the given order lies within the tolerance of itself at every position, as
 // the level rule compares it.
@@ -47,14 +98,6 @@ bool MatchesItself(const MSnExperimentInfo* experiment, int order, double tolera
             return false;
     }
     return true;
-}
-
-// Level records carry the node index, one up, in place of an item handle.
-HTREEITEM NodeHandle(std::uint32_t node) {
-    return reinterpret_cast<HTREEITEM>(static_cast<std::uintptr_t>(node) + 1);
-}
-std::uint32_t NodeOf(HTREEITEM handle) {
-    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle) - 1);
 }
 
 } // namespace
@@ -169,54 +212,52 @@ void MassTree::Build(const CMSnExperiment& experiments) {
     // tolerance): such a chain is looked up again once every level is made, and may find none.
     std::vector<std::uint32_t> own((std::size_t)count, kNone);
     std::vector<int> lookUp;
-    CMSnLevel levels;
-    {
-        for (int e = 0; e < count; ++e) {
-            const MSnExperimentInfo* experiment = experiments.GetAt(e);
-            if (!ShownByMass(experiment))
+    LevelTable levels(tolerance);
+    for (int e = 0; e < count; ++e) {
+        const MSnExperimentInfo* experiment = experiments.GetAt(e);
+        if (!ShownByMass(experiment))
+            continue;
+        const double* masses = experiment->dPrecursorMass;
+        for (int i = 0; i <= experiment->nMSOrder - 2; ++i) {
+            const int order = i + 2;
+            if (const std::uint32_t found = levels.Find(order, masses, order - 1); found != kNoNode) {
+                own[(std::size_t)e] = found;
                 continue;
-            for (int i = 0; i <= experiment->nMSOrder - 2; ++i) {
-                const int order = i + 2;
-                const MSnLevelInfo probe = LevelOf(experiment, order);
-                if (HTREEITEM found = levels.GetLevelItem(&probe, tolerance)) {
-                    own[(std::size_t)e] = NodeOf(found);
-                    continue;
-                }
-                const double mass = experiment->dPrecursorMass[i];
-                const auto index = static_cast<std::uint32_t>(m_nodes.size());
-                Node& node = m_nodes.emplace_back();
-                Writer label(m_text); // kPrecursorFormat
-                label.Put("MS").Number(order).Put(" precursor ").Mass(mass);
-                node.label = label.Done();
-                node.readBack = labels::ReadBackMass(mass);
-                node.order = order;
-                node.itemData = labels::PrecursorItemData(mass);
-                HTREEITEM parent = i == 0 ? nullptr : levels.GetParentItem(&probe, order - 2, tolerance);
-                if (parent == nullptr) {
-                    m_tops.push_back(index);
-                } else {
-                    Node& above = m_nodes[NodeOf(parent)];
-                    if (above.lastChild == kNone)
-                        above.firstChild = index;
-                    else
-                        m_nodes[above.lastChild].next = index;
-                    above.lastChild = index;
-                }
-                auto* level = new MSnLevelInfo(probe);
-                level->hItem = NodeHandle(index);
-                levels.Add(level);
-                own[(std::size_t)e] = index;
-                if (i == experiment->nMSOrder - 2 && !MatchesItself(experiment, order, tolerance)) {
-                    own[(std::size_t)e] = kNone;
-                    lookUp.push_back(e);
-                }
+            }
+            const double mass = masses[i];
+            const auto index = static_cast<std::uint32_t>(m_nodes.size());
+            Node& node = m_nodes.emplace_back();
+            Writer label(m_text); // kPrecursorFormat
+            label.Put("MS").Number(order).Put(" precursor ").Mass(mass);
+            node.label = label.Done();
+            node.readBack = labels::ReadBackMass(mass);
+            node.order = order;
+            node.itemData = labels::PrecursorItemData(mass);
+            const std::uint32_t parent = i == 0 ? kNoNode : levels.Find(order - 1, masses, order - 2);
+            if (parent == kNoNode) {
+                m_tops.push_back(index);
+            } else {
+                Node& above = m_nodes[parent];
+                if (above.lastChild == kNone)
+                    above.firstChild = index;
+                else
+                    m_nodes[above.lastChild].next = index;
+                above.lastChild = index;
+            }
+            levels.Add(order, masses, index);
+            own[(std::size_t)e] = index;
+            if (i == experiment->nMSOrder - 2 && !MatchesItself(experiment, order, tolerance)) {
+                own[(std::size_t)e] = kNone;
+                lookUp.push_back(e);
             }
         }
     }
     for (int e : lookUp) {
-        const MSnLevelInfo probe = LevelOf(experiments.GetAt(e), experiments.GetAt(e)->nMSOrder);
-        if (HTREEITEM found = levels.GetLevelItem(&probe, tolerance))
-            own[(std::size_t)e] = NodeOf(found);
+        const MSnExperimentInfo* experiment = experiments.GetAt(e);
+        if (const std::uint32_t found =
+                levels.Find(experiment->nMSOrder, experiment->dPrecursorMass, experiment->nMSOrder - 1);
+            found != kNoNode)
+            own[(std::size_t)e] = found;
     }
     // The scans of every node, in the order of the experiments and of their scan lists.
     for (int e = 0; e < count; ++e)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -87,6 +88,26 @@ bool ReadOrder(std::wstring_view label, int& order) {
     return true;
 }
 
+// Appends the text as CString::ToUtf8 converts it: a lone surrogate becomes U+FFFD.
+void AppendUtf8Text(std::string& out, std::wstring_view text) {
+    for (wchar_t wc : text) {
+        const auto cp = (std::uint32_t)wc;
+        if (cp < 0x80)
+            out += (char)cp;
+        else
+            AfxAppendUtf8(out, cp >= 0xD800 && cp <= 0xDFFF ? U'\uFFFD' : (char32_t)cp);
+    }
+}
+
+// Drops every carriage return that a line feed follows, in place: the text of a line-feed system.
+void DropCarriageReturns(std::string& text, std::size_t from) {
+    std::size_t to = from;
+    for (std::size_t i = from; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            text[to++] = text[i];
+    text.resize(to);
+}
+
 // The summary: one line for every precursor and summary item, written in two passes over the tree,
 // one to measure it and one to write it into the output's buffer.
 class Summary {
@@ -115,6 +136,18 @@ public:
             out = std::copy(label.begin(), label.end(), out);
             *out++ = L'\r';
             *out++ = L'\n';
+        });
+    }
+
+    // The lines as UTF-8, ended by carriage return and line feed as in Write.
+    void AppendUtf8(std::string& out) {
+        Walk([&](int repeats, std::wstring_view label) {
+            for (int i = 0; i < repeats; ++i)
+                out += "|  ";
+            if (repeats >= 0)
+                out += "|__";
+            AppendUtf8Text(out, label);
+            out += "\r\n";
         });
     }
 
@@ -182,4 +215,17 @@ void CMSnData::CreateTreeOutput(CString& strOutput) {
     wchar_t* buffer = strOutput.GetBuffer(start + (int)length);
     summary.Write(buffer + start);
     strOutput.ReleaseBuffer(start + (int)length);
+}
+
+void CMSnData::CreateTreeOutputUtf8(std::string& strOutput) {
+    using namespace msnav;
+    const std::size_t start = strOutput.size();
+    AppendUtf8Text(strOutput, std::wstring_view(DateLine().GetString()));
+    strOutput += "\r\n\r\n";
+    if (m_pTree != nullptr) {
+        Summary summary(*m_pTree);
+        strOutput.reserve(strOutput.size() + summary.Length()); // exact for ASCII labels
+        summary.AppendUtf8(strOutput);
+    }
+    DropCarriageReturns(strOutput, start);
 }

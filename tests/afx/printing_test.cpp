@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "afx/afx.h"
 #include "afx/recording_dc.h"
@@ -220,4 +222,54 @@ TEST(PdfDC, AnUnwritablePathFailsTheDocumentAndAnAbandonedJobLeavesNoFile) {
         dc.TextOut(100, 100, CString(L"never printed"));
     } // released without EndDoc
     EXPECT_TRUE(fs::is_empty(file.parent_path()));
+}
+
+// Lines are drawn from a cache of the current font's glyphs; a change of font must change the glyphs
+// and advances with it. Right-aligned words end at the given x in every font, fonts taken in turn and
+// taken again, and a line with characters outside ASCII (drawn by the library's own text path) keeps
+// them.
+TEST(PdfDC, RightAlignedTextEndsAtItsPointInEveryFontTakenInTurn) {
+    const fs::path file = TempDir("pdf-fonts") / "out.pdf";
+    CDC dc;
+    ASSERT_TRUE(dc.Attach(AfxCreatePdfDC(CString(file.c_str()))));
+    LOGFONT base{};
+    GetObject(GetStockObject(ANSI_FIXED_FONT), (int)sizeof base, &base);
+    struct Case {
+        LONG height;
+        LONG weight;
+    };
+    const Case cases[] = {{-50, FW_NORMAL}, {-90, FW_NORMAL}, {-50, FW_BOLD}, {-50, FW_NORMAL}};
+    ASSERT_GT(dc.StartDoc(L"fonts"), 0);
+    ASSERT_GT(dc.StartPage(), 0);
+    int y = 300;
+    std::vector<std::unique_ptr<CFont>> fonts;
+    for (const Case& c : cases) {
+        LOGFONT lf = base;
+        lf.lfHeight = c.height;
+        lf.lfWidth = 0;
+        lf.lfWeight = c.weight;
+        fonts.push_back(std::make_unique<CFont>());
+        ASSERT_TRUE(fonts.back()->CreateFontIndirect(&lf));
+        dc.SelectObject(fonts.back().get());
+        dc.SetTextAlign(TA_BOTTOM | TA_RIGHT);
+        dc.TextOut(2000, y, CString(L"WWWW"));
+        y += 150;
+    }
+    dc.SetTextAlign(TA_BOTTOM | TA_LEFT);
+    dc.TextOut(300, y, CString(L"r\u00e9sum\u00e9 \u00b10.5"));
+    ASSERT_GT(dc.EndPage(), 0);
+    ASSERT_GT(dc.EndDoc(), 0);
+    dc.DeleteDC();
+
+    const std::string boxes = RunCommand("pdftotext -bbox '" + file.string() + "' -");
+    const std::regex word("xMax=\"([0-9.]+)\"[^>]*>WWWW<");
+    int seen = 0;
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator();
+         ++it) {
+        EXPECT_NEAR(std::stod((*it)[1]), 2000 * 72.0 / 300, 0.5) << "word " << seen << "\n" << boxes;
+        ++seen;
+    }
+    EXPECT_EQ(seen, 4) << boxes;
+    const std::string text = RunCommand("pdftotext '" + file.string() + "' -");
+    EXPECT_NE(text.find("r\u00e9sum\u00e9 \u00b10.5"), std::string::npos) << text;
 }

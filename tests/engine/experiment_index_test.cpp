@@ -31,8 +31,9 @@ int ScanFirstMatch(const CMSnExperiment& list, const MSnExperimentInfo& r) {
 
 MSnExperimentInfo* RandomRecord(std::mt19937& rng) {
     // Masses on a quarter grid around 500 and 300, so that many experiments lie within tolerance of one
-    // another and bounds are hit exactly; now and then a value no bucket can hold.
-    std::uniform_int_distribution<int> order(2, 4), step(-8, 8), rare(0, 60);
+    // another and bounds are hit exactly; now and then a value no bucket can hold. Orders up to 6 give
+    // chains longer than the index's keys, which must still be told apart by their later masses.
+    std::uniform_int_distribution<int> order(2, 6), step(-8, 8), rare(0, 60);
     auto* r = new MSnExperimentInfo;
     r->nMSOrder = (short)order(rng);
     for (int j = 0; j < r->nMSOrder - 1; ++j)
@@ -50,6 +51,9 @@ MSnExperimentInfo* RandomRecord(std::mt19937& rng) {
     case 3:
         r->dPrecursorMass[1] = std::numeric_limits<double>::infinity();
         break;
+    case 4:
+        r->dPrecursorMass[2] = std::numeric_limits<double>::quiet_NaN();
+        break;
     default:
         break;
     }
@@ -63,7 +67,7 @@ TEST(ExperimentIndex, AgreesWithAScanFromTheFrontForEveryTolerance) {
         std::mt19937 rng(1234);
         CMSnExperiment list;
         list.SetTolerance(tolerance);
-        for (int n = 0; n < 400; ++n) {
+        for (int n = 0; n < 800; ++n) {
             MSnExperimentInfo* probe = RandomRecord(rng);
             const int expected = ScanFirstMatch(list, *probe);
             ASSERT_EQ(list.FindExperiment(probe) != 0, expected >= 0) << tolerance << " at " << n;

@@ -330,6 +330,11 @@ TEST(ReadAhead, AForkedChildReadsWithWorkersOfItsOwn) {
     GTEST_SKIP()
         << "the thread sanitizer ends a child that starts threads after a fork of a process with threads";
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+    // The workers are forked while they allocate; GCC 12's address-sanitizer allocator keeps its size
+    // classes' locks across a fork, so the child's first allocation of such a size waits for ever.
+    GTEST_SKIP() << "the address sanitizer's allocator is not safe across a fork of threads that allocate";
+#endif
     TempFile file("read-ahead-fork.mzML");
     ASSERT_TRUE(file.Write(DamagedRun()));
     const std::vector<int> all = Range(1, kScans);

@@ -22,6 +22,7 @@ inline std::time_t FixedTime() {
 struct SummaryEngine : CMSnData {
     using CMSnData::CMSnData;
     using CMSnData::CreateTreeOutput;
+    using CMSnData::CreateTreeOutputUtf8;
     CImageList* ImageList() const { return m_pImageList; }
     void SetTreeMode(int mode) { m_nTreeMode = mode; }
     CMSnExperiment* Experiments() const { return m_pExperiments; }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "HandTree.h"
 #include "TreeTestSupport.h"
 
@@ -50,6 +52,32 @@ TEST(TreeOutput, AFilledTreeOfTheExamplesExperimentsPrintsAsTheExample) {
         engine.CreateTreeOutput(text);
         EXPECT_EQ(text, kDate);
     }
+}
+
+// The narrow summary is the wide one converted to UTF-8 with the carriage returns before line feeds
+// dropped, whatever the labels hold: characters outside ASCII, a lone surrogate, line ends of their
+// own, a carriage return at the end of a label.
+TEST(TreeOutput, TheUtf8SummaryIsTheWideOneWithLineFeedsAlone) {
+    HandTree hand;
+    hand.BuildExample(true);
+    HTREEITEM top = hand.tree.GetRootItem();
+    for (const wchar_t* label : {L"Average spectrum MS2 \u00e9\u4e2d (1-2)",
+                                 L"Composite spectrum MS3 \xD800 x", L"Total composite spectrum for a\r\nb",
+                                 L"Average spectrum MS2 end\r", L"Average spectrum MS2 \r\r\n"})
+        hand.tree.InsertItem(label, top);
+    FixedClock clock;
+    SummaryEngine engine(&hand.tree);
+    CString wide = L"Title\r\n";
+    engine.CreateTreeOutput(wide);
+    std::string expected;
+    const std::string utf8 = wide.ToUtf8();
+    for (std::size_t i = 0; i < utf8.size(); ++i)
+        if (!(utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n'))
+            expected += utf8[i];
+    std::string narrow = "Title\n";
+    engine.CreateTreeOutputUtf8(narrow);
+    EXPECT_EQ(narrow, expected);
+    EXPECT_NE(narrow.find("\xef\xbf\xbd"), std::string::npos) << "the lone surrogate as U+FFFD";
 }
 
 TEST(TreeOutput, AppendsToWhatTheStringHolds) {

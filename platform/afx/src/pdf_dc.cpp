@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
 #include <string>
+#include <vector>
 
 #include "afx/source_date.h"
 #include "util/atomic_file.h"
@@ -138,6 +139,7 @@ public:
         if (!created.empty())
             cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_CREATE_DATE, created.c_str());
         m_cr = cairo_create(m_surface);
+        m_fontSelected = false; // a new context has no font of ours yet
         cairo_scale(m_cr, 72.0 / m_page.dpiX, 72.0 / m_page.dpiY);
         cairo_set_source_rgb(m_cr, 0, 0, 0);
         cairo_set_line_width(m_cr, 1.0);
@@ -154,6 +156,7 @@ public:
     int EndPage() override {
         if (!m_inPage)
             return SP_ERROR;
+        FlushText();
         cairo_show_page(m_cr);
         m_inPage = false;
         ++m_pages;
@@ -190,12 +193,14 @@ public:
         m_surface = nullptr;
         m_inPage = false;
         m_bytes.clear();
+        DropText();
         return 1;
     }
 
     void Line(const POINT& from, const POINT& to) override {
         if (!m_inPage)
             return;
+        FlushText(); // drawn in the order of the calls
         // A one-dot pen centred on the dots it covers.
         cairo_move_to(m_cr, from.x + 0.5, from.y + 0.5);
         cairo_line_to(m_cr, to.x + 0.5, to.y + 0.5);
@@ -205,27 +210,134 @@ public:
     void Text(int x, int y, UINT align, const LOGFONT& font, const wchar_t* text, int count) override {
         if (!m_inPage || count <= 0)
             return;
-        const std::string utf8 = CString(text, count).ToUtf8();
-        SetFont(m_cr, font);
-        cairo_font_extents_t font_extents;
-        cairo_font_extents(m_cr, &font_extents);
-        cairo_text_extents_t extents;
-        cairo_text_extents(m_cr, utf8.c_str(), &extents);
-        double left = x;
-        if ((align & TA_CENTER) == TA_CENTER)
-            left -= extents.x_advance / 2;
-        else if (align & TA_RIGHT)
-            left -= extents.x_advance;
-        double baseline = y + std::ceil(font_extents.ascent); // TA_TOP: y is the top of the cell
-        if ((align & TA_BASELINE) == TA_BASELINE)
-            baseline = y;
-        else if (align & TA_BOTTOM)
-            baseline = y - std::ceil(font_extents.descent);
-        cairo_move_to(m_cr, left, baseline);
-        cairo_show_text(m_cr, utf8.c_str());
+        UseFont(font);
+        // Plain ASCII, the text of every printed line, is drawn from the glyph cache: the glyphs and
+        // clusters are the ones cairo_show_text would make, without converting, measuring and
+        // shaping every line anew. Anything else takes cairo's own path.
+        if (!AsciiGlyphs(text, count)) {
+            FlushText();
+            ShowText(x, y, align, CString(text, count).ToUtf8());
+            return;
+        }
+        // The advance sum starts at 0, as the text extents do, so that alignment moves by the same amount.
+        double advance = 0.0;
+        for (int i = 0; i < count; ++i)
+            advance += m_ascii[(unsigned char)text[i]].xAdvance;
+        cairo_move_to(m_cr, Left(x, align, advance), Baseline(y, align));
+        // cairo_show_text starts at the current point as cairo keeps it (in fixed point), not as given.
+        double penX = 0.0, penY = 0.0;
+        cairo_get_current_point(m_cr, &penX, &penY);
+        for (int i = 0; i < count; ++i) {
+            const CachedGlyph& glyph = m_ascii[(unsigned char)text[i]];
+            m_utf8 += (char)text[i];
+            m_glyphRun.push_back(cairo_glyph_t{glyph.index, penX, penY});
+            m_clusters.push_back(cairo_text_cluster_t{1, 1});
+            penX += glyph.xAdvance;
+            penY += glyph.yAdvance;
+        }
     }
 
 private:
+    // Draws the lines gathered since the last drawing call in one glyph run: the glyphs stand where
+    // each line's own run would put them, and a page takes one text operation instead of one a line,
+    // which is most of what the document's pages cost to write.
+    void FlushText() {
+        if (m_glyphRun.empty())
+            return;
+        cairo_show_text_glyphs(m_cr, m_utf8.data(), (int)m_utf8.size(), m_glyphRun.data(),
+                               (int)m_glyphRun.size(), m_clusters.data(), (int)m_clusters.size(),
+                               (cairo_text_cluster_flags_t)0);
+        DropText();
+    }
+    void DropText() {
+        m_utf8.clear();
+        m_glyphRun.clear();
+        m_clusters.clear();
+    }
+
+    // What SetFont reads of a logical font.
+    struct FontKey {
+        LONG height = 0, weight = 0;
+        BYTE italic = 0, pitchAndFamily = 0;
+        bool operator==(const FontKey&) const = default;
+    };
+    struct CachedGlyph {
+        unsigned long index = 0;
+        double xAdvance = 0.0, yAdvance = 0.0;
+        bool known = false, usable = false;
+    };
+
+    // Selects the font on the page's context only when it differs from the one selected: selecting a
+    // face, its options and its size for every line cost more than drawing the line.
+    void UseFont(const LOGFONT& font) {
+        const FontKey key{font.lfHeight, font.lfWeight, font.lfItalic, font.lfPitchAndFamily};
+        if (m_fontSelected && key == m_font)
+            return;
+        FlushText(); // the lines gathered so far are in the font they were measured in
+        SetFont(m_cr, font);
+        cairo_font_extents(m_cr, &m_fontExtents);
+        m_font = key;
+        m_fontSelected = true;
+        for (CachedGlyph& glyph : m_ascii)
+            glyph = CachedGlyph{};
+    }
+
+    // Whether every character is ASCII with a glyph of its own in the cache (looked up on first use).
+    bool AsciiGlyphs(const wchar_t* text, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (text[i] <= 0 || text[i] >= 128)
+                return false;
+            CachedGlyph& glyph = m_ascii[(unsigned char)text[i]];
+            if (!glyph.known)
+                LookUpGlyph((char)text[i], glyph);
+            if (!glyph.usable)
+                return false;
+        }
+        return true;
+    }
+
+    void LookUpGlyph(char character, CachedGlyph& glyph) {
+        glyph.known = true;
+        cairo_scaled_font_t* font = cairo_get_scaled_font(m_cr);
+        cairo_glyph_t* glyphs = nullptr;
+        int count = 0;
+        if (cairo_scaled_font_text_to_glyphs(font, 0.0, 0.0, &character, 1, &glyphs, &count, nullptr, nullptr,
+                                             nullptr) == CAIRO_STATUS_SUCCESS &&
+            count == 1) {
+            // The advance of a glyph at the origin is the advance cairo adds after it in a run.
+            cairo_text_extents_t extents;
+            cairo_scaled_font_glyph_extents(font, glyphs, 1, &extents);
+            glyph.index = glyphs[0].index;
+            glyph.xAdvance = extents.x_advance;
+            glyph.yAdvance = extents.y_advance;
+            glyph.usable = true;
+        }
+        cairo_glyph_free(glyphs);
+    }
+
+    double Left(int x, UINT align, double advance) const {
+        if ((align & TA_CENTER) == TA_CENTER)
+            return x - advance / 2;
+        if (align & TA_RIGHT)
+            return x - advance;
+        return x;
+    }
+
+    double Baseline(int y, UINT align) const {
+        if ((align & TA_BASELINE) == TA_BASELINE)
+            return y;
+        if (align & TA_BOTTOM)
+            return y - std::ceil(m_fontExtents.descent);
+        return y + std::ceil(m_fontExtents.ascent); // TA_TOP: y is the top of the cell
+    }
+
+    void ShowText(int x, int y, UINT align, const std::string& utf8) {
+        cairo_text_extents_t extents;
+        cairo_text_extents(m_cr, utf8.c_str(), &extents);
+        cairo_move_to(m_cr, Left(x, align, extents.x_advance), Baseline(y, align));
+        cairo_show_text(m_cr, utf8.c_str());
+    }
+
     static cairo_status_t Collect(void* closure, const unsigned char* data, unsigned int length) {
         static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
         return CAIRO_STATUS_SUCCESS;
@@ -240,6 +352,13 @@ private:
     cairo_t* m_cr = nullptr;
     bool m_inPage = false;
     int m_pages = 0;
+    FontKey m_font;
+    bool m_fontSelected = false;
+    cairo_font_extents_t m_fontExtents{};
+    CachedGlyph m_ascii[128];
+    std::string m_utf8;
+    std::vector<cairo_glyph_t> m_glyphRun;
+    std::vector<cairo_text_cluster_t> m_clusters;
 };
 
 } // namespace
