@@ -22,8 +22,10 @@ fixtures::RunSpec HitsRun() {
     const std::vector<fixtures::Peak> alpha = {{120.1, 100.0}, {250.2, 400.0}, {333.3, 900.0}};
     const std::vector<fixtures::Peak> gamma = {{150.0, 500.0}, {275.5, 300.0}};
     run.scans = {fixtures::Ms1Scan(1.0, {{500.25, 1e5}, {600.3, 8e4}}),
-                 fixtures::MsnScan(1.1, {500.25}, alpha), fixtures::MsnScan(1.2, {600.3}, gamma),
-                 fixtures::MsnScan(1.3, {500.25}, alpha), fixtures::MsnScan(1.4, {600.3}, gamma),
+                 fixtures::MsnScan(1.1, {500.25}, alpha),
+                 fixtures::MsnScan(1.2, {600.3}, gamma),
+                 fixtures::MsnScan(1.3, {500.25}, alpha),
+                 fixtures::MsnScan(1.4, {600.3}, gamma),
                  fixtures::MsnScan(1.5, {500.25, 333.3}, {{150.0, 50.0}, {200.0, 80.0}})};
     return run;
 }
@@ -106,7 +108,8 @@ TEST_F(ViewHits, AnItemsHitsAreTheSearchCommandsHitDocument) {
     EXPECT_EQ(hits[1]["name"], "Beta");
     EXPECT_LT(hits[1]["score"].get<double>(), hits[0]["score"].get<double>());
     // The record numbers count the damaged record, as the file does.
-    json other = GetJson("/api/runs/view-hits.mzML/hits?" + Item("Average spectrum MS2 600.30 (3-5)") + "&top=1", 200);
+    json other =
+        GetJson("/api/runs/view-hits.mzML/hits?" + Item("Average spectrum MS2 600.30 (3-5)") + "&top=1", 200);
     ASSERT_EQ(other["hits"].size(), 1u);
     EXPECT_EQ(other["hits"][0]["name"], "Gamma");
     EXPECT_EQ(other["hits"][0]["record"], 4);
@@ -114,8 +117,8 @@ TEST_F(ViewHits, AnItemsHitsAreTheSearchCommandsHitDocument) {
     json scan = GetJson("/api/runs/view-hits.mzML/hits?scan=3", 200);
     EXPECT_EQ(scan["hits"][0]["name"], "Gamma");
     EXPECT_EQ(scan["hits"][0]["kind"], "single");
-    json cosine =
-        WaitFor("/api/runs/view-hits.mzML/hits?" + Item("Average spectrum MS2 500.25 (2-4)") + "&score=cosine&min-matches=2");
+    json cosine = WaitFor("/api/runs/view-hits.mzML/hits?" + Item("Average spectrum MS2 500.25 (2-4)") +
+                          "&score=cosine&min-matches=2");
     EXPECT_EQ(cosine["score"], "cosine");
     ASSERT_EQ(cosine["hits"].size(), 1u) << cosine.dump(); // Beta matches one peak
     EXPECT_EQ(cosine["hits"][0]["name"], "Alpha");
