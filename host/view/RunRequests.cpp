@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -371,7 +372,13 @@ Reply RunHits(RunContext& context, const httplib::Request& request, const search
         if (label.empty())
             throw;
     }
-    if (!label.empty()) {
+    int scanOfItem = 0;
+    if (!label.empty() && ItemKind(label, ViewOf(options)) == "scan" &&
+        std::sscanf(label.c_str(), "%d at ", &scanOfItem) == 1) {
+        // A scan item ("7 at 13.19 mins") is its scan's spectrum.
+        CheckLabel(context, label);
+        search.scan = scanOfItem;
+    } else if (!label.empty()) {
         CheckLabel(context, label);
         search.item = label;
     } else if (request.has_param("scan")) {

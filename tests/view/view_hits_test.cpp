@@ -117,6 +117,13 @@ TEST_F(ViewHits, AnItemsHitsAreTheSearchCommandsHitDocument) {
     json scan = GetJson("/api/runs/view-hits.mzML/hits?scan=3", 200);
     EXPECT_EQ(scan["hits"][0]["name"], "Gamma");
     EXPECT_EQ(scan["hits"][0]["kind"], "single");
+    // A scan item of either view is its scan.
+    for (const std::string view : {"&scans=1", "&mode=experiment"}) {
+        json item = GetJson("/api/runs/view-hits.mzML/hits?" + Item("3 at 1.20 mins") + view, 200);
+        ASSERT_FALSE(item["hits"].empty()) << view;
+        EXPECT_EQ(item["hits"][0]["query"], "scan 3") << view;
+        EXPECT_EQ(item["hits"][0]["name"], "Gamma") << view;
+    }
     json cosine = WaitFor("/api/runs/view-hits.mzML/hits?" + Item("Average spectrum MS2 500.25 (2-4)") +
                           "&score=cosine&min-matches=2");
     EXPECT_EQ(cosine["score"], "cosine");
