@@ -30,16 +30,19 @@ CLI::Validator DecimalNumber() {
         "", "decimal");
 }
 
-CLI::Option* AddRunArgument(CLI::App* command, std::string& run) {
-    // Which reader opens the run: set while the arguments are parsed, before anything opens it.
-    command
+CLI::Option* AddBackendOption(CLI::App* command, const std::string& whose) {
+    return command
         ->add_option_function<std::string>(
             "--backend",
             [](const std::string& name) {
                 RawfileSetBackend(name == "reference" ? RawfileBackend::Reference : RawfileBackend::Fast);
             },
-            "The run's reader: fast (default; mzXML goes to the reference reader) or reference")
+            whose + " reader: fast (default; mzXML goes to the reference reader) or reference")
         ->check(CLI::IsMember({"fast", "reference"}));
+}
+
+CLI::Option* AddRunArgument(CLI::App* command, std::string& run) {
+    AddBackendOption(command, "The run's");
     command
         ->add_option_function<int>(
             "--threads", [](const int& threads) { RawfileSetReaderThreads(threads); },

@@ -21,6 +21,10 @@ void AddSearchCommand(CLI::App& app);
 // The optional RUN argument every command takes first.
 CLI::Option* AddRunArgument(CLI::App* command, std::string& run);
 
+// --backend: which reader opens the runs, set while the arguments are parsed, before anything opens
+// one. `whose` starts the help text ("The run's", "The runs'").
+CLI::Option* AddBackendOption(CLI::App* command, const std::string& whose);
+
 // The discovery options as typed: --tolerance, --time and --mass. Every command takes them, so that
 // the filter texts of a tree made with them can be rebuilt with the same ones.
 struct DiscoveryArgs {

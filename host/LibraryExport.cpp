@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unistd.h>
 
 #include "afx/treewalk.h"
@@ -30,6 +31,7 @@ struct LibraryEntry {
     CString label;
     SpectrumKind kind;
     int scan = 0;
+    std::string path; // an average no filter text reaches: its place in the tree, opened as itself
 };
 
 std::optional<SpectrumKind> KindOfLabel(const CString& label) {
@@ -58,20 +60,31 @@ int ScanOfLabel(const CString& label) {
 }
 
 // The processing filter texts of the kinds in the order the engine lists them (msnav filters), then
-// the single spectra: every MSn scan once, by scan number, named by its item.
+// the averages that no filter text reaches (groups of two consecutive scans share one label that the
+// engine does not list), in tree order, then the single spectra: every MSn scan once, by scan number,
+// named by its item.
 std::vector<LibraryEntry> LibraryEntries(HostSession& session, const SpectrumKinds& kinds) {
     std::vector<LibraryEntry> entries;
+    std::set<std::wstring> listed;
     if (const CStringArray* filters = session.Engine().GetProcessingFilters())
         for (int i = 0; i < filters->GetSize(); ++i) {
             const CString& label = filters->GetAt(i);
+            listed.insert(label.GetString());
             const std::optional<SpectrumKind> kind = KindOfLabel(label);
             if (kind && *kind != SpectrumKind::Single && kinds.Has(*kind))
-                entries.push_back({label, *kind, 0});
+                entries.push_back({label, *kind, 0, {}});
         }
+    const CTreeCtrl& tree = session.Tree();
+    if (kinds.average)
+        msnav::WalkPreOrder(tree, [&](HTREEITEM item) {
+            const CString label = tree.GetItemText(item);
+            if (KindOfLabel(label) == SpectrumKind::Average && listed.count(label.GetString()) == 0)
+                entries.push_back({label, SpectrumKind::Average, 0, TreePathOf(tree, item)});
+            return true;
+        });
     if (!kinds.single)
         return entries;
     std::map<int, CString> singles;
-    const CTreeCtrl& tree = session.Tree();
     msnav::WalkPreOrder(tree, [&](HTREEITEM item) {
         const CString label = tree.GetItemText(item);
         if (KindOfLabel(label) == SpectrumKind::Single)
@@ -80,7 +93,7 @@ std::vector<LibraryEntry> LibraryEntries(HostSession& session, const SpectrumKin
         return true;
     });
     for (const auto& [scan, label] : singles)
-        entries.push_back({label, SpectrumKind::Single, scan});
+        entries.push_back({label, SpectrumKind::Single, scan, {}});
     return entries;
 }
 
@@ -90,6 +103,8 @@ RebuiltSpectrum RebuildEntry(HostSession& session, const OpenRun& run, LibraryEn
         spectrum.item = entry.label.ToUtf8();
         return spectrum;
     }
+    if (!entry.path.empty())
+        return RebuildItemAt(session, run, ItemAtTreePath(session.Tree(), entry.path));
     HostMSnData& engine = session.Engine();
     RebuiltSpectrum spectrum;
     spectrum.source = run.Stream();

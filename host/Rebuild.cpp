@@ -1,5 +1,6 @@
 #include "host/Rebuild.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cwchar>
@@ -16,6 +17,15 @@
 
 namespace msnav::host {
 namespace {
+
+// The engine's extent of its last computation: its scan count, first and last scan and times.
+void TakeExtent(RebuiltSpectrum& spectrum, const MSnParameters& parameters) {
+    spectrum.scans = parameters.nScans;
+    spectrum.firstScan = parameters.nFirstScan;
+    spectrum.lastScan = parameters.nLastScan;
+    spectrum.firstTime = parameters.dFirstTime;
+    spectrum.lastTime = parameters.dLastTime;
+}
 
 bool IsProcessingFilter(HostMSnData& engine, const CString& text) {
     const CStringArray* filters = engine.GetProcessingFilters();
@@ -139,11 +149,7 @@ RebuiltSpectrum RebuildScan(HostSession& session, const OpenRun& run, int scan) 
     spectrum.kind = MSnSpectrumSingle;
     spectrum.item = "scan " + std::to_string(scan);
     spectrum.filter = ScanFilterText(*spectrum.scan);
-    spectrum.scans = parameters.nScans;
-    spectrum.firstScan = parameters.nFirstScan;
-    spectrum.lastScan = parameters.nLastScan;
-    spectrum.firstTime = parameters.dFirstTime;
-    spectrum.lastTime = parameters.dLastTime;
+    TakeExtent(spectrum, parameters);
     return spectrum;
 }
 
@@ -214,11 +220,7 @@ RebuiltSpectrum RebuildItemAt(HostSession& session, const OpenRun& run, HTREEITE
         spectrum.kind = MSnSpectrumAverage;
         spectrum.item = label;
         spectrum.filter = engine.SpectrumFilter().ToUtf8();
-        spectrum.scans = parameters.nScans;
-        spectrum.firstScan = parameters.nFirstScan;
-        spectrum.lastScan = parameters.nLastScan;
-        spectrum.firstTime = parameters.dFirstTime;
-        spectrum.lastTime = parameters.dLastTime;
+        TakeExtent(spectrum, parameters);
         return spectrum;
     }
     if (!msnav::labels::StartsWith(filter, msnav::labels::kPrecursor))
@@ -277,8 +279,8 @@ std::vector<std::string> TreePathsOfLabel(const CTreeCtrl& tree, const std::stri
     return places;
 }
 
-SpectrumReport MakeReport(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
-                          const std::string& text) {
+SpectrumReport ReportWithoutPeaks(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
+                                  const std::string& text) {
     HostMSnData& engine = session.Engine();
     SpectrumReport report;
     report.kind = KindName(spectrum.kind);
@@ -302,7 +304,14 @@ SpectrumReport MakeReport(HostSession& session, const OpenRun& run, const Rebuil
                  CString(labels[i].szLabel, (int)wcsnlen(labels[i].szLabel, 16)).ToUtf8()});
     }
 
+    return report;
+}
+
+SpectrumReport MakeReport(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
+                          const std::string& text) {
+    SpectrumReport report = ReportWithoutPeaks(session, run, spectrum, text);
     const DataPeak* peaks = spectrum.scan->GetPeaks();
+    report.peaks.reserve((std::size_t)std::max(spectrum.scan->GetNumPeaks(), 0));
     for (int i = 0; i < spectrum.scan->GetNumPeaks(); ++i)
         report.peaks.push_back({peaks[i].dMass, peaks[i].dIntensity});
     return report;

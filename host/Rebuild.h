@@ -65,5 +65,8 @@ std::string KindName(MSnSpectrumType kind);
 // its peaks. text names the item when the spectrum carries no label of its own.
 SpectrumReport MakeReport(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
                           const std::string& text);
+// MakeReport with report.peaks left empty, for a caller that lays the scan's peaks out its own way.
+SpectrumReport ReportWithoutPeaks(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
+                                  const std::string& text);
 
 } // namespace msnav::host

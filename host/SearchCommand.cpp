@@ -14,7 +14,7 @@
 #include "host/RunFile.h"
 #include "host/RunWarnings.h"
 #include "host/documents/RunSession.h"
-#include "host/search/PrecursorToleranceText.h"
+#include "host/search/PrecursorToleranceArg.h"
 #include "host/search/SearchLibraries.h"
 #include "host/search/SearchQueries.h"
 #include "host/search/SearchReport.h"
@@ -149,7 +149,7 @@ void RunSearch(SearchArgs args) {
         rows.insert(rows.end(), found.begin(), found.end());
     }
     const SearchSummary summary{search::ScoreName(*score), args.fragmentTolerance,
-                                ToleranceText(hitOptions.precursor)};
+                                PrecursorToleranceText(hitOptions.precursor)};
     WriteTextOutput(args.output, FormatHits(rows, library, summary, format));
     if (unreadable > 0)
         throw HostError(std::to_string(unreadable) + " of " + std::to_string(args.libraries.size()) +
@@ -163,14 +163,7 @@ void AddSearchCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         "search", "Match the run's spectra (composites and total composites by default) against spectral "
                   "libraries (MGF, MSP) and list the best hits");
-    command
-        ->add_option_function<std::string>(
-            "--backend",
-            [](const std::string& name) {
-                RawfileSetBackend(name == "reference" ? RawfileBackend::Reference : RawfileBackend::Fast);
-            },
-            "The runs' reader: fast (default; mzXML goes to the reference reader) or reference")
-        ->check(CLI::IsMember({"fast", "reference"}));
+    AddBackendOption(command, "The runs'");
     command
         ->add_option_function<int>(
             "--threads",

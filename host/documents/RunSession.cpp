@@ -185,6 +185,14 @@ std::vector<std::string> RunSession::TreePathsOfLabel(const std::string& label) 
     return host::TreePathsOfLabel(ShowTree(TreeView::ByMass, true), label);
 }
 
+SpectrumReport RunSession::SpectrumOfScan(int scan, std::unique_ptr<CRawScan>& peaks) {
+    RebuiltSpectrum spectrum = RebuildScan(*m_session, m_run, scan);
+    SpectrumReport report = ReportWithoutPeaks(*m_session, m_run, spectrum, spectrum.item);
+    report.run = m_run.path;
+    peaks = std::move(spectrum.scan);
+    return report;
+}
+
 SpectrumReport RunSession::SpectrumOfScan(int scan, const std::string& label) {
     RebuiltSpectrum spectrum = RebuildScan(*m_session, m_run, scan);
     if (!label.empty())

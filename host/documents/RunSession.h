@@ -86,6 +86,9 @@ public:
     // HostError naming the run's scan range. The label names the item in the report ("scan N" when
     // empty).
     SpectrumReport SpectrumOfScan(int scan, const std::string& label = "");
+    // The same with the peaks left in the rebuilt scan (report.peaks empty), for a caller that lays
+    // them out its own way.
+    SpectrumReport SpectrumOfScan(int scan, std::unique_ptr<CRawScan>& peaks);
 
 private:
     OpenRun m_run;

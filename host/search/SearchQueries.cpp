@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "host/HostError.h"
@@ -133,15 +134,25 @@ QueryKinds ParseQueryKinds(const std::string& text) {
     return kinds;
 }
 
-RunQuery QueryOfLabel(RunSession& session, const std::string& label) {
-    const SpectrumReport report = session.SpectrumOfLabel(label);
+namespace {
+
+// The query of a rebuilt item. The chain is the label's; an average of two consecutive scans, whose
+// label names no masses ("Average spectrum MS2 (x-x)"), has it from its filter text.
+RunQuery QueryOfReport(RunSession& session, const SpectrumReport& report, const std::string& label) {
     int level = 0;
     std::vector<double> chain;
-    if (!search::fields::ChainOfLabel(report.item, level, chain))
+    if (!search::fields::ChainOfLabel(report.item, level, chain) &&
+        !(KindOfLabel(label) == "average" && ChainOfFilter(report.filter, level, chain) && level > 1))
         throw HostError("item " + Quoted(label) + " of run " + Quoted(session.Path()) +
                         " names no MSn spectrum to search with (a composite, total composite, average or "
                         "single spectrum)");
     return FromReport(report, report.item, level, chain, AccurateMassRun(session));
+}
+
+} // namespace
+
+RunQuery QueryOfLabel(RunSession& session, const std::string& label) {
+    return QueryOfReport(session, session.SpectrumOfLabel(label), label);
 }
 
 RunQuery QueryOfScan(RunSession& session, int scan) {
@@ -172,15 +183,34 @@ std::vector<RunQuery> QueriesOfKinds(RunSession& session, const QueryKinds& kind
                 labels.push_back(label);
         }
     } else {
-        for (const std::string& label : session.Filters()) {
+        const std::vector<std::string> filters = session.Filters();
+        for (const std::string& label : filters) {
             const std::string kind = KindOfLabel(label);
             if ((kind == "composite" && kinds.composite) || (kind == "total" && kinds.total) ||
                 (kind == "average" && kinds.average))
                 labels.push_back(label);
         }
+        // The averages no filter text names: groups of two consecutive scans, all of one label.
+        if (kinds.average) {
+            const std::set<std::string> listed(filters.begin(), filters.end());
+            for (const std::string& label : session.Labels())
+                if (KindOfLabel(label) == "average" && listed.count(label) == 0)
+                    labels.push_back(label);
+        }
     }
     std::vector<RunQuery> queries;
+    // A label several items share opens each item by its own place: the nth time it comes, the nth item.
+    std::map<std::string, std::size_t> seen;
     for (const std::string& label : labels) {
+        if (KindOfLabel(label) == "average") {
+            const std::vector<std::string> paths = session.TreePathsOfLabel(label);
+            const std::size_t nth = seen[label]++;
+            if (paths.size() > 1 && nth < paths.size()) {
+                queries.push_back(
+                    QueryOfReport(session, session.SpectrumOfPath(TreeView::ByMass, paths[nth]), label));
+                continue;
+            }
+        }
         // A scan item, "7 at 13.19 mins": the scan by its number, under its own label.
         int scan = 0;
         char rest = 0;

@@ -1,6 +1,7 @@
 #include "host/search/SearchReport.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -176,6 +177,14 @@ std::string FormatHits(const std::vector<HitRow>& rows, const search::SpectralLi
         out += '\n';
     }
     return out;
+}
+
+std::string PrecursorToleranceText(const search::PrecursorTolerance& tolerance) {
+    if (tolerance.any)
+        return "any";
+    char text[64];
+    std::snprintf(text, sizeof text, tolerance.ppm ? "%gppm" : "%g", tolerance.value);
+    return text;
 }
 
 } // namespace msnav::host

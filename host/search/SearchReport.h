@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "search/SearchOptions.h"
 #include "search/SpectralLibrary.h"
 
 namespace msnav::host {
@@ -31,6 +32,9 @@ struct SearchSummary {
     double fragmentTolerance = 0.0;
     std::string precursorTolerance;
 };
+
+// The precursor tolerance as the command takes it: "any", "10ppm" or "0.02".
+std::string PrecursorToleranceText(const search::PrecursorTolerance& tolerance);
 
 // "tsv", "csv" or "json".
 std::string FormatHits(const std::vector<HitRow>& rows, const search::SpectralLibrary& library,

@@ -18,7 +18,7 @@
 #include "host/documents/BinaryArrays.h"
 #include "host/documents/Documents.h"
 #include "host/library/MgfWriter.h"
-#include "host/search/PrecursorToleranceText.h"
+#include "host/search/PrecursorToleranceArg.h"
 #include "host/search/SearchReport.h"
 #include "host/search/SearchRun.h"
 #include "host/view/RequestParams.h"
@@ -390,7 +390,7 @@ Reply RunHits(RunContext& context, const httplib::Request& request, const search
     }
     const std::vector<HitRow> rows = SearchRun(*context.session, library, search);
     const SearchSummary summary{search::ScoreName(params.library.score.kind), params.library.score.tolerance,
-                                ToleranceText(params.hits.precursor)};
+                                PrecursorToleranceText(params.hits.precursor)};
     return {FormatHits(rows, library, summary, "json"), kJsonType, {}};
 }
 

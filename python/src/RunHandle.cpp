@@ -87,6 +87,20 @@ SpectrumColumns ToColumns(host::SpectrumReport report) {
 
 } // namespace
 
+void ScanRead::LayOut() {
+    if (!scan)
+        return;
+    const std::size_t count = (std::size_t)std::max(scan->GetNumPeaks(), 0);
+    columns.mz.resize(count);
+    columns.intensity.resize(count);
+    const DataPeak* peaks = scan->GetPeaks();
+    for (std::size_t i = 0; i < count; ++i) {
+        columns.mz[i] = peaks[i].dMass;
+        columns.intensity[i] = peaks[i].dIntensity;
+    }
+    scan.reset();
+}
+
 nlohmann::ordered_json SpectrumDocumentOf(const SpectrumColumns& spectrum) {
     host::SpectrumReport report = spectrum.report;
     report.peaks.reserve(spectrum.mz.size());
@@ -141,16 +155,12 @@ std::vector<std::string> RunHandle::TakeRunWarnings() {
     return lines;
 }
 
-bool RunHandle::Closed() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return !m_session;
-}
-
 void RunHandle::Close() {
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_session) {
         ThreadScope scope(&m_session->Session().MainWindow());
         m_session.reset();
+        m_closed.store(true, std::memory_order_release);
     }
 }
 
@@ -247,7 +257,10 @@ std::vector<int> RunHandle::ScanNumbers() {
     return scans;
 }
 
-std::vector<ScanRead> RunHandle::ReadScans(const std::vector<long long>& scans) {
+std::vector<ScanRead> RunHandle::ReadScans(const std::vector<long long>& scans, std::size_t maxBytes) {
+    // A scan's peaks as read, and as the two columns they are laid out in.
+    constexpr std::size_t kBytesPerPeak = sizeof(DataPeak) + 2 * sizeof(double);
+    std::size_t bytes = 0;
     std::lock_guard<std::mutex> hold(m_lock);
     host::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
@@ -266,12 +279,15 @@ std::vector<ScanRead> RunHandle::ReadScans(const std::vector<long long>& scans) 
     for (long long scan : scans) {
         ScanRead& read = reads.emplace_back();
         try {
-            read.columns = SpectrumOfScanLocked(scan);
+            if (scan < std::numeric_limits<int>::min() || scan > std::numeric_limits<int>::max())
+                throw NoScanLocked(std::to_string(scan));
+            read.columns.report = session.SpectrumOfScan((int)scan, read.scan);
+            bytes += read.scan ? (std::size_t)std::max(read.scan->GetNumPeaks(), 0) * kBytesPerPeak : 0;
         } catch (...) {
             read.error = std::current_exception();
         }
         read.warnings = TakeRunWarnings();
-        if (read.error)
+        if (read.error || bytes >= maxBytes)
             break;
     }
     return reads;

@@ -5,6 +5,8 @@
 // different runs run side by side.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -55,10 +57,16 @@ nlohmann::ordered_json SpectrumDocumentOf(const SpectrumColumns& spectrum);
 
 // One scan of a bulk read: its spectrum as SpectrumOfScan gives it, or what that call threw, and the
 // damaged-scan warnings noticed while it was read (as NewRunWarnings words them).
+// The peaks stay in the scan as it was read until LayOut, so that the engine's share and the copying
+// of the peaks may be done on different threads.
 struct ScanRead {
-    SpectrumColumns columns;
+    SpectrumColumns columns; // its report without the peaks until LayOut
+    std::unique_ptr<CRawScan> scan;
     std::exception_ptr error;
     std::vector<std::string> warnings;
+
+    // Copies the scan's peaks into the columns and lets the scan go.
+    void LayOut();
 };
 
 class RunHandle {
@@ -77,7 +85,8 @@ public:
     // The damaged-scan warnings of the run noticed since the last call ("run 'a.mzML', scan 6 (id):
     // reason"), in the order they were noticed; empty once the run is closed.
     std::vector<std::string> NewRunWarnings();
-    bool Closed();
+    // Without waiting for a call in progress (Run.scans asks it while the next batch is read).
+    bool Closed() const { return m_closed.load(std::memory_order_acquire); }
     // Releases the file and the engine; further calls throw RunClosed. Closing twice does nothing.
     void Close();
 
@@ -100,8 +109,10 @@ public:
     // Every scan number of the run, ascending.
     std::vector<int> ScanNumbers();
     // The spectra of the scans, in order, as SpectrumOfScan gives them one by one, decoded ahead on
-    // worker threads (the run's reader threads). Ends after the first scan that fails.
-    std::vector<ScanRead> ReadScans(const std::vector<long long>& scans);
+    // worker threads (the run's reader threads). Ends after the first scan that fails, and after the
+    // scan that brings the peaks read to maxBytes (each read as the scan holds it and as two columns),
+    // so that a batch of large scans is held a part at a time.
+    std::vector<ScanRead> ReadScans(const std::vector<long long>& scans, std::size_t maxBytes = SIZE_MAX);
 
     // Writes the composite or total composite of label as the command line's export does: a one-scan
     // mzML run, or an MGF or MSP library entry, by the output's extension.
@@ -126,6 +137,7 @@ private:
     std::vector<std::string> m_warnings;
     std::size_t m_runWarningsTaken = 0; // of the run's warning list, which only grows
     std::unique_ptr<host::RunSession> m_session;
+    std::atomic<bool> m_closed{false};            // m_session is gone
     std::optional<nlohmann::ordered_json> m_info; // the walk over the scans is done once
 };
 

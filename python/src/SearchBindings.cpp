@@ -91,19 +91,12 @@ search::HitOptions HitOptionsOf(const py::object& precursorTolerance, int top, d
     return hits;
 }
 
-std::string ToleranceText(const search::PrecursorTolerance& tolerance) {
-    if (tolerance.any)
-        return "any";
-    char text[64];
-    std::snprintf(text, sizeof text, tolerance.ppm ? "%gppm" : "%g", tolerance.value);
-    return text;
-}
-
 // The hits as the command line's JSON hits, each with the library spectrum's peaks (as the score
 // compared them) as numpy arrays.
 py::list HitList(const LibraryHandle& handle, const std::vector<host::HitRow>& rows,
                  const search::HitOptions& hits) {
-    const host::SearchSummary summary{handle.score, handle.fragmentTolerance, ToleranceText(hits.precursor)};
+    const host::SearchSummary summary{handle.score, handle.fragmentTolerance,
+                                      host::PrecursorToleranceText(hits.precursor)};
     const nlohmann::json document =
         nlohmann::json::parse(host::FormatHits(rows, *handle.library, summary, "json"));
     py::list out;

@@ -3,7 +3,6 @@
 // while a run is read or a spectrum is rebuilt.
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -20,6 +19,7 @@
 #include "host/documents/Documents.h"
 #include "python/src/Conversions.h"
 #include "python/src/RunHandle.h"
+#include "python/src/ScanBatches.h"
 #include "python/src/SearchBindings.h"
 
 #ifndef MSNAV_VERSION
@@ -135,7 +135,9 @@ struct PySpectrum {
 py::array ColumnView(const std::vector<double>& column, py::handle owner) {
     py::array view(py::dtype::of<double>(), {(py::ssize_t)column.size()}, {(py::ssize_t)sizeof(double)},
                    column.empty() ? nullptr : column.data(), owner);
-    view.attr("setflags")("write"_a = false);
+    // Read-only by the array's own flag, as setflags(write=False) leaves it, without a method call
+    // through the interpreter for every column asked for.
+    py::detail::array_proxy(view.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
     return view;
 }
 
@@ -209,15 +211,16 @@ py::dict TreeItemDict(const TreeItem& item) {
     return dict;
 }
 
-// The spectra of many scans, read in batches with the interpreter released: each batch is decoded
-// ahead on worker threads (RunHandle::ReadScans). Keeps its run alive; a run closed meanwhile raises
-// at the next spectrum.
+// The spectra of many scans, read in batches with the interpreter released (ScanBatches: the next
+// two batches are worked on while this one is handed out), each decoded ahead on worker threads
+// (RunHandle::ReadScans). Keeps its run alive; a run closed meanwhile raises at the next spectrum.
 struct ScanIterator {
     static constexpr std::size_t kBatch = 512;
     RunHandle* handle = nullptr;
     std::vector<long long> scans;
-    std::size_t next = 0;       // the first scan not read yet
-    std::deque<ScanRead> ready; // read, not handed out yet
+    std::unique_ptr<ScanBatches> batches; // made at the first spectrum asked for
+    std::vector<ScanRead> ready;          // read, handed out from next on
+    std::size_t next = 0;
 };
 
 // ---- Errors -----------------------------------------------------------------------------------------
@@ -462,29 +465,23 @@ PYBIND11_MODULE(_core, m) {
         m, "ScanIterator", "The spectra of a run's scans one after another, as Run.scans gives them.");
     scanIterator.attr("__module__") = "msnav";
     scanIterator.def("__iter__", [](py::object self) { return self; }).def("__next__", [](ScanIterator& it) {
-        if (it.ready.empty()) {
-            if (it.next >= it.scans.size())
-                throw py::stop_iteration();
-            const std::size_t end = std::min(it.scans.size(), it.next + ScanIterator::kBatch);
-            const std::vector<long long> batch(it.scans.begin() + (std::ptrdiff_t)it.next,
-                                               it.scans.begin() + (std::ptrdiff_t)end);
-            std::vector<ScanRead> reads;
+        if (it.next >= it.ready.size()) {
+            if (!it.batches)
+                it.batches =
+                    std::make_unique<ScanBatches>(*it.handle, std::move(it.scans), ScanIterator::kBatch);
             {
                 py::gil_scoped_release release;
-                reads = it.handle->ReadScans(batch);
+                it.ready = it.batches->Next(std::move(it.ready));
             }
-            it.next = end;
-            for (ScanRead& read : reads)
-                it.ready.push_back(std::move(read));
-        } else if (it.handle->Closed()) {
+            it.next = 0;
+            if (it.ready.empty())
+                throw py::stop_iteration();
+        }
+        // The next batch may have been read before the run was closed.
+        if (it.handle->Closed())
             throw RunClosed(it.handle->Path());
-        }
-        ScanRead read = std::move(it.ready.front());
-        it.ready.pop_front();
-        if (read.error) {
-            it.ready.clear();
-            it.next = it.scans.size(); // the iteration ends with the error
-        }
+        // A read that failed is the last of its batch, and the batches end with it.
+        ScanRead& read = it.ready[it.next++];
         for (const std::string& line : read.warnings)
             Warn(RunWarningType(), line);
         if (read.error)

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 
 #include "HostRuns.h"
 #include "MsnavProcess.h"
 #include "tests/fixtures/TreeItemRuns.h"
+#include "tests/support/Files.h"
 
 using namespace hosttest;
 using Json = nlohmann::json;
@@ -239,4 +243,83 @@ TEST(HostTreeItems, SiblingsAscendByTheMassTheirLabelsShow) {
     EXPECT_EQ(filters.substr(0, filters.find('\n')), "Composite spectrum MS3 336.05,210.05");
     EXPECT_LT(filters.find("Composite spectrum MS3 336.05,210.30"),
               filters.find("Composite spectrum MS3 336.05,210.55"));
+}
+
+// Every average item of the tree is a record of the library export, each of its own group's scans:
+// the groups of two consecutive scans, whose shared label is no processing filter text, too.
+TEST(HostTreeItems, EveryAverageItemIsExportedWithItsOwnScans) {
+    REQUIRE_MSNAV();
+    for (const RunCase& run : Runs()) {
+        SCOPED_TRACE(run.name);
+        const Json tree =
+            Json::parse(Succeeds(With({"tree", run.path, "--items", "--format", "json"}, run.options)).out);
+        std::multiset<std::string> expected;
+        std::function<void(const Json&)> collect = [&](const Json& items) {
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (items[i]["kind"] == "average") {
+                    std::string scans;
+                    for (std::size_t j = i + 1; j < items.size(); ++j)
+                        if (items[j]["kind"] == "scan")
+                            scans += (scans.empty() ? "" : ",") + std::to_string((int)items[j]["scan"]);
+                    expected.insert(items[i]["label"].get<std::string>() + " " + scans);
+                }
+                collect(items[i]["children"]);
+            }
+        };
+        collect(tree["items"]);
+        ASSERT_FALSE(expected.empty());
+        const std::string library = OutputDir("average records " + run.name) + "/averages.mgf";
+        Succeeds(With({"export", run.path, "--all", "--kind", "average", "-o", library}, run.options));
+        // Each record as "label scans", the scans listed one by one.
+        std::multiset<std::string> written;
+        std::string title;
+        std::istringstream lines(msnavtest::ReadWholeFile(library));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("TITLE=", 0) == 0)
+                title = line.substr(6, line.rfind(" (run ") - 6);
+            if (line.rfind("SCANS=", 0) == 0) {
+                std::string scans;
+                std::istringstream ranges(line.substr(6));
+                for (std::string range; std::getline(ranges, range, ',');) {
+                    const std::size_t dash = range.find('-');
+                    const int first = std::stoi(range.substr(0, dash));
+                    const int last = dash == std::string::npos ? first : std::stoi(range.substr(dash + 1));
+                    for (int scan = first; scan <= last; ++scan)
+                        scans += (scans.empty() ? "" : ",") + std::to_string(scan);
+                }
+                written.insert(title + " " + scans);
+            }
+        }
+        EXPECT_EQ(written, expected);
+    }
+}
+
+// Searched against its own averages, every average item of the shared-labels run is a query of its
+// own group and finds its own record first, also among the queries of every kind.
+TEST(HostTreeItems, EveryAverageItemSearchesAsItsOwnGroup) {
+    REQUIRE_MSNAV();
+    const std::vector<std::string> options = {"--tolerance", "0.3"};
+    const std::string library = OutputDir("average search") + "/averages.mgf";
+    Succeeds(With({"export", SharedRun(), "--all", "--kind", "average", "-o", library}, options));
+    const std::string run = std::filesystem::path(SharedRun()).filename().string();
+    for (const std::string kind : {"average", "all"}) {
+        SCOPED_TRACE("--kind " + kind);
+        const Json found = Json::parse(Succeeds(With({"search", SharedRun(), "--library", library, "--kind",
+                                                      kind, "--top", "1", "--format", "json"},
+                                                     options))
+                                           .out);
+        std::multiset<std::string> queries;
+        for (const Json& hit : found["hits"]) {
+            if (hit["kind"] != "average")
+                continue;
+            const std::string query = hit["query"];
+            queries.insert(query);
+            EXPECT_EQ(hit["name"], query + " (run " + run + ")");
+            EXPECT_GT(hit["score"].get<double>(), 0.999) << query;
+        }
+        const std::multiset<std::string> expected = {
+            "Average spectrum MS2 (x-x)", "Average spectrum MS2 (x-x)", "Average spectrum MS3 (x-x)",
+            "Average spectrum MS2 445.12 (10-14)"};
+        EXPECT_EQ(queries, expected);
+    }
 }

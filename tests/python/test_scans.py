@@ -85,3 +85,65 @@ def test_numbers_must_be_integers(msnav, sample):
         for bad in (["3"], [2.0], [True], 7):
             with pytest.raises(TypeError):
                 run.scans(bad)
+
+
+@pytest.fixture(scope="module")
+def many_batches(tmp_path_factory, large_run_writer):
+    """A run of several batches of the bulk read, which reads two batches ahead of the one it hands out."""
+    import subprocess
+
+    path = tmp_path_factory.mktemp("batches") / "large.mzML"
+    subprocess.run([str(large_run_writer), str(path), "3000"], check=True)
+    return path
+
+
+@pytest.mark.parametrize("threads", [None, 1])
+def test_batches_read_ahead_give_every_scan_as_it_reads_alone(msnav, many_batches, threads):
+    with msnav.Run(many_batches) as alone, msnav.Run(many_batches, threads=threads) as bulk:
+        numbers = list(range(1, 3001)) + list(range(3000, 0, -7))
+        spectra = list(bulk.scans(numbers))
+        assert [s.first_scan for s in spectra] == numbers
+        assert all(same_spectrum(s, alone.spectrum(scan=n)) for s, n in zip(spectra, numbers))
+
+
+def test_a_late_scan_the_run_lacks_ends_the_batches_there(msnav, many_batches):
+    numbers = list(range(1, 2001)) + [999999] + list(range(1, 1500))
+    with msnav.Run(many_batches) as run:
+        it = run.scans(numbers)
+        assert [next(it).first_scan for _ in range(2000)] == numbers[:2000]
+        with pytest.raises(msnav.Error, match="has no scan 999999"):
+            next(it)
+        with pytest.raises(StopIteration):
+            next(it)
+
+
+def test_a_damaged_late_scan_warns_when_its_spectrum_comes(msnav, many_batches, tmp_path):
+    doc = many_batches.read_bytes()
+    at = doc.index(b"<binary>", doc.index(b'scan=2500"')) + len(b"<binary>")
+    damaged = tmp_path / "damaged.mzML"
+    damaged.write_bytes(doc[:at] + b"-" + doc[at + 1 :])
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        with msnav.Run(damaged) as run:
+            it = run.scans()
+            for _ in range(2499):
+                next(it)
+            assert caught == []  # read two batches ahead, not handed out yet
+            assert next(it).first_scan == 2500
+            assert len(caught) == 1 and "scan 2500" in str(caught[0].message)
+            assert len(list(it)) == 500 and len(caught) == 1
+
+
+def test_closing_or_dropping_with_batches_in_flight(msnav, many_batches):
+    run = msnav.Run(many_batches)
+    it = run.scans()
+    next(it)
+    run.close()  # waits for the batches being read
+    with pytest.raises(ValueError, match="is closed"):
+        next(it)
+    with msnav.Run(many_batches) as run:
+        for _ in range(3):
+            it = run.scans()
+            next(it)
+            del it  # its batches are waited for, and the run reads on
+        assert run.spectrum(scan=2999).first_scan == 2999

@@ -322,6 +322,36 @@ TEST(ReadAhead, TheWindowHandsOverNamedScansAndPassesOverSkippedOnes) {
     } // ended with a whole list named and never taken
 }
 
+// A reader slower than its workers finds the window full and the workers asleep: they are woken as
+// room is made (a quarter of the window at a time) or when the reader reaches a scan nobody claimed,
+// and every scan still comes, the same as read alone.
+TEST(ReadAhead, AReaderSlowerThanItsWorkersGetsEveryScan) {
+    TempFile file("read-ahead-slow-reader.mzML");
+    ASSERT_TRUE(file.Write(DamagedRun()));
+    CString error;
+    std::shared_ptr<rawfile::RunData> run = rawfile::OpenRun(CString(file.path.c_str()), Threads(1), error);
+    ASSERT_NE(run, nullptr) << error.ToUtf8();
+    struct Case {
+        std::size_t workers, window;
+    };
+    for (const Case c : {Case{3, 16}, Case{1, 4}, Case{2, 1}}) {
+        std::shared_ptr<rawfile::ScanReadAhead> ahead =
+            rawfile::ScanReadAhead::Start(run, c.workers, c.window, std::size_t(1) << 30);
+        for (int round = 0; round < 2; ++round) {
+            ahead->Name(Range(1, kScans));
+            for (int scan = 1; scan <= kScans; ++scan) {
+                if (scan % 3 == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(300));
+                rawfile::DecodedScan got;
+                ASSERT_TRUE(ahead->Take(scan, got)) << scan;
+                const rawfile::DecodedScan direct = rawfile::DecodeScan(*run, *run->Find(scan));
+                ASSERT_EQ(got.count, direct.count) << scan;
+            }
+            EXPECT_EQ(ahead->Position(), (std::size_t)kScans);
+        }
+    }
+}
+
 // A child made by fork has none of its parent's workers. Naming a list there, reading with it and
 // closing the run must not wait for them (nor touch their lock): the child's lists get workers of
 // its own, and its reads are those of one thread. The parent's read-ahead goes on as before.

@@ -55,7 +55,7 @@ bool ScanReadAhead::OfThisProcess() const {
 ScanReadAhead::ScanReadAhead(std::shared_ptr<const RunData> run, std::size_t workers, std::size_t window,
                              std::size_t windowBytes)
     : m_run(std::move(run)), m_window(std::max<std::size_t>(window, 1)), m_windowBytes(windowBytes),
-      m_slots(m_window), m_forks(ForksSoFar()) {
+      m_wakeRoom(std::max<std::size_t>(m_window / 4, 1)), m_slots(m_window), m_forks(ForksSoFar()) {
     workers = std::max<std::size_t>(workers, 1);
     try {
         for (std::size_t i = 0; i < workers; ++i)
@@ -172,6 +172,9 @@ bool ScanReadAhead::Take(int scan, DecodedScan& out) {
     bool decoded = false;
     for (;;) {
         while (!m_slots[m_next % m_window].done) {
+            // Its position not even claimed: the workers slept while the window was nearly full.
+            if (m_claimed == m_next && m_idleWorkers > 0)
+                m_room.notify_one();
             m_readerWaits = true;
             m_ready.wait(lock);
             m_readerWaits = false;
@@ -183,10 +186,11 @@ bool ScanReadAhead::Take(int scan, DecodedScan& out) {
                 out = std::move(slot.scan);
         }
         Drop();
-        // Room for one more claim as soon as a position is gone (bytes freed may make room for more,
-        // but the next drop wakes another); none when the whole list is claimed, for idle workers
-        // woken for nothing would cost the reader a system call a scan.
-        if (m_idleWorkers > 0 && m_claimed < m_scans.size())
+        // A sleeping worker is woken once a quarter of the window is free to claim, so that it
+        // claims a run of positions for its wake-up: a reader slower than the workers (a Python
+        // loop) would otherwise pay a system call a scan to wake a worker for a single claim. None
+        // when the whole list is claimed, for idle workers woken for nothing cost as much.
+        if (m_idleWorkers > 0 && m_claimed < m_scans.size() && m_next + m_window >= m_claimed + m_wakeRoom)
             m_room.notify_one();
         if (m_next > found)
             break;

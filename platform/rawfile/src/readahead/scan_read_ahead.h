@@ -68,6 +68,7 @@ private:
 
     const std::shared_ptr<const RunData> m_run;
     const std::size_t m_window, m_windowBytes;
+    const std::size_t m_wakeRoom; // free positions of the window that are worth a worker's wake-up
     std::vector<int> m_scans;
     std::vector<Slot> m_slots;
     mutable std::mutex m_mutex;

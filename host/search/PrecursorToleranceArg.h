@@ -1,4 +1,4 @@
-// The precursor tolerance as the user types it and as the hit documents name it.
+// The precursor tolerance as the user types it (host/search/SearchReport.h writes it back).
 #pragma once
 
 #include <string>
@@ -9,6 +9,5 @@ namespace msnav::host {
 
 // "0.02" (m/z), "10ppm" or "any". Throws UsageError naming --precursor-tolerance.
 search::PrecursorTolerance ParsePrecursorTolerance(const std::string& text);
-std::string ToleranceText(const search::PrecursorTolerance& tolerance);
 
 } // namespace msnav::host

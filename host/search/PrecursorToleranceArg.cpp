@@ -1,7 +1,6 @@
-#include "host/search/PrecursorToleranceText.h"
+#include "host/search/PrecursorToleranceArg.h"
 
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 #include "host/HostError.h"
@@ -26,14 +25,6 @@ search::PrecursorTolerance ParsePrecursorTolerance(const std::string& text) {
                          " is not a tolerance (m/z like 0.02, ppm like 10ppm, or any)");
     tolerance.value = *value;
     return tolerance;
-}
-
-std::string ToleranceText(const search::PrecursorTolerance& tolerance) {
-    if (tolerance.any)
-        return "any";
-    char text[64];
-    std::snprintf(text, sizeof text, tolerance.ppm ? "%gppm" : "%g", tolerance.value);
-    return text;
 }
 
 } // namespace msnav::host
