@@ -19,6 +19,18 @@ arrays.
     ...         print(hit["query"], hit["name"], hit["score"])
 """
 
+import sys as _sys
+
+try:
+    # The spectra's peaks are numpy arrays and the extension sets numpy up when it loads; without numpy
+    # it would fail with a bare "initialization failed".
+    import numpy as _numpy  # noqa: F401
+except ImportError as _error:
+    raise ImportError(
+        f"msnav needs numpy, which this Python ({_sys.executable}) cannot import: {_error} "
+        "(install python3-numpy, or use the Python msnav was built for)"
+    ) from _error
+
 from msnav._core import Error, Library, Run, RunWarning, Spectrum, TreeItem, __version__
 
 __all__ = ["Error", "Library", "Run", "RunWarning", "Spectrum", "TreeItem", "__version__"]

@@ -197,3 +197,18 @@ print(len(s.mz), s.kind)
     )
     assert done.returncode == 0, done.stderr
     assert done.stdout.split() == ["ValueError", "Error", "TypeError", "Error", "449", "composite"]
+
+
+def test_a_python_without_numpy_is_told_what_is_missing(tmp_path):
+    # A numpy that cannot be imported stands first on the path, as in a Python that has none.
+    (tmp_path / "numpy").mkdir()
+    (tmp_path / "numpy" / "__init__.py").write_text("raise ImportError(\"No module named 'numpy'\")\n")
+    path = os.pathsep.join([str(tmp_path), os.environ.get("PYTHONPATH", "")])
+    done = subprocess.run(
+        [sys.executable, "-c", "import msnav"],
+        env={**os.environ, "PYTHONPATH": path},
+        capture_output=True,
+        text=True,
+    )
+    assert done.returncode != 0
+    assert "msnav needs numpy" in done.stderr and "No module named 'numpy'" in done.stderr, done.stderr
