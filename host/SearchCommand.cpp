@@ -14,6 +14,7 @@
 #include "host/RunFile.h"
 #include "host/RunWarnings.h"
 #include "host/documents/RunSession.h"
+#include "host/search/PrecursorToleranceArg.h"
 #include "host/search/SearchLibraries.h"
 #include "host/search/SearchQueries.h"
 #include "host/search/SearchReport.h"
@@ -53,26 +54,6 @@ struct SearchArgs {
     std::string format;
     std::string output;
 };
-
-// "0.02" (m/z), "10ppm" or "any".
-search::PrecursorTolerance ParsePrecursorTolerance(const std::string& text) {
-    search::PrecursorTolerance tolerance;
-    if (text == "any") {
-        tolerance.any = true;
-        return tolerance;
-    }
-    std::string number = text;
-    if (number.size() > 3 && number.compare(number.size() - 3, 3, "ppm") == 0) {
-        tolerance.ppm = true;
-        number.erase(number.size() - 3);
-    }
-    const std::optional<double> value = search::fields::Number(number);
-    if (!value || !std::isfinite(*value) || *value < 0.0 || *value > (tolerance.ppm ? 1e6 : 1e4))
-        throw UsageError("--precursor-tolerance " + Quoted(text) +
-                         " is not a tolerance (m/z like 0.02, ppm like 10ppm, or any)");
-    tolerance.value = *value;
-    return tolerance;
-}
 
 void Warn(const std::string& text) {
     ClearProgressLine();

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "afx/printdlg.h"
@@ -12,9 +14,13 @@
 #include "host/CompositeExport.h"
 #include "host/LibraryExport.h"
 #include "host/PrintToPdf.h"
+#include "host/Rebuild.h"
 #include "host/documents/BinaryArrays.h"
 #include "host/documents/Documents.h"
 #include "host/library/MgfWriter.h"
+#include "host/search/PrecursorToleranceArg.h"
+#include "host/search/SearchReport.h"
+#include "host/search/SearchRun.h"
 #include "host/view/RequestParams.h"
 #include "host/view/RunAnalysis.h"
 
@@ -46,6 +52,15 @@ std::string ReadAndRemove(const std::string& path) {
 std::string DownloadName(const std::string& runName, const std::string& suffix) {
     std::string stem = std::filesystem::path(runName).stem().string();
     return (stem.empty() ? "run" : stem) + suffix;
+}
+
+// What a download holds, for its name: "-composite", "-total-composite", "-average", "-scan".
+std::string KindSuffix(MSnSpectrumType kind) {
+    if (kind == MSnSpectrumSingle)
+        return "-scan";
+    std::string name = KindName(kind);
+    std::replace(name.begin(), name.end(), ' ', '-');
+    return "-" + name;
 }
 
 bool HasLabel(const CTreeCtrl& tree, const std::string& label) {
@@ -299,6 +314,86 @@ Reply RunScanHeader(RunContext& context, const httplib::Request& request) {
     }
 }
 
+HitsParams ReadHitsParams(const httplib::Request& request) {
+    HitsParams params;
+    const std::string scoreName = TextParam(request, "score");
+    if (!scoreName.empty()) {
+        const std::optional<search::ScoreKind> score = search::ParseScoreName(scoreName);
+        if (!score)
+            throw ApiError(400, "parameter 'score' must be entropy, unweighted-entropy, cosine or "
+                                "modified-cosine, not " +
+                                    Quoted(scoreName));
+        params.library.score.kind = *score;
+    }
+    search::ScoreOptions& score = params.library.score;
+    score.tolerance = NumberParam(request, "fragment-tolerance", score.tolerance, 1e-6, 10.0);
+    score.mzPower = NumberParam(request, "mz-power", score.mzPower, 0.0, 10.0);
+    score.intensityPower = NumberParam(request, "intensity-power", score.intensityPower, 0.0, 10.0);
+    search::PreprocessOptions& preprocess = params.library.preprocess;
+    preprocess.precursorWindow =
+        NumberParam(request, "precursor-window", preprocess.precursorWindow, 0.0, 1000.0);
+    preprocess.topPeaks = (int)CountParam(request, "top-peaks", (std::size_t)preprocess.topPeaks, 1000000);
+    preprocess.minRelativeIntensity =
+        NumberParam(request, "min-intensity", preprocess.minRelativeIntensity, 0.0, 1.0);
+    if (const std::string tolerance = TextParam(request, "precursor-tolerance"); !tolerance.empty()) {
+        try {
+            params.hits.precursor = ParsePrecursorTolerance(tolerance);
+        } catch (const UsageError&) {
+            throw ApiError(400,
+                           "parameter 'precursor-tolerance' must be m/z (0.02), ppm (10ppm) or any, not " +
+                               Quoted(tolerance));
+        }
+    }
+    params.hits.top = (int)CountParam(request, "top", (std::size_t)params.hits.top, 100000);
+    params.hits.minScore = NumberParam(request, "min-score", params.hits.minScore, 0.0, 1.0);
+    params.hits.minMatches =
+        (int)CountParam(request, "min-matches", (std::size_t)params.hits.minMatches, 100000);
+    if (params.hits.top < 1 || params.hits.minMatches < 1)
+        throw ApiError(400, std::string("parameter '") + (params.hits.top < 1 ? "top" : "min-matches") +
+                                "' must be a whole number from 1 to 100000");
+    return params;
+}
+
+Reply RunHits(RunContext& context, const httplib::Request& request, const search::SpectralLibrary& library,
+              const HitsParams& params) {
+    DiscoveryOptions options = AnalysisParams(request);
+    ShowAnalysis(context, options);
+    RunSearchRequest search;
+    search.hits = params.hits;
+    search.threads = 1; // one query: the run's thread is enough
+    std::string label = TextParam(request, "item");
+    // As for the spectrum: the path decides while the label there is the one named (a bookmark of a
+    // tree since changed names it by label alone).
+    try {
+        if (const std::string atPath = RequestedLabel(context, request, options);
+            label.empty() || CollapseBlanks(label) == atPath)
+            label = atPath;
+    } catch (const ApiError&) {
+        if (label.empty())
+            throw;
+    }
+    int scanOfItem = 0;
+    if (!label.empty() && ItemKind(label, ViewOf(options)) == "scan" &&
+        std::sscanf(label.c_str(), "%d at ", &scanOfItem) == 1) {
+        // A scan item ("7 at 13.19 mins") is its scan's spectrum.
+        CheckLabel(context, label);
+        search.scan = scanOfItem;
+    } else if (!label.empty()) {
+        CheckLabel(context, label);
+        search.item = label;
+    } else if (request.has_param("scan")) {
+        const std::size_t scan = CountParam(request, "scan", 0, 0x7fffffff);
+        CheckScan(context, scan);
+        search.scan = (int)scan;
+    } else {
+        throw ApiError(400, "name the spectrum with path=, item= or scan=");
+    }
+    const std::vector<HitRow> rows = SearchRun(*context.session, library, search);
+    const SearchSummary summary{search::ScoreName(params.library.score.kind), params.library.score.tolerance,
+                                PrecursorToleranceText(params.hits.precursor)};
+    return {FormatHits(rows, library, summary, "json"), kJsonType, {}};
+}
+
 Reply RunExport(RunContext& context, const httplib::Request& request, const std::string& format,
                 const std::string& temp, const std::string& runName) {
     DiscoveryOptions options = AnalysisParams(request);
@@ -318,14 +413,15 @@ Reply RunExport(RunContext& context, const httplib::Request& request, const std:
     }
     if (format == "mgf")
         return {library::MgfDocument({LibraryRecord(session.Session(), session.Run(), spectrum, label)}),
-                "chemical/x-mgf", DownloadName(runName, "-composite.mgf")};
+                "chemical/x-mgf", DownloadName(runName, KindSuffix(spectrum.kind) + ".mgf")};
     if (std::string why = WriteCompositeMzml(session.Session(), session.Run(), spectrum, temp);
         !why.empty()) {
         std::error_code ec;
         std::filesystem::remove(temp, ec);
         throw ApiError(500, why);
     }
-    return {ReadAndRemove(temp), "application/octet-stream", DownloadName(runName, "-composite.mzML")};
+    return {ReadAndRemove(temp), "application/octet-stream",
+            DownloadName(runName, KindSuffix(spectrum.kind) + ".mzML")};
 }
 
 Reply RunPrint(RunContext& context, const httplib::Request& request, const std::string& temp,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/view/ViewRun.h"
+#include "search/SpectralLibrary.h"
 
 namespace msnav::host::view {
 
@@ -43,6 +44,19 @@ Reply RunChromatogram(RunContext& context, const httplib::Request& request);
 Reply RunItemScans(RunContext& context, const httplib::Request& request);
 // The header of scan= (any MS order), with its neighbours' numbers.
 Reply RunScanHeader(RunContext& context, const httplib::Request& request);
+// How the hits of a spectrum are asked for: the score and its preprocessing (which the libraries are
+// prepared for) and what counts as a hit, each parameter named and checked as msnav search's option of
+// the same name (score=, fragment-tolerance=, mz-power=, intensity-power=, precursor-window=,
+// top-peaks=, min-intensity=; precursor-tolerance=, top=, min-score=, min-matches=), with its default.
+struct HitsParams {
+    search::LibraryOptions library;
+    search::HitOptions hits;
+};
+HitsParams ReadHitsParams(const httplib::Request& request);
+// The library hits of the spectrum path=, item= or scan= names, as msnav search --format json writes
+// them.
+Reply RunHits(RunContext& context, const httplib::Request& request, const search::SpectralLibrary& library,
+              const HitsParams& params);
 // The composite that path=, item= or filter= names as a one-scan mzML run (format "mzML") or an MGF
 // entry ("mgf"); the mzML is written through the file at temp.
 Reply RunExport(RunContext& context, const httplib::Request& request, const std::string& format,

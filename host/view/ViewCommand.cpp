@@ -23,6 +23,7 @@ struct ViewArgs {
     int port = 0;
     bool open = false;
     std::vector<std::string> allowHosts;
+    std::vector<std::string> libraries;
 };
 
 // Starts the desktop's browser on the address without a shell between; a browser that cannot be
@@ -66,7 +67,7 @@ void RunView(const ViewArgs& args) {
     if (!args.allowHosts.empty() && loopback)
         throw UsageError("--allow-host " + args.allowHosts.front() + ": other machines cannot reach " +
                          args.address + "; name the address they reach with --address");
-    view::ViewServer server(runs, args.allowHosts);
+    view::ViewServer server(runs, args.allowHosts, args.libraries);
     int port = server.Bind(args.address, args.port);
     std::string host = args.address.find(':') != std::string::npos ? "[" + args.address + "]" : args.address;
     std::string url = "http://" + host + ":" + std::to_string(port) + "/";
@@ -128,6 +129,13 @@ void AddViewCommand(CLI::App& app) {
                            : std::string();
             },
             "", "host name"));
+    command
+        ->add_option("-l,--library", args->libraries,
+                     "A spectral library (MGF or MSP) whose hits the page shows for the selected spectrum "
+                     "(repeat for several)")
+        ->type_name("LIB")
+        ->allow_extra_args(false)
+        ->check(NonEmptyPath("the library's path"));
     command->add_flag("--open", args->open, "Start the desktop's web browser on the address");
     command->callback([args] { RunView(*args); });
 }

@@ -13,6 +13,7 @@
 #include "host/view/ContentDisposition.h"
 #include "host/view/HostHeader.h"
 #include "host/view/PageFiles.h"
+#include "host/view/RequestParams.h"
 #include "host/view/RunNames.h"
 #include "host/view/RunRequests.h"
 #include "host/view/TreeIcons.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr const char* kRunsPrefix = "/api/runs/";
 constexpr const char* kIconsPrefix = "/api/icons/";
+constexpr const char* kLibrariesPath = "/api/libraries";
 
 void SendJson(httplib::Response& response, int status, const nlohmann::json& json) {
     response.status = status;
@@ -100,8 +102,10 @@ std::vector<std::string> RunIdentifiers(const std::vector<std::string>& runPaths
     return ids;
 }
 
-ViewServer::ViewServer(const std::vector<std::string>& runPaths, std::vector<std::string> allowedHosts)
-    : m_allowedHosts(std::move(allowedHosts)), m_hostCheck(0, m_allowedHosts) {
+ViewServer::ViewServer(const std::vector<std::string>& runPaths, std::vector<std::string> allowedHosts,
+                       std::vector<std::string> libraryPaths)
+    : m_libraries(std::move(libraryPaths)), m_allowedHosts(std::move(allowedHosts)),
+      m_hostCheck(0, m_allowedHosts) {
     // The files the engine writes (exports, printed pages) before they are sent: removed when the server
     // goes.
     m_tempFolder = MakePrivateTemporaryFolder("msnav-view-");
@@ -113,6 +117,7 @@ ViewServer::ViewServer(const std::vector<std::string>& runPaths, std::vector<std
         m_runs.push_back(std::make_unique<ViewRun>(ids[i], runPaths[i], labels[i]));
     for (auto& run : m_runs)
         run->Start();
+    m_libraries.Start();
 
     // Every answer is JSON or one of the page's own files; nothing the page does needs more.
     m_server.set_default_headers(
@@ -198,6 +203,11 @@ void ViewServer::Route(const httplib::Request& request, httplib::Response& respo
             SendJson(response, 200, {{"runs", std::move(runs)}});
             return;
         }
+        if (path == kLibrariesPath || path.rfind(std::string(kLibrariesPath) + "/", 0) == 0) {
+            const std::size_t length = std::string(kLibrariesPath).size();
+            RouteLibraries(path.size() > length ? path.substr(length + 1) : std::string(), request, response);
+            return;
+        }
         if (path.rfind(kIconsPrefix, 0) == 0) {
             std::string name = path.substr(std::string(kIconsPrefix).size());
             std::size_t image = 0;
@@ -238,6 +248,23 @@ void ViewServer::Route(const httplib::Request& request, httplib::Response& respo
     }
 }
 
+void ViewServer::RouteLibraries(const std::string& what, const httplib::Request& request,
+                                httplib::Response& response) {
+    if (what.empty())
+        return SendJson(response, 200, m_libraries.Status());
+    if (what == "record") {
+        if (!m_libraries.Any())
+            throw ApiError(404, "msnav view was started without a library: give one with --library LIB");
+        if (!request.has_param("library") || !request.has_param("record"))
+            throw ApiError(400,
+                           "name the record with library=I (0 for the first library given) and record=N");
+        const std::size_t file = CountParam(request, "library", 0, 100000);
+        const std::size_t number = CountParam(request, "record", 0, std::size_t(1) << 40);
+        return SendJson(response, 200, m_libraries.Record(file, number));
+    }
+    throw ApiError(404, "the libraries have no " + Quoted(what) + " (/api/libraries, /api/libraries/record)");
+}
+
 void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::Request& request,
                           httplib::Response& response) {
     if (what.empty()) {
@@ -265,6 +292,14 @@ void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::
         return SendReply(response, run.Call([&](RunContext& c) { return RunItemScans(c, request); }));
     if (what == "scan")
         return SendReply(response, run.Call([&](RunContext& c) { return RunScanHeader(c, request); }));
+    if (what == "hits") {
+        // The parameters are checked and the libraries taken before the run's thread is asked: a
+        // library still loading holds up none of the run's other requests.
+        const HitsParams params = ReadHitsParams(request);
+        const std::shared_ptr<const search::SpectralLibrary> library = m_libraries.Prepared(params.library);
+        return SendReply(response,
+                         run.Call([&](RunContext& c) { return RunHits(c, request, *library, params); }));
+    }
     if (what == "export.mzML" || what == "export.mgf") {
         const std::string format = what.substr(7);
         const std::string temp = TemporaryPath(".mzML");
@@ -278,7 +313,7 @@ void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::
                          run.Call([&](RunContext& c) { return RunPrint(c, request, temp, run.Name()); }));
     }
     throw ApiError(404, "run " + Quoted(run.Id()) + " has no " + Quoted(what) +
-                            " (tree, filters, spectrum, chromatogram, item-scans, scan, warnings, "
+                            " (tree, filters, spectrum, chromatogram, item-scans, scan, hits, warnings, "
                             "export.mzML, export.mgf, tree.pdf)");
 }
 

@@ -8,6 +8,7 @@
 
 #include "host/view/ConnectionGate.h"
 #include "host/view/HostHeader.h"
+#include "host/view/ViewLibraries.h"
 #include "host/view/ViewRun.h"
 
 namespace msnav::host::view {
@@ -16,8 +17,11 @@ class ViewServer {
 public:
     // Starts opening every run in the background; run names become their identifiers in the URLs
     // (made unique and safe). Requests that name the machine by one of allowedHosts are answered too
-    // (host/view/HostHeader.h). Throws HostError when a folder for temporary files cannot be made.
-    explicit ViewServer(const std::vector<std::string>& runPaths, std::vector<std::string> allowedHosts = {});
+    // (host/view/HostHeader.h). The libraries (MGF, MSP) begin loading in the background too; the hits
+    // of a spectrum are searched in them. Throws HostError when a folder for temporary files cannot be
+    // made.
+    explicit ViewServer(const std::vector<std::string>& runPaths, std::vector<std::string> allowedHosts = {},
+                        std::vector<std::string> libraryPaths = {});
     ~ViewServer();
     ViewServer(const ViewServer&) = delete;
     ViewServer& operator=(const ViewServer&) = delete;
@@ -34,12 +38,15 @@ public:
 
 private:
     void Route(const httplib::Request& request, httplib::Response& response);
+    void RouteLibraries(const std::string& what, const httplib::Request& request,
+                        httplib::Response& response);
     void RouteRun(ViewRun& run, const std::string& what, const httplib::Request& request,
                   httplib::Response& response);
     ViewRun& FindRun(const std::string& id);
     std::string TemporaryPath(const std::string& suffix);
 
     std::vector<std::unique_ptr<ViewRun>> m_runs;
+    ViewLibraries m_libraries;
     std::vector<std::string> m_icons; // PNG images by image index
     std::string m_tempFolder;
     std::atomic<unsigned> m_tempCounter{0};

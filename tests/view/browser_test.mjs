@@ -120,7 +120,7 @@ try {
   assert.equal(await plot.getAttribute("data-kind"), "centroid");
   assert.equal(Number(await plot.getAttribute("data-points")), 449);
   assert.ok(Number(await plot.getAttribute("data-columns")) > 100, "sticks drawn");
-  assert.match(await page.locator("#spectrum-info").textContent(), /composite · 3 scans \(11–33\)/);
+  assert.match(await page.locator("#spectrum-info").textContent(), /composite · 6 scans: 10, 11, 20, 21, 32, 33/);
   const labelRows = page.locator("#labels tbody tr");
   assert.equal(await labelRows.count(), 2);
   assert.equal(await page.locator("#labels tr.precursor").count(), 2, "both labels are precursor labels");
@@ -236,8 +236,8 @@ try {
   const scanLabel = await scanRow.locator(".label").textContent();
   await waitForSpectrum(scanLabel);
   assert.match(await page.locator("#spectrum-info").textContent(), /single · scan \d+/);
-  assert.equal(await page.locator("#export").getAttribute("aria-disabled"), "true", "a single scan is not exported");
-  assert.equal(await page.locator("#export-mgf").getAttribute("aria-disabled"), "true");
+  assert.equal(await page.locator("#export").getAttribute("aria-disabled"), null, "a scan item downloads too");
+  assert.match(await page.locator("#export-mgf").getAttribute("title"), /Download the scan as an MGF/);
   await page.keyboard.press("ArrowDown");
   await page.keyboard.press("Enter");
   await page.waitForFunction((l) => document.getElementById("plot").dataset.item !== l, scanLabel);

@@ -45,6 +45,7 @@ export interface SpectrumDocument {
   filter: string;
   data_type: "centroid" | "profile";
   scans: number;
+  member_scans: number[];
   first_scan: number;
   last_scan: number;
   first_time: number;
@@ -307,4 +308,76 @@ export interface RunInfo {
 
 export async function fetchRunInfo(run: string): Promise<RunInfo> {
   return (await getJson<{ info: RunInfo }>(`/api/runs/${encodeURIComponent(run)}`)).info;
+}
+
+// The libraries msnav view was started with, and how far they are read.
+export interface LibrariesStatus {
+  libraries: string[]; // as given with --library, in order
+  state: "none" | "loading" | "ready" | "failed";
+  spectra: number;
+  unreadable: number;
+  messages: string[]; // bad records, unreadable files
+}
+
+export function fetchLibraries(): Promise<LibrariesStatus> {
+  return getJson<LibrariesStatus>("/api/libraries");
+}
+
+// One hit, as msnav search --format json writes it.
+export interface Hit {
+  rank: number;
+  library: string;
+  record: number;
+  line: number;
+  name: string;
+  score: number;
+  matches: number;
+  precursor_ppm: number | null;
+  adduct: string | null;
+  charge: number | null;
+  library_ms_level: number;
+  library_precursors: number[];
+  inchikey: string | null;
+  smiles: string | null;
+  formula: string | null;
+  instrument: string | null;
+  collision_energy: string | null;
+  ion_mode: string | null;
+}
+
+export interface HitsDocument {
+  score: string;
+  fragment_tolerance: number;
+  precursor_tolerance: string;
+  libraries: string[];
+  library_spectra: number;
+  hits: Hit[];
+}
+
+// The hits of an item (its label and place in the tree) or of a scan by number.
+export function fetchHits(run: string, analysis: Analysis, item: string, path: string, scan: number | null): Promise<HitsDocument> {
+  const p = analysisParams(analysis);
+  if (scan !== null) p.set("scan", String(scan));
+  else {
+    p.set("item", item);
+    if (path) p.set("path", path);
+  }
+  return getJson<HitsDocument>(runUrl(run, "hits", p));
+}
+
+// A library record's own peaks, for the mirror plot.
+export interface LibraryRecord {
+  library: string;
+  record: number;
+  line: number;
+  name: string;
+  precursor_mz: number | null;
+  ms_level: number;
+  precursors: number[];
+  mz: number[];
+  intensity: number[];
+}
+
+export function fetchLibraryRecord(library: number, record: number): Promise<LibraryRecord> {
+  return getJson<LibraryRecord>(`/api/libraries/record?library=${library}&record=${record}`);
 }

@@ -9,6 +9,7 @@ import {
   Spectrum,
   analysisParams,
   fetchChromatogram,
+  fetchHits,
   fetchItemScans,
   fetchRunInfo,
   fetchRunWarnings,
@@ -22,6 +23,7 @@ import {
   spectrumParams,
 } from "./api";
 import { ChromatogramPlot } from "./chromatogram";
+import { HitsPanel } from "./hits";
 import { showRunInfo } from "./info";
 import { MirrorPlot } from "./mirror";
 import { SpectrumPlot } from "./plot";
@@ -115,6 +117,7 @@ const chromatogram = new ChromatogramPlot($("chromatogram"), {
 });
 
 const mirror = new MirrorPlot($("mirror"));
+const hits = new HitsPanel($("hits"), () => fetchHits(state.run, state.analysis, state.item, state.path, state.scan));
 
 // The notice over the tree (an empty window and the run's range, a capped expand all): it stays until the
 // tree is loaded again, whatever the status line says meanwhile.
@@ -210,14 +213,17 @@ async function waitForRun(id: string, generation: number): Promise<RunStatus | u
 function updateLinks(spectrum: Spectrum | null): void {
   const print = $<HTMLAnchorElement>("print");
   print.href = runUrl(state.run, "tree.pdf", analysisParams(state.analysis));
-  const composite = spectrum && (spectrum.kind === "composite" || spectrum.kind === "total composite");
+  // Any spectrum of an item downloads; a scan shown by number is one already in the run.
+  const item = spectrum !== null && state.scan === null;
+  const kind = spectrum?.kind === "single" ? "scan" : `${spectrum?.kind ?? ""} spectrum`;
+  // The server names the file by the run and the spectrum's kind ("-average.mgf", "-scan.mzML" ...).
   for (const [id, what, title] of [
-    ["export", "export.mzML", "Download the composite as a one-scan mzML run"],
-    ["export-mgf", "export.mgf", "Download the composite as an MGF spectral-library entry"],
+    ["export", "export.mzML", `Download the ${kind} as a one-scan mzML run`],
+    ["export-mgf", "export.mgf", `Download the ${kind} as an MGF spectral-library entry`],
   ]) {
     const link = $<HTMLAnchorElement>(id);
-    if (composite) {
-      link.href = runUrl(state.run, what, spectrumParams(state.analysis, state.item, state.normalize));
+    if (item) {
+      link.href = runUrl(state.run, what, spectrumParams(state.analysis, state.item, state.normalize, state.path));
       link.classList.remove("disabled");
       link.removeAttribute("aria-disabled");
       link.title = title;
@@ -225,7 +231,7 @@ function updateLinks(spectrum: Spectrum | null): void {
       link.removeAttribute("href");
       link.classList.add("disabled");
       link.setAttribute("aria-disabled", "true");
-      link.title = "Only composite and total composite spectra can be exported";
+      link.title = "A scan shown by number is in the run as it is: select an item of the tree to download its spectrum";
     }
   }
 }
@@ -437,6 +443,7 @@ async function showSpectrum(): Promise<void> {
     showIntensityNote(spectrum, normalized);
     shownSpectrum = { run: state.run, item: scan !== null ? `scan ${scan}` : state.item, doc: spectrum };
     void showComparison();
+    void hits.show(spectrum, scan !== null ? `Scan ${scan}` : state.item);
     showScanHeader(header);
     updateLinks(spectrum);
     $("plot").dataset.item = scan !== null ? `scan ${scan}` : state.item;
@@ -446,6 +453,7 @@ async function showSpectrum(): Promise<void> {
   } catch (e) {
     if (request !== spectrumRequest) return;
     plot.clear();
+    hits.clear();
     updateLinks(null);
     showScanHeader(null);
     $("spectrum-info").textContent = message(e);
@@ -612,10 +620,23 @@ async function toggleInfo(show: boolean): Promise<void> {
   }
 }
 
+// The scans a spectrum sums, by number: all of them when they are few, else the first and last few.
+const LISTED_SCANS = 12;
+function memberScansText(s: Spectrum): string {
+  const members = s.member_scans ?? [];
+  if (members.length === 0) return s.scans === 1 ? `scan ${s.first_scan}` : `${s.scans} scans (${s.first_scan}–${s.last_scan})`;
+  if (members.length === 1) return `scan ${members[0]}`;
+  const listed =
+    members.length <= LISTED_SCANS
+      ? members.join(", ")
+      : `${members.slice(0, LISTED_SCANS / 2).join(", ")}, … ${members.slice(-LISTED_SCANS / 2).join(", ")}`;
+  return `${members.length} scans: ${listed}`;
+}
+
 function showInfo(s: Spectrum, normalize: boolean): void {
   const info = $("spectrum-info");
   const times = s.scans > 0 ? `, ${s.first_time.toFixed(2)}–${s.last_time.toFixed(2)} min` : "";
-  const scans = s.scans === 1 ? `scan ${s.first_scan}` : `${s.scans} scans (${s.first_scan}–${s.last_scan})`;
+  const scans = memberScansText(s);
   info.replaceChildren();
   const kind = document.createElement("strong");
   kind.textContent = s.kind;
@@ -754,6 +775,8 @@ function wire(): void {
 async function start(): Promise<void> {
   wire();
   restoreSettings();
+  await hits.start();
+  hits.clear();
   fillForm();
   try {
     runs = await listRuns();
