@@ -97,14 +97,7 @@ void AddViewCommand(CLI::App& app) {
     auto args = std::make_shared<ViewArgs>();
     CLI::App* command =
         app.add_subcommand("view", "Serve the runs' MSn trees and spectra to a web browser on this machine");
-    command
-        ->add_option_function<std::string>(
-            "--backend",
-            [](const std::string& name) {
-                RawfileSetBackend(name == "reference" ? RawfileBackend::Reference : RawfileBackend::Fast);
-            },
-            "The runs' reader: fast (default; mzXML goes to the reference reader) or reference")
-        ->check(CLI::IsMember({"fast", "reference"}));
+    AddBackendOption(command, "The runs'");
     command->add_option("RUN", args->runs, "The runs, mzML files (default: the bundled sample run)")
         ->type_name("");
     command
