@@ -4,14 +4,13 @@ rejects a document with a fault (so that a schema which accepts anything cannot 
 
 Usage: check_schemas.py MSNAV SCHEMA_DIR RUN
 """
-import copy
 import json
 import os
 import subprocess
 import sys
 import tempfile
 
-import jsonschema
+from schema_cases import check_cases, drop, set_to
 
 
 def main():
@@ -22,12 +21,6 @@ def main():
         if result.returncode != 0:
             sys.exit(f"msnav {' '.join(args)} failed ({result.returncode}): {result.stderr}")
         return json.loads(result.stdout)
-
-    def validator(name):
-        with open(f"{schema_dir}/{name}.json", encoding="utf-8") as f:
-            schema = json.load(f)
-        jsonschema.Draft7Validator.check_schema(schema)
-        return jsonschema.Draft7Validator(schema)
 
     filters = document("filters", run)
     composite = next(f for f in filters["filters"] if f.startswith("Composite"))
@@ -55,12 +48,6 @@ def main():
     }
 
     # One fault per schema that a schema must catch.
-    def drop(key):
-        return lambda d: d.pop(key)
-
-    def set_to(key, value):
-        return lambda d: d.__setitem__(key, value)
-
     faults = {
         "search": [drop("hits"), set_to("score", "dot"),
                    lambda d: d["hits"][0].__setitem__("rank", 0),
@@ -74,20 +61,7 @@ def main():
                      set_to("extra", 1)],
     }
 
-    failures = []
-    for name, documents in cases.items():
-        check = validator(name)
-        for doc in documents:
-            for error in check.iter_errors(doc):
-                failures.append(f"{name}: {error.message} at {list(error.path)}")
-        for k, fault in enumerate(faults[name]):
-            broken = copy.deepcopy(documents[0])
-            fault(broken)
-            if check.is_valid(broken):
-                failures.append(f"{name}: the schema accepts fault {k}")
-    if failures:
-        sys.exit("\n".join(failures))
-    print(f"{sum(len(d) for d in cases.values())} documents valid, every fault caught")
+    check_cases(schema_dir, cases, faults)
 
 
 if __name__ == "__main__":

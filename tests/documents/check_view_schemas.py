@@ -4,7 +4,6 @@ records) against their schemas in docs/schemas, and that each schema rejects a d
 
 Usage: check_view_schemas.py MSNAV SCHEMA_DIR RUN
 """
-import copy
 import json
 import re
 import subprocess
@@ -13,7 +12,7 @@ import tempfile
 import urllib.parse
 import urllib.request
 
-import jsonschema
+from schema_cases import check_cases, drop, set_to
 
 
 def main():
@@ -55,12 +54,6 @@ def main():
         view.terminate()
         view.wait()
 
-    def drop(key):
-        return lambda d: d.pop(key)
-
-    def set_to(key, value):
-        return lambda d: d.__setitem__(key, value)
-
     faults = {
         "chromatogram": [drop("points"), set_to("kind", "uv"), set_to("time", ["1"]), set_to("extra", 1)],
         "scan": [drop("precursors"), set_to("ms_level", 0), lambda d: d["precursors"][0].pop("mz"),
@@ -69,23 +62,7 @@ def main():
         "search": [drop("hits"), lambda d: d["hits"][0].pop("score"), lambda d: d["hits"][0].__setitem__("kind", "x")],
         "library-record": [drop("mz"), set_to("record", 0), set_to("precursors", [-1])],
     }
-    failures = []
-    for name, documents in cases.items():
-        with open(f"{schema_dir}/{name}.json", encoding="utf-8") as f:
-            schema = json.load(f)
-        jsonschema.Draft7Validator.check_schema(schema)
-        check = jsonschema.Draft7Validator(schema)
-        for doc in documents:
-            for error in check.iter_errors(doc):
-                failures.append(f"{name}: {error.message} at {list(error.path)}")
-        for k, fault in enumerate(faults[name]):
-            broken = copy.deepcopy(documents[0])
-            fault(broken)
-            if check.is_valid(broken):
-                failures.append(f"{name}: the schema accepts fault {k}")
-    if failures:
-        sys.exit("\n".join(failures))
-    print(f"{sum(len(d) for d in cases.values())} documents valid, every fault caught")
+    check_cases(schema_dir, cases, faults)
 
 
 main()
