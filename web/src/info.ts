@@ -27,6 +27,11 @@ export function showRunInfo(panel: HTMLElement, info: RunInfo): void {
   ];
   const title = document.createElement("h3");
   title.textContent = "Run info";
+  panel.replaceChildren(title, definitionList(rows));
+}
+
+// A <dl> of name and value pairs, as the info panel and the scan header show them.
+export function definitionList(rows: [string, string][]): HTMLDListElement {
   const list = document.createElement("dl");
   for (const [name, value] of rows) {
     const dt = document.createElement("dt");
@@ -35,5 +40,5 @@ export function showRunInfo(panel: HTMLElement, info: RunInfo): void {
     dd.textContent = value;
     list.append(dt, dd);
   }
-  panel.replaceChildren(title, list);
+  return list;
 }

@@ -24,7 +24,7 @@ import {
 } from "./api";
 import { ChromatogramPlot } from "./chromatogram";
 import { HitsPanel } from "./hits";
-import { showRunInfo } from "./info";
+import { definitionList, showRunInfo } from "./info";
 import { MirrorPlot } from "./mirror";
 import { SpectrumPlot } from "./plot";
 import { TreeView } from "./tree";
@@ -579,15 +579,7 @@ function showScanHeader(header: ScanHeader | null): void {
     ["TIC", header.tic.toLocaleString("en-US", { maximumFractionDigits: 2 })],
   ];
   if (header.base_peak) fields.push(["Base peak", `${header.base_peak.mz.toFixed(4)} (${header.base_peak.intensity.toLocaleString("en-US", { maximumFractionDigits: 2 })})`]);
-  const list = document.createElement("dl");
-  for (const [name, value] of fields) {
-    const dt = document.createElement("dt");
-    dt.textContent = name;
-    const dd = document.createElement("dd");
-    dd.textContent = value;
-    list.append(dt, dd);
-  }
-  box.append(list);
+  box.append(definitionList(fields));
 }
 
 // The scan before or after the one shown; with none shown, the run's first scan.
