@@ -3,7 +3,6 @@
 #include "tree/TreeOutput.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -19,16 +18,14 @@
 #include "afx/treewalk.h"
 #include "engine/MSnData.h"
 #include "tree/Labels.h"
+#include "tree/TreeCaches.h"
 
 namespace msnav {
 namespace {
 
-std::atomic<SummaryClock> g_clock{nullptr};
-
 // The moment of the date line: the clock a test set, else SOURCE_DATE_EPOCH (in UTC, so that the
 // same sources give the same text everywhere), else now in local time.
-bool DateNow(std::tm& date) {
-    SummaryClock clock = g_clock.load();
+bool DateNow(SummaryClock clock, std::tm& date) {
     if (clock == nullptr) {
         if (std::optional<std::time_t> fixed = msnav::SourceDateEpoch())
             return gmtime_r(&*fixed, &date) != nullptr;
@@ -39,11 +36,11 @@ bool DateNow(std::tm& date) {
 
 // The local date, as the run-time library's current locale names weekdays and months; empty when
 // it cannot be formatted.
-CString DateLine() {
+CString DateLine(SummaryClock clock) {
     constexpr size_t kDateCapacity = 128;
     std::tm local{};
     wchar_t date[kDateCapacity];
-    if (!DateNow(local) || std::wcsftime(date, kDateCapacity, L"%A, %B %d, %Y", &local) == 0)
+    if (!DateNow(clock, local) || std::wcsftime(date, kDateCapacity, L"%A, %B %d, %Y", &local) == 0)
         return CString();
     return CString(date);
 }
@@ -194,15 +191,11 @@ private:
 
 } // namespace
 
-void SetSummaryClock(SummaryClock clock) {
-    g_clock.store(clock);
-}
-
 } // namespace msnav
 
 void CMSnData::CreateTreeOutput(CString& strOutput) {
     using namespace msnav;
-    strOutput += DateLine();
+    strOutput += DateLine(TreeCaches().summaryClock);
     strOutput += L"\r\n\r\n";
     if (m_pTree == nullptr)
         return;
@@ -220,7 +213,7 @@ void CMSnData::CreateTreeOutput(CString& strOutput) {
 void CMSnData::CreateTreeOutputUtf8(std::string& strOutput) {
     using namespace msnav;
     const std::size_t start = strOutput.size();
-    AppendUtf8Text(strOutput, std::wstring_view(DateLine().GetString()));
+    AppendUtf8Text(strOutput, std::wstring_view(DateLine(TreeCaches().summaryClock).GetString()));
     strOutput += "\r\n\r\n";
     if (m_pTree != nullptr) {
         Summary summary(*m_pTree);

@@ -28,6 +28,7 @@ TEST(FirstItemWithLabel, AgreesWithAWalkThroughEveryChange) {
         ASSERT_TRUE(trees[t].Create(TVS_HASLINES, CRect(0, 0, 1, 1), &frame, 10 + t));
     std::vector<HTREEITEM> items[2];
     std::mt19937 rng(11);
+    msnav::LabelIndex index;
     auto label = [&] { return L"label " + std::to_wstring(rng() % 60); }; // many alike
     for (int step = 0; step < 6000; ++step) {
         const int t = (int)(rng() % 2);
@@ -37,7 +38,7 @@ TEST(FirstItemWithLabel, AgreesWithAWalkThroughEveryChange) {
             // Several look-ups in a row, so that the index is made and used.
             for (int k = 0; k < 12; ++k) {
                 const std::wstring text = rng() % 10 == 0 ? L"absent" : label();
-                ASSERT_EQ(msnav::FirstItemWithLabel(tree, text), WalkFor(tree, text)) << "step " << step;
+                ASSERT_EQ(index.FirstItemWithLabel(tree, text), WalkFor(tree, text)) << "step " << step;
             }
         }
     }
