@@ -1,6 +1,7 @@
 // The phases of `msnav tree` one by one, with the wall time, the peak and the resident memory after each:
 // tree_phases RUN [--scans]. The calls are those the command makes (open, discovery, the processing
 // filters, the host's tree, the summary text), so the figures say where its time goes.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -21,17 +22,27 @@ struct Engine : CMSnData {
     using CMSnData::m_pExperiments;
 };
 
-// The resident size now (the peak alone hides what a phase frees again, such as the mapped file).
-long ResidentMegabytes() {
+// A figure of /proc/self/status in megabytes ("VmRSS": the resident size; "RssFile": the part of it
+// that is pages of mapped files, the run's included).
+long StatusMegabytes(const char* field) {
     long kilobytes = 0;
     if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
         char line[256];
+        const std::size_t length = std::strlen(field);
         while (std::fgets(line, sizeof line, status) != nullptr)
-            if (std::sscanf(line, "VmRSS: %ld kB", &kilobytes) == 1)
+            if (std::strncmp(line, field, length) == 0 && line[length] == ':' &&
+                std::sscanf(line + length + 1, "%ld", &kilobytes) == 1)
                 break;
         std::fclose(status);
     }
     return kilobytes / 1024;
+}
+
+// What the heap holds now (small blocks in the arenas and large ones mapped on their own): the part of
+// the resident size that the program's own records take.
+long HeapMegabytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return (long)((info.uordblks + info.hblkhd) / (1024 * 1024));
 }
 
 class Phases {
@@ -40,9 +51,9 @@ public:
         const auto now = std::chrono::steady_clock::now();
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::printf("%-22s %8.3f s  peak %6ld MB  resident %6ld MB\n", phase,
+        std::printf("%-22s %8.3f s  peak %6ld MB  resident %6ld MB (files %5ld MB)  heap %6ld MB\n", phase,
                     std::chrono::duration<double>(now - m_last).count(), usage.ru_maxrss / 1024,
-                    ResidentMegabytes());
+                    StatusMegabytes("VmRSS"), StatusMegabytes("RssFile"), HeapMegabytes());
         m_last = now;
     }
 

@@ -13,7 +13,7 @@ void CMSnData::FillTreeByMass(CTreeCtrl* pTree, bool bIncludeSingleScan) {
     if (pTree->GetSafeHwnd() == nullptr)
         return;
     const msnav::MassTree& model = TreeCaches().MassTreeOf(*m_pExperiments);
-    model.Insert(*pTree, bIncludeSingleScan);
+    model.Insert(*pTree, *m_pExperiments, bIncludeSingleScan);
     model.AppendFilters(m_ProcessingFilters);
 }
 

@@ -20,10 +20,16 @@ public:
     HTREEITEM FirstItemWithLabel(const CTreeCtrl& tree, std::wstring_view label);
 
 private:
+    // By character, so that a text kept one byte a character and the same text in wide characters
+    // hash alike.
+    struct TextHash {
+        std::size_t operator()(const CTreeItemText& text) const;
+    };
+
     const CTreeCtrl* m_tree = nullptr;
     std::uint64_t m_state = 0;
     int m_lookUps = 0;
-    std::unordered_map<std::wstring_view, HTREEITEM> m_first; // views into the tree's texts
+    std::unordered_map<CTreeItemText, HTREEITEM, TextHash> m_first; // views into the tree's texts
 };
 
 } // namespace msnav

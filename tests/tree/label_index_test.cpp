@@ -43,3 +43,26 @@ TEST(FirstItemWithLabel, AgreesWithAWalkThroughEveryChange) {
         }
     }
 }
+
+// Once the index is made, a label is found whatever characters it carries: the tree keeps labels of
+// characters below 256 one byte a character and others wide, and the query comes in wide characters.
+TEST(FirstItemWithLabel, FindsLabelsOfEveryCharacterRangeFromItsIndex) {
+    CFrameWnd frame;
+    ASSERT_TRUE(frame.Create(nullptr, L"main"));
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(TVS_HASLINES, CRect(0, 0, 1, 1), &frame, 10));
+    const std::wstring labels[] = {L"Average spectrum MS2 445.12 (3-10)", L"caf\u00e9", L"\u4e2d\u6587",
+                                   std::wstring(1, (wchar_t)0xD800), L""};
+    for (int copy = 0; copy < 2; ++copy)
+        for (const std::wstring& label : labels)
+            tree.InsertItem(label.c_str());
+    msnav::LabelIndex index;
+    for (int round = 0; round < 3; ++round) // the first look-ups walk, the later ones use the index
+        for (const std::wstring& label : labels) {
+            const HTREEITEM found = index.FirstItemWithLabel(tree, label);
+            ASSERT_EQ(found, WalkFor(tree, label)) << "round " << round;
+            ASSERT_NE(found, nullptr);
+        }
+    EXPECT_EQ(index.FirstItemWithLabel(tree, L"caf"), nullptr);
+    EXPECT_EQ(index.FirstItemWithLabel(tree, L"caf\u00e9 "), nullptr);
+}
