@@ -18,7 +18,7 @@ namespace {
 
 struct Engine : CMSnData {
     using CMSnData::CMSnData;
-    using CMSnData::CreateTreeOutput;
+    using CMSnData::CreateTreeOutputUtf8;
     using CMSnData::m_pExperiments;
 };
 
@@ -90,11 +90,9 @@ int main(int argc, char** argv) {
     else
         engine->FillTree();
     phases.Mark("host's tree");
-    CString summary;
-    engine->CreateTreeOutput(summary);
-    phases.Mark("summary");
-    const std::string text = summary.ToUtf8();
-    phases.Mark("summary to UTF-8");
+    std::string text; // as msnav tree writes it: UTF-8, line feeds alone
+    engine->CreateTreeOutputUtf8(text);
+    phases.Mark("summary (UTF-8)");
     std::printf("%d experiments, %u items, %d filters, %zu bytes of summary\n",
                 engine->m_pExperiments->GetSize(), tree.GetCount(),
                 (int)engine->GetProcessingFilters()->GetSize(), text.size());

@@ -23,17 +23,18 @@ template <class Grow> void Growing(Grow&& grow) {
 } // namespace
 
 CStringArray::Entry CStringArray::Store(std::wstring_view text) {
-    if (text.size() > UINT32_MAX)
-        AfxThrowMemoryException();
     Entry entry;
+    entry.wide = NeedsWide(text) ? 1 : 0;
+    const std::size_t pool = entry.wide ? m_wide.size() : m_narrow.size();
+    if (text.size() > INT32_MAX || pool + text.size() > UINT32_MAX)
+        AfxThrowMemoryException();
     entry.length = (std::uint32_t)text.size();
-    entry.wide = NeedsWide(text);
     Growing([&] {
         if (entry.wide) {
-            entry.offset = m_wide.size();
+            entry.offset = (std::uint32_t)m_wide.size();
             m_wide.insert(m_wide.end(), text.begin(), text.end());
         } else {
-            entry.offset = m_narrow.size();
+            entry.offset = (std::uint32_t)m_narrow.size();
             m_narrow.resize(m_narrow.size() + text.size());
             std::transform(text.begin(), text.end(), m_narrow.begin() + (std::ptrdiff_t)entry.offset,
                            [](wchar_t ch) { return (unsigned char)ch; });
@@ -53,16 +54,16 @@ void CStringArray::Compact() {
     // way leaves the array as it was.
     std::vector<unsigned char> narrow;
     std::vector<wchar_t> wide;
-    std::vector<std::uint64_t> offsets;
+    std::vector<std::uint32_t> offsets;
     Growing([&] {
         offsets.reserve(m_entries.size());
         for (const Entry& entry : m_entries) {
             if (entry.wide) {
-                offsets.push_back(wide.size());
+                offsets.push_back((std::uint32_t)wide.size());
                 wide.insert(wide.end(), m_wide.begin() + (std::ptrdiff_t)entry.offset,
                             m_wide.begin() + (std::ptrdiff_t)(entry.offset + entry.length));
             } else {
-                offsets.push_back(narrow.size());
+                offsets.push_back((std::uint32_t)narrow.size());
                 narrow.insert(narrow.end(), m_narrow.begin() + (std::ptrdiff_t)entry.offset,
                               m_narrow.begin() + (std::ptrdiff_t)(entry.offset + entry.length));
             }

@@ -134,10 +134,11 @@ public:
     int Append(const CStringArray& source);
 
 private:
+    // Eight bytes an element: a pool holds at most 2^32 characters, an element at most 2^31 - 1.
     struct Entry {
-        std::uint64_t offset = 0; // in m_narrow, or in m_wide when wide
-        std::uint32_t length = 0;
-        bool wide = false;
+        std::uint32_t offset = 0; // in m_narrow, or in m_wide when wide
+        std::uint32_t length : 31 = 0;
+        std::uint32_t wide : 1 = 0;
     };
     size_t Checked(int index) const {
         if (index < 0 || (size_t)index >= m_entries.size())
