@@ -12,9 +12,9 @@
 
 #include "fast_reader_fixtures.h"
 #include "fast_reader_support.h"
-#include "platform/rawfile/src/fast/base64.h"
 #include "platform/rawfile/src/fast/reader.h"
-#include "platform/rawfile/src/fast/xml.h"
+#include "platform/rawfile/src/text/base64.h"
+#include "platform/rawfile/src/text/xml.h"
 #include "reader_test_support.h"
 
 using namespace fixtures;

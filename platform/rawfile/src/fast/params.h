@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "fast/xml.h"
+#include "text/xml.h"
 #include "mapping/spectrum_header.h"
 #include "text/text_pool.h"
 

@@ -13,7 +13,7 @@
 #include <libdeflate.h>
 #include <libmsnumpress/MSNumpress.hpp>
 
-#include "fast/base64.h"
+#include "text/base64.h"
 #include "records/array_problems.h"
 #include "settings.h"
 

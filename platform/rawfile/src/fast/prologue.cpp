@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fast/cvterms.h"
+#include "vocabulary/terms.h"
 #include "fast/run.h"
 
 namespace rawfile::fast {
