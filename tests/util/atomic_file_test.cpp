@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "tests/support/Files.h"
-#include "util/atomic_file.h"
+#include "atomicfile/atomic_file.h"
 
 namespace fs = std::filesystem;
 using msnavtest::ReadWholeFile;

@@ -2,7 +2,7 @@
 // the target, flushed and renamed into place), so that a failed export leaves no partial file and an
 // existing file at the target as it was.
 #include "rawfile/rawfile.h"
-#include "util/atomic_file.h"
+#include "atomicfile/atomic_file.h"
 #include "writing/write_data.h"
 
 namespace rawfile {

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "rawfile/rawfile.h"
-#include "util/atomic_file.h"
+#include "atomicfile/atomic_file.h"
 #include "writing/write_data.h"
 
 namespace {
