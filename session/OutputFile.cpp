@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "session/HostError.h"
 #include "atomicfile/atomic_file.h"
+#include "session/HostError.h"
 
 namespace msnav::host {
 
