@@ -109,7 +109,8 @@ std::string ChooseOutputFormat(const std::string& formatOption, const std::strin
         for (const OutputFormat& format : formats)
             if (format.name == wanted)
                 return format.name;
-        throw UsageError(formatOption + ": expected " + FormatNames(formats) + ", got " + Quoted(formatArg));
+        throw UsageError(formatOption + ": expected " + FormatNames(formats) + ", got " + Quoted(formatArg),
+                         formatOption);
     }
     if (path.empty() || IsStandardOutput(path))
         return fallback;

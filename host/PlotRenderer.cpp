@@ -317,7 +317,7 @@ PlotFormat PlotFormatForPath(const std::string& option, const std::string& path)
         return PlotFormat::Svg;
     if (extension == ".pdf")
         return PlotFormat::Pdf;
-    throw UsageError(option + ": " + Quoted(path) + " should end in .png, .svg or .pdf");
+    throw UsageError(option + ": " + Quoted(path) + " should end in .png, .svg or .pdf", option);
 }
 
 PlotData PlotDataFromReport(const SpectrumReport& report, const std::string& runName) {

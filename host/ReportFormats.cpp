@@ -51,7 +51,7 @@ ReportFormat ParseReportFormat(const std::string& option, const std::string& tex
         return ReportFormat::Csv;
     if (text == "json")
         return ReportFormat::Json;
-    throw UsageError(option + ": expected text, csv or json, got " + Quoted(text));
+    throw UsageError(option + ": expected text, csv or json, got " + Quoted(text), option);
 }
 
 std::string MemberScanList(const std::vector<int>& scans, std::size_t most) {

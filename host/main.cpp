@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
-#include <new>
 
-#include "afx/exception.h"
 #include "afx/source_date.h"
-#include "afx/string.h"
 #include "host/Commands.h"
+#include "host/ErrorReport.h"
 #include "host/HostError.h"
 #include "host/PlotRenderer.h"
 #include "host/ProgressDisplay.h"
@@ -110,17 +108,9 @@ int Run(int argc, char** argv) {
                 message = unknown;
         }
         return Fail(message + " (" + help + " for usage)", 2);
-    } catch (const msnav::host::HostError& e) {
-        return Fail(e.what(), e.ExitCode());
-    } catch (CException* e) {
-        wchar_t text[256] = L"";
-        e->GetErrorMessage(text, 256);
-        e->Delete();
-        return Fail("the computation failed: " + CString(text).ToUtf8(), 1);
-    } catch (const std::bad_alloc&) {
-        return Fail("out of memory", 1);
-    } catch (const std::exception& e) {
-        return Fail(std::string("unexpected failure: ") + e.what(), 1);
+    } catch (...) {
+        const msnav::host::ErrorReport error = msnav::host::DescribeError(std::current_exception());
+        return Fail(error.message, error.exitStatus);
     }
     return 0;
 }

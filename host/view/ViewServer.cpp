@@ -3,12 +3,11 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <unistd.h>
 
-#include "afx/exception.h"
+#include "host/ErrorReport.h"
 #include "host/OutputTargets.h"
 #include "host/view/ContentDisposition.h"
 #include "host/view/HostHeader.h"
@@ -228,23 +227,9 @@ void ViewServer::Route(const httplib::Request& request, httplib::Response& respo
             return;
         }
         throw ApiError(404, "nothing is served at " + Quoted(path));
-    } catch (const ApiError& e) {
-        SendError(response, e.Status(), e.what());
-    } catch (const UsageError& e) {
-        SendError(response, 400, e.what());
-    } catch (const HostError& e) {
-        SendError(response, 422, e.what());
-    } catch (CException* e) {
-        wchar_t text[256] = L"";
-        e->GetErrorMessage(text, 256);
-        e->Delete();
-        SendError(response, 422, "the computation failed: " + CString(text).ToUtf8());
-    } catch (const std::bad_alloc&) {
-        SendError(response, 507, "out of memory");
-    } catch (const std::exception& e) {
-        SendError(response, 500, std::string("unexpected failure: ") + e.what());
     } catch (...) {
-        SendError(response, 500, "unexpected failure");
+        const ErrorReport error = DescribeError(std::current_exception());
+        SendError(response, error.httpStatus, error.message);
     }
 }
 

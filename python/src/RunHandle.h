@@ -25,9 +25,9 @@
 namespace msnav::python {
 
 // A run that does not exist (the module raises FileNotFoundError for it).
-class RunNotFound : public host::HostError {
+class RunNotFound : public host::NotFoundError {
 public:
-    explicit RunNotFound(const std::string& message) : host::HostError(message) {}
+    explicit RunNotFound(const std::string& message) : host::NotFoundError(message) {}
 };
 
 // A call on a run after it was closed.

@@ -13,7 +13,7 @@
 #include <pybind11/stl/filesystem.h>
 #include <string>
 
-#include "afx/exception.h"
+#include "host/ErrorReport.h"
 #include "host/Ranges.h"
 #include "host/ReportFormats.h"
 #include "host/documents/Documents.h"
@@ -265,24 +265,33 @@ void WarnDamagedScans(RunHandle& handle) {
         Warn(RunWarningType(), line);
 }
 
+// The Python exception of each kind: a missing run is FileNotFoundError, an argument the call cannot
+// take ValueError, memory running out MemoryError, every other failure msnav.Error with the command
+// line's message. pybind11's own exceptions (TypeError and the like raised by the bindings, a Python
+// error already set) go on to pybind11.
 void TranslateErrors(std::exception_ptr thrown) {
     try {
         std::rethrow_exception(thrown);
-    } catch (const RunNotFound& e) {
-        py::object error =
-            py::reinterpret_borrow<py::object>(PyExc_FileNotFoundError)(ENOENT, MessageText(e.what()));
-        PyErr_SetObject(PyExc_FileNotFoundError, error.ptr());
-    } catch (const host::UsageError& e) {
-        Raise(PyExc_ValueError, e.what());
-    } catch (const host::HostError& e) {
-        Raise(ErrorType().ptr(), e.what());
-    } catch (CException* e) {
-        wchar_t text[256] = L"";
-        e->GetErrorMessage(text, 256);
-        e->Delete();
-        Raise(ErrorType().ptr(), ("the computation failed: " + CString(text).ToUtf8()).c_str());
-    } catch (const nlohmann::json::exception& e) {
-        Raise(ErrorType().ptr(), (std::string("unexpected failure: ") + e.what()).c_str());
+    } catch (const py::builtin_exception&) {
+        throw;
+    } catch (const py::error_already_set&) {
+        throw;
+    } catch (...) {
+    }
+    const host::ErrorReport error = host::DescribeError(thrown);
+    switch (error.kind) {
+    case host::ErrorKind::NotFound: {
+        py::object raised = py::reinterpret_borrow<py::object>(PyExc_FileNotFoundError)(
+            ENOENT, MessageText(error.message.c_str()));
+        PyErr_SetObject(PyExc_FileNotFoundError, raised.ptr());
+        return;
+    }
+    case host::ErrorKind::Usage:
+        return Raise(PyExc_ValueError, error.message.c_str());
+    case host::ErrorKind::OutOfMemory:
+        return Raise(PyExc_MemoryError, error.message.c_str());
+    default:
+        return Raise(ErrorType().ptr(), error.message.c_str());
     }
 }
 
