@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/Discovery.h"
+#include "host/FormatTable.h"
 #include "host/HostSession.h"
 #include "host/Rebuild.h"
 #include "host/RunFile.h"
@@ -60,6 +61,11 @@ std::size_t ForEachRunLibraryRecord(HostSession& session, const OpenRun& run, Di
                                     const std::function<void(const library::LibrarySpectrum&)>& take);
 
 enum class LibraryFormat { Mgf, Msp };
+
+// The library writer of one of the table's library formats (MGF for any other).
+inline LibraryFormat LibraryFormatOf(Format format) {
+    return format == Format::Msp ? LibraryFormat::Msp : LibraryFormat::Mgf;
+}
 
 // One record's text in the format.
 std::string LibraryBlock(LibraryFormat format, const library::LibrarySpectrum& record);

@@ -6,6 +6,7 @@
 #include "afx/printdlg.h"
 #include "host/Commands.h"
 #include "host/Discovery.h"
+#include "host/FormatTable.h"
 #include "host/HostError.h"
 #include "host/OutputFile.h"
 #include "host/OutputTargets.h"
@@ -42,7 +43,7 @@ void RunPrint(const PrintArgs& args) {
     options.byExperiment = args.byExperiment;
     const std::string path = ResolveRunPath(args.run);
     RefuseWritingOntoInputs(args.output, {path});
-    ChooseOutputFormat("--format", args.format, args.output, {{"pdf", {".pdf"}}}, "pdf");
+    ChooseOutputFormat("--format", args.format, args.output, OutputFormatsOf(FormatUse::Pages), "pdf");
     if (!IsStandardOutput(args.output))
         CheckWritableDestination(args.output);
     const TreeView view = args.byExperiment ? TreeView::ByExperiment : TreeView::ByMass;
@@ -92,7 +93,9 @@ void AddPrintCommand(CLI::App& app) {
         ->type_name("FILE.pdf")
         ->required()
         ->check(NonEmptyPath("the output's path"));
-    command->add_option("--format", args->format, "Output format: pdf (for a FILE named otherwise)")
+    command
+        ->add_option("--format", args->format,
+                     "Output format: " + FormatNameList(FormatUse::Pages) + " (for a FILE named otherwise)")
         ->type_name("FORMAT");
     command->callback([args] { RunPrint(*args); });
 }

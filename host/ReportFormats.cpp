@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "host/FormatTable.h"
 #include "host/HostError.h"
 #include "host/documents/SpectrumDocument.h"
 #include "host/library/LibraryText.h"
@@ -45,13 +46,20 @@ std::string LabelsOnPeak(const SpectrumReport& report, const ReportPeak& peak) {
 } // namespace
 
 ReportFormat ParseReportFormat(const std::string& option, const std::string& text) {
-    if (text == "text")
-        return ReportFormat::Text;
-    if (text == "csv")
-        return ReportFormat::Csv;
-    if (text == "json")
-        return ReportFormat::Json;
-    throw UsageError(option + ": expected text, csv or json, got " + Quoted(text), option);
+    for (const FormatEntry* entry : FormatsOf(FormatUse::SpectrumReport)) {
+        if (entry->name != text)
+            continue;
+        switch (entry->format) {
+        case Format::Csv:
+            return ReportFormat::Csv;
+        case Format::Json:
+            return ReportFormat::Json;
+        default:
+            return ReportFormat::Text;
+        }
+    }
+    throw UsageError(
+        option + ": expected " + FormatNameList(FormatUse::SpectrumReport) + ", got " + Quoted(text), option);
 }
 
 std::string MemberScanList(const std::vector<int>& scans, std::size_t most) {

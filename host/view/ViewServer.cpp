@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "host/ErrorReport.h"
+#include "host/FormatTable.h"
 #include "host/OutputTargets.h"
 #include "host/view/ContentDisposition.h"
 #include "host/view/HostHeader.h"
@@ -285,11 +286,12 @@ void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::
         return SendReply(response,
                          run.Call([&](RunContext& c) { return RunHits(c, request, *library, params); }));
     }
-    if (what == "export.mzML" || what == "export.mgf") {
-        const std::string format = what.substr(7);
-        const std::string temp = TemporaryPath(".mzML");
+    for (const FormatEntry* format : FormatsOf(FormatUse::Export)) {
+        if (what != "export" + std::string(format->fileExtension))
+            continue;
+        const std::string temp = TemporaryPath(std::string(format->fileExtension));
         return SendReply(response, run.Call([&](RunContext& c) {
-            return RunExport(c, request, format, temp, run.Name());
+            return RunExport(c, request, *format, temp, run.Name());
         }));
     }
     if (what == "tree.pdf") {
@@ -297,9 +299,12 @@ void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::
         return SendReply(response,
                          run.Call([&](RunContext& c) { return RunPrint(c, request, temp, run.Name()); }));
     }
+    std::string downloads;
+    for (const FormatEntry* format : FormatsOf(FormatUse::Export))
+        downloads += "export" + std::string(format->fileExtension) + ", ";
     throw ApiError(404, "run " + Quoted(run.Id()) + " has no " + Quoted(what) +
-                            " (tree, filters, spectrum, chromatogram, item-scans, scan, hits, warnings, "
-                            "export.mzML, export.mgf, tree.pdf)");
+                            " (tree, filters, spectrum, chromatogram, item-scans, scan, hits, warnings, " +
+                            downloads + "tree.pdf)");
 }
 
 } // namespace msnav::host::view

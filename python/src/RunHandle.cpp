@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "host/CompositeExport.h"
+#include "host/FormatTable.h"
 #include "host/LibraryExport.h"
 #include "host/OutputFile.h"
 #include "host/OutputTargets.h"
@@ -30,38 +31,20 @@ std::unique_ptr<host::RunSession> OpenSession(const std::string& path, const Run
     return std::make_unique<host::RunSession>(std::move(run), options.discovery);
 }
 
-enum class ExportFormat { Mzml, Mgf, Msp };
-
-std::string LowerSuffix(const std::string& path) {
-    std::string suffix = std::filesystem::path(path).extension().string();
-    for (char& c : suffix)
-        c = (char)std::tolower((unsigned char)c);
-    return suffix;
-}
-
 // The format named by the output's extension; anything else is refused before the run is read. The
 // command line's "-" (standard output) is no file name here.
-ExportFormat CheckedOutput(const std::string& output, const std::string& run) {
+host::Format CheckedOutput(const std::string& output, const std::string& run) {
     if (output.empty() || output == "-")
-        throw host::UsageError("path: give the file to write, got " + host::Quoted(output));
-    const std::string suffix = LowerSuffix(output);
-    ExportFormat format;
-    if (suffix == ".mgf")
-        format = ExportFormat::Mgf;
-    else if (suffix == ".msp")
-        format = ExportFormat::Msp;
-    else if (suffix == ".mzml")
-        format = ExportFormat::Mzml;
-    else
+        throw host::UsageError("path: give the file to write, got " + host::Quoted(output), "path");
+    const host::FormatEntry* format = host::FormatOfPath(host::FormatUse::Export, output);
+    if (format == nullptr)
         throw host::UsageError("path: " + host::Quoted(output) +
-                               " names no format that is written here: name it .mzML, .mgf or .msp");
+                                   " names no format that is written here: name it " +
+                                   host::FileExtensionList(host::FormatUse::Export),
+                               "path");
     host::RefuseWritingOntoInputs(output, {run});
     host::CheckWritableDestination(output);
-    return format;
-}
-
-host::LibraryFormat LibraryFormatOf(ExportFormat format) {
-    return format == ExportFormat::Mgf ? host::LibraryFormat::Mgf : host::LibraryFormat::Msp;
+    return format->format;
 }
 
 // A session of the export's own, as the export command makes one; its application object must not
@@ -296,33 +279,34 @@ std::vector<ScanRead> RunHandle::ReadScans(const std::vector<long long>& scans, 
 void RunHandle::Export(const std::string& label, const std::string& output) {
     if (label.find('\0') != std::string::npos)
         throw host::UsageError("label: holds a NUL character");
-    const ExportFormat format = CheckedOutput(output, m_path);
+    const host::Format format = CheckedOutput(output, m_path);
     std::lock_guard<std::mutex> hold(m_lock);
     const host::OpenRun& run = Session().Run();
     std::unique_ptr<host::HostSession> session = ExportSession();
     ThreadScope scope(&session->MainWindow());
     host::RebuiltSpectrum spectrum = host::RebuildSpectrum(*session, run, label, m_options.discovery);
     host::CheckExportable(spectrum, label);
-    if (format == ExportFormat::Mzml)
+    if (format == host::Format::Mzml)
         host::WriteOutputFile(output, [&](const std::string& temp) {
             return host::WriteCompositeMzml(*session, run, spectrum, temp);
         });
     else
-        host::WriteOutput(output, host::LibraryBlock(LibraryFormatOf(format),
+        host::WriteOutput(output, host::LibraryBlock(host::LibraryFormatOf(format),
                                                      host::LibraryRecord(*session, run, spectrum, label)));
 }
 
 std::size_t RunHandle::ExportAll(const std::string& output, const std::optional<std::string>& kind) {
     const host::SpectrumKinds kinds =
         kind ? host::SpectrumKinds::Parse(*kind, "kind") : host::SpectrumKinds();
-    const ExportFormat format = CheckedOutput(output, m_path);
+    const host::Format format = CheckedOutput(output, m_path);
     std::lock_guard<std::mutex> hold(m_lock);
     const host::OpenRun& run = Session().Run();
     std::unique_ptr<host::HostSession> session = ExportSession();
     ThreadScope scope(&session->MainWindow());
-    if (format == ExportFormat::Mzml)
+    if (format == host::Format::Mzml)
         return host::WriteRunMzml(output, *session, run, m_options.discovery, kinds);
-    return host::WriteRunLibrary(output, LibraryFormatOf(format), *session, run, m_options.discovery, kinds);
+    return host::WriteRunLibrary(output, host::LibraryFormatOf(format), *session, run, m_options.discovery,
+                                 kinds);
 }
 
 } // namespace msnav::python
