@@ -7,9 +7,9 @@
 #include <set>
 #include <unistd.h>
 
-#include "host/ErrorReport.h"
-#include "host/FormatTable.h"
-#include "host/OutputTargets.h"
+#include "afx/exception.h"
+#include "formats/FormatTable.h"
+#include "formats/OutputTargets.h"
 #include "host/view/ContentDisposition.h"
 #include "host/view/HostHeader.h"
 #include "host/view/PageFiles.h"
@@ -17,6 +17,7 @@
 #include "host/view/RunNames.h"
 #include "host/view/RunRequests.h"
 #include "host/view/TreeIcons.h"
+#include "session/ErrorReport.h"
 
 namespace msnav::host::view {
 namespace fs = std::filesystem;

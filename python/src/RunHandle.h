@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "host/Discovery.h"
-#include "host/HostError.h"
-#include "host/MsnSpectrumReport.h"
-#include "host/documents/RunSession.h"
-#include "host/search/SearchRun.h"
 #include "rawfile/rawfile.h"
+#include "session/Discovery.h"
+#include "session/HostError.h"
+#include "session/MsnSpectrumReport.h"
+#include "session/RunSession.h"
+#include "session/search/SearchRun.h"
 
 namespace msnav::python {
 

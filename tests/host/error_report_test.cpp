@@ -5,11 +5,11 @@
 #include <stdexcept>
 
 #include "afx/exception.h"
-#include "host/ErrorReport.h"
-#include "host/OutputTargets.h"
-#include "host/PlotRenderer.h"
-#include "host/Ranges.h"
-#include "host/ReportFormats.h"
+#include "formats/OutputTargets.h"
+#include "formats/PlotRenderer.h"
+#include "formats/ReportFormats.h"
+#include "session/ErrorReport.h"
+#include "session/Ranges.h"
 
 using namespace msnav::host;
 
