@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -10,6 +12,7 @@
 #include "formats/ReportFormats.h"
 #include "session/ErrorReport.h"
 #include "session/Ranges.h"
+#include "session/RunFile.h"
 
 using namespace msnav::host;
 
@@ -88,5 +91,34 @@ TEST(ErrorReport, ParsersNameTheirOption) {
         throw RunError("library 'a.mgf', line 12: not a number", {"", 12});
     } catch (...) {
         EXPECT_EQ(DescribeError(std::current_exception()).position.line, 12u);
+    }
+}
+
+// What cannot be read as a run and what cannot be written say so by their kind.
+TEST(ErrorReport, RunsAndOutputsThatFailSayWhichTheyAre) {
+    const std::string folder = ::testing::TempDir() + "/error-report-kinds";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/empty.mzML");
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        ErrorKind kind;
+    } cases[] = {
+        {"missing run", [&] { OpenRunFile(folder + "/missing.mzML"); }, ErrorKind::Run},
+        {"folder as run", [&] { OpenRunFile(folder); }, ErrorKind::Run},
+        {"empty run", [&] { OpenRunFile(folder + "/empty.mzML"); }, ErrorKind::Run},
+        {"output in a missing folder", [&] { WriteTextOutput(folder + "/no/such/out.txt", "x"); },
+         ErrorKind::Output},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.fail();
+            ADD_FAILURE() << "no error";
+        } catch (...) {
+            const ErrorReport report = DescribeError(std::current_exception());
+            EXPECT_EQ(report.kind, c.kind) << report.message;
+            EXPECT_EQ(report.exitStatus, 1);
+        }
     }
 }
