@@ -4,7 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
-namespace msnav::host {
+namespace msnav::formats {
 
 namespace {
 
@@ -182,4 +182,4 @@ std::string FileExtensionList(FormatUse use) {
     return ListOf(FormatsOf(use), [](const FormatEntry& entry) { return entry.fileExtension; });
 }
 
-} // namespace msnav::host
+} // namespace msnav::formats

@@ -9,7 +9,7 @@
 
 #include "formats/OutputTargets.h"
 
-namespace msnav::host {
+namespace msnav::formats {
 
 enum class Format { Text, Tsv, Csv, Json, Png, Svg, Pdf, Mzml, Mgf, Msp };
 
@@ -71,4 +71,4 @@ std::string FormatNameList(FormatUse use);
 // ".mzML, .mgf or .msp": the extensions of a use's formats as their files are named.
 std::string FileExtensionList(FormatUse use);
 
-} // namespace msnav::host
+} // namespace msnav::formats

@@ -9,7 +9,9 @@
 #include "session/HostError.h"
 #include "util/printable.h"
 
-namespace msnav::host {
+namespace msnav::formats {
+
+using namespace session;
 namespace {
 
 std::string Printf(const char* format, double value) {
@@ -146,4 +148,4 @@ std::string FormatReport(const SpectrumReport& report, ReportFormat format) {
     return FormatReportText(report);
 }
 
-} // namespace msnav::host
+} // namespace msnav::formats

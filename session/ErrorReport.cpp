@@ -5,7 +5,7 @@
 #include "afx/exception.h"
 #include "afx/string.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 namespace {
 
@@ -42,4 +42,4 @@ ErrorReport DescribeError(std::exception_ptr thrown) {
     }
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -7,7 +7,7 @@
 
 #include "session/HostError.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 struct ErrorReport {
     ErrorKind kind = ErrorKind::Unexpected;
@@ -23,4 +23,4 @@ struct ErrorReport {
 // but std::bad_alloc from the message itself, which the caller cannot answer anyway.
 ErrorReport DescribeError(std::exception_ptr thrown);
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-namespace msnav::host {
+namespace msnav::session {
 
 // What went wrong. The first six are the kinds of HostError; the last three are what the other
 // exceptions a call can end with are reported as.
@@ -121,4 +121,4 @@ inline std::string ErrnoText(int error) {
     return std::strerror(error);
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

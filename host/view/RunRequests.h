@@ -10,7 +10,9 @@
 #include "host/view/ViewRun.h"
 #include "search/SpectralLibrary.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
 
 // JSON answers say their character set. The HTTP library compresses an answer whose type is exactly
 // "application/json" whenever the browser offers it, with brotli at its slowest setting: a 30 MB
@@ -60,10 +62,10 @@ Reply RunHits(RunContext& context, const httplib::Request& request, const search
               const HitsParams& params);
 // The composite that path=, item= or filter= names in one of the export formats: a one-scan mzML run
 // (written through the file at temp) or a spectral-library entry.
-Reply RunExport(RunContext& context, const httplib::Request& request, const FormatEntry& format,
+Reply RunExport(RunContext& context, const httplib::Request& request, const formats::FormatEntry& format,
                 const std::string& temp, const std::string& runName);
 // The tree the analysis shows, printed as PDF pages through the file at temp.
 Reply RunPrint(RunContext& context, const httplib::Request& request, const std::string& temp,
                const std::string& runName);
 
-} // namespace msnav::host::view
+} // namespace msnav::view

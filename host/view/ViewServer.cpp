@@ -19,7 +19,11 @@
 #include "host/view/TreeIcons.h"
 #include "session/ErrorReport.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
+using namespace formats;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -308,4 +312,4 @@ void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::
                             downloads + "tree.pdf)");
 }
 
-} // namespace msnav::host::view
+} // namespace msnav::view

@@ -14,7 +14,8 @@
 #include "session/Ranges.h"
 #include "session/RunFile.h"
 
-using namespace msnav::host;
+using namespace msnav::session;
+using namespace msnav::formats;
 
 // Every host reports an exception through DescribeError: the command line by the exit status, the
 // viewer by the HTTP status, the Python module by the kind. One table holds all three.

@@ -14,7 +14,7 @@
 namespace viewtest {
 namespace {
 
-using namespace msnav::host;
+using namespace msnav::formats;
 
 const char* kComposite = "Composite spectrum MS3 788.90,650.40";
 
