@@ -31,12 +31,20 @@ std::unique_ptr<session::RunSession> OpenSession(const std::string& path, const 
     return std::make_unique<session::RunSession>(std::move(run), options.discovery);
 }
 
-// The format named by the output's extension; anything else is refused before the run is read. The
-// command line's "-" (standard output) is no file name here.
-formats::Format CheckedOutput(const std::string& output, const std::string& run) {
+// The format named by format= (as the command line's --format: any case) or else by the output's
+// extension; anything else is refused before the run is read. The command line's "-" (standard output)
+// is no file name here.
+formats::Format CheckedOutput(const std::string& output, const std::string& run,
+                              const std::optional<std::string>& formatName) {
     if (output.empty() || output == "-")
         throw session::UsageError("path: give the file to write, got " + session::Quoted(output), "path");
-    const formats::FormatEntry* format = formats::FormatOfPath(formats::FormatUse::Export, output);
+    const formats::FormatEntry* format = formatName
+                                             ? formats::FindFormat(formats::FormatUse::Export, *formatName)
+                                             : formats::FormatOfPath(formats::FormatUse::Export, output);
+    if (format == nullptr && formatName)
+        throw session::UsageError("format: expected " + formats::FormatNameList(formats::FormatUse::Export) +
+                                      ", got " + session::Quoted(*formatName),
+                                  "format");
     if (format == nullptr)
         throw session::UsageError("path: " + session::Quoted(output) +
                                       " names no format that is written here: name it " +
@@ -277,10 +285,11 @@ std::vector<ScanRead> RunHandle::ReadScans(const std::vector<long long>& scans, 
     return reads;
 }
 
-void RunHandle::Export(const std::string& label, const std::string& output) {
+void RunHandle::Export(const std::string& label, const std::string& output,
+                       const std::optional<std::string>& formatName) {
     if (label.find('\0') != std::string::npos)
         throw session::UsageError("label: holds a NUL character");
-    const formats::Format format = CheckedOutput(output, m_path);
+    const formats::Format format = CheckedOutput(output, m_path, formatName);
     std::lock_guard<std::mutex> hold(m_lock);
     const session::OpenRun& run = Session().Run();
     std::unique_ptr<session::HostSession> session = ExportSession();
@@ -297,10 +306,11 @@ void RunHandle::Export(const std::string& label, const std::string& output) {
                                                    formats::LibraryRecord(*session, run, spectrum, label)));
 }
 
-std::size_t RunHandle::ExportAll(const std::string& output, const std::optional<std::string>& kind) {
+std::size_t RunHandle::ExportAll(const std::string& output, const std::optional<std::string>& kind,
+                                 const std::optional<std::string>& formatName) {
     const formats::SpectrumKinds kinds =
         kind ? formats::SpectrumKinds::Parse(*kind, "kind") : formats::SpectrumKinds();
-    const formats::Format format = CheckedOutput(output, m_path);
+    const formats::Format format = CheckedOutput(output, m_path, formatName);
     std::lock_guard<std::mutex> hold(m_lock);
     const session::OpenRun& run = Session().Run();
     std::unique_ptr<session::HostSession> session = ExportSession();

@@ -115,11 +115,14 @@ public:
     std::vector<ScanRead> ReadScans(const std::vector<long long>& scans, std::size_t maxBytes = SIZE_MAX);
 
     // Writes the composite or total composite of label as the command line's export does: a one-scan
-    // mzML run, or an MGF or MSP library entry, by the output's extension.
-    void Export(const std::string& label, const std::string& output);
+    // mzML run, or an MGF or MSP library entry, by the format named (the table's export names) or else
+    // the output's extension.
+    void Export(const std::string& label, const std::string& output,
+                const std::optional<std::string>& format = std::nullopt);
     // Every composite and total composite of the run, in tree order, into one MGF or MSP library
     // (export --all). Returns how many spectra it wrote.
-    std::size_t ExportAll(const std::string& output, const std::optional<std::string>& kind);
+    std::size_t ExportAll(const std::string& output, const std::optional<std::string>& kind,
+                          const std::optional<std::string>& format = std::nullopt);
 
     // The hits of the run's spectra in the library, as msnav search finds them.
     std::vector<session::HitRow> Search(const search::SpectralLibrary& library,

@@ -132,16 +132,17 @@ TEST(FormatTable, TheHostsAcceptExactlyTheTablesFormats) {
     EXPECT_NE(unknown->body.find(downloads + "tree.pdf)"), std::string::npos) << unknown->body;
 
 #ifdef MSNAV_PYTHON
-    // The Python module: Run.export takes each export format by its extension, in any case, and refuses
-    // any other extension naming the table's.
+    // The Python module: Run.export takes each export format by its extension, in any case, or by its
+    // name (format=), and refuses any other naming the table's.
     const std::string script = folder + "/export.py";
     std::ofstream(script) << "import sys, msnav\n"
                              "run = msnav.Run(sys.argv[1])\n"
-                             "for path in sys.argv[2:]:\n"
+                             "for arg in sys.argv[2:]:\n"
+                             "    path, _, name = arg.partition('=')\n"
                              "    try:\n"
                              "        run.export('"
                           << kComposite
-                          << "', path)\n"
+                          << "', path, format=name or None)\n"
                              "        print('written', path)\n"
                              "    except ValueError as e:\n"
                              "        print('refused', path, e)\n";
@@ -159,6 +160,12 @@ TEST(FormatTable, TheHostsAcceptExactlyTheTablesFormats) {
                                               "' names no format that is written here: name it " +
                                               FileExtensionList(FormatUse::Export));
         }
+        const std::string path = folder + "/python-" + std::string(entry.name) + ".out";
+        command += " '" + path + "=" + std::string(entry.name) + "'";
+        expected.push_back(exported ? "written " + path
+                                    : "refused " + path + " format: expected " +
+                                          FormatNameList(FormatUse::Export) + ", got '" +
+                                          std::string(entry.name) + "'");
     }
     std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
