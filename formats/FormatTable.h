@@ -43,9 +43,8 @@ struct FormatEntry {
     std::vector<std::string_view> extensions; // lower case, with the dot: the names that select it
     FormatKind kind;
     FormatHolds holds;
-    std::string_view mediaType;   // what the viewer sends it as
-    unsigned uses;                // FormatUse bits
-    std::string_view description; // "an MGF spectral-library entry"
+    std::string_view mediaType; // what the viewer sends it as
+    unsigned uses;              // FormatUse bits
 };
 
 // The whole table, each format once.
