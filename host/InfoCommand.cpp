@@ -16,6 +16,7 @@ namespace {
 
 struct InfoArgs {
     std::string run;
+    RunOptions options; // the reading options
     OutputArgs output;
 };
 
@@ -63,7 +64,7 @@ std::string InfoText(const RunSummary& s) {
 void RunInfo(const InfoArgs& args) {
     const std::string path = ResolveRunPath(args.run);
     const std::string format = PrepareDocumentOutput(args.output, path);
-    OpenRun run = OpenRunFile(path);
+    OpenRun run = OpenRunFile(path, args.options);
     RunSummary summary = SummarizeRun(run);
     ReportRunWarnings(run);
     WriteTextOutput(args.output.output,
@@ -76,7 +77,7 @@ void AddInfoCommand(CLI::App& app) {
     auto args = std::make_shared<InfoArgs>();
     CLI::App* command = app.add_subcommand(
         "info", "Print a run's header: size, reader, spectra per MS order, time and mass range, resolution");
-    AddRunArgument(command, args->run);
+    AddRunArgument(command, args->run, args->options);
     AddOutputOptions(command, args->output, "text or json");
     command->callback([args] { RunInfo(*args); });
 }

@@ -9,17 +9,14 @@
 #include "util/printable.h"
 
 namespace msnav::host {
-namespace {
-bool g_strict = false; // set while the arguments are parsed
-} // namespace
 
-void AddReadingOptions(CLI::App* command) {
+void AddReadingOptions(CLI::App* command, RunOptions& options) {
     command->add_flag_callback(
-        "--strict", [] { g_strict = true; },
+        "--strict", [&options] { options.strict = true; },
         "Fail (exit 1) when a scan that was read is damaged, instead of warning and going on");
     command
         ->add_option_function<std::size_t>(
-            "--memory-budget", [](const std::size_t& mb) { RawfileSetMemoryBudget(mb << 20); },
+            "--memory-budget", [&options](const std::size_t& mb) { options.memoryBudget = mb << 20; },
             "Megabytes the arrays of one scan may take when read (default: " +
                 std::to_string(kRawfileDefaultMemoryBudget >> 20) +
                 "); a scan that needs more is reported as damaged")
@@ -54,7 +51,7 @@ void ReportRunWarnings(const OpenRun& run) {
         ClearProgressLine();
     for (const std::string& line : lines)
         std::fprintf(stderr, "msnav: %s\n", util::PrintableText(line).c_str());
-    if (g_strict && !lines.empty())
+    if (run.options.strict && !lines.empty())
         throw HostError("run " + Quoted(run.path) + " has damaged or incomplete scans (--strict)");
 }
 

@@ -16,18 +16,14 @@ namespace msnav::python {
 namespace {
 
 std::unique_ptr<host::RunSession> OpenSession(const std::string& path, const RunOptions& options) {
-    // Options of the run's own: runs opened side by side with different ones do not see each other's.
-    RawfileOptions rawfile = RawfileDefaultOptions();
-    rawfile.backend = options.backend == "reference" ? RawfileBackend::Reference : RawfileBackend::Fast;
-    if (options.threads)
-        rawfile.readerThreads = *options.threads;
     if (path.empty())
         throw host::UsageError("the run's path is empty");
-    host::OpenRun run = host::OpenRunFile(path, std::move(rawfile));
+    // Options of the run's own: runs opened side by side with different ones do not see each other's.
+    host::OpenRun run = host::OpenRunFile(path, options);
     // The session's application object must never become the thread's current one: the scope's thread
     // object is current while it is made (see EngineThread.h).
     ThreadScope scope(nullptr);
-    return std::make_unique<host::RunSession>(std::move(run), options.discovery);
+    return std::make_unique<host::RunSession>(std::move(run));
 }
 
 enum class ExportFormat { Mzml, Mgf, Msp };
@@ -111,12 +107,10 @@ nlohmann::ordered_json SpectrumDocumentOf(const SpectrumColumns& spectrum) {
 
 RunHandle::RunHandle(const std::string& path, RunOptions options)
     : m_path(path), m_options(std::move(options)) {
-    if (m_options.backend != "fast" && m_options.backend != "reference")
-        throw host::UsageError("backend: must be 'fast' or 'reference', got " +
-                               host::Quoted(m_options.backend));
-    if (m_options.threads && (*m_options.threads < 1 || *m_options.threads > kMaxRunThreads))
+    if (m_options.readerThreads &&
+        (*m_options.readerThreads < 1 || *m_options.readerThreads > kMaxRunThreads))
         throw host::UsageError("threads: must be from 1 to " + std::to_string(kMaxRunThreads) + ", got " +
-                               std::to_string(*m_options.threads));
+                               std::to_string(*m_options.readerThreads));
     try {
         m_session = OpenSession(path, m_options);
     } catch (const host::HostError& e) {
@@ -301,7 +295,8 @@ void RunHandle::Export(const std::string& label, const std::string& output) {
     const host::OpenRun& run = Session().Run();
     std::unique_ptr<host::HostSession> session = ExportSession();
     ThreadScope scope(&session->MainWindow());
-    host::RebuiltSpectrum spectrum = host::RebuildSpectrum(*session, run, label, m_options.discovery);
+    host::RebuiltSpectrum spectrum =
+        host::RebuildSpectrum(*session, run, label, host::DiscoveryOf(m_options));
     host::CheckExportable(spectrum, label);
     if (format == ExportFormat::Mzml)
         host::WriteOutputFile(output, [&](const std::string& temp) {
@@ -321,8 +316,9 @@ std::size_t RunHandle::ExportAll(const std::string& output, const std::optional<
     std::unique_ptr<host::HostSession> session = ExportSession();
     ThreadScope scope(&session->MainWindow());
     if (format == ExportFormat::Mzml)
-        return host::WriteRunMzml(output, *session, run, m_options.discovery, kinds);
-    return host::WriteRunLibrary(output, LibraryFormatOf(format), *session, run, m_options.discovery, kinds);
+        return host::WriteRunMzml(output, *session, run, host::DiscoveryOf(m_options), kinds);
+    return host::WriteRunLibrary(output, LibraryFormatOf(format), *session, run, host::DiscoveryOf(m_options),
+                                 kinds);
 }
 
 } // namespace msnav::python

@@ -20,6 +20,7 @@
 #include "host/MsnSpectrumReport.h"
 #include "host/documents/RunSession.h"
 #include "host/search/SearchRun.h"
+#include "msnav/run_options.h"
 #include "rawfile/rawfile.h"
 
 namespace msnav::python {
@@ -38,12 +39,6 @@ public:
 };
 
 inline constexpr int kMaxRunThreads = kRawfileMaxReaderThreads;
-
-struct RunOptions {
-    host::DiscoveryOptions discovery; // tolerance, time and mass windows
-    std::string backend = "fast";     // "fast" or "reference"
-    std::optional<int> threads; // header-reading and scan-decoding threads; the reader's choice when unset
-};
 
 // A rebuilt spectrum with its peaks as two columns, as numpy arrays take them.
 struct SpectrumColumns {
