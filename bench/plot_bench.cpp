@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "host/PlotRenderer.h"
+#include "formats/PlotRenderer.h"
 
 namespace {
 

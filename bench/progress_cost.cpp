@@ -15,8 +15,8 @@
 
 #include "afx/afx.h"
 #include "engine/MSnData.h"
-#include "host/CountingStream.h"
 #include "rawfile/rawfile.h"
+#include "session/CountingStream.h"
 
 namespace {
 

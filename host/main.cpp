@@ -8,11 +8,11 @@
 #include "afx/exception.h"
 #include "afx/source_date.h"
 #include "afx/string.h"
-#include "host/Commands.h"
-#include "host/HostError.h"
-#include "host/PlotRenderer.h"
-#include "host/ProgressDisplay.h"
-#include "host/documents/LabelMatch.h"
+#include "formats/PlotRenderer.h"
+#include "host/cli/Commands.h"
+#include "session/HostError.h"
+#include "session/LabelMatch.h"
+#include "session/ProgressDisplay.h"
 #include "util/printable.h"
 
 #ifndef MSNAV_VERSION

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/HostError.h"
+#include "session/HostError.h"
 
 namespace msnav::host::view {
 

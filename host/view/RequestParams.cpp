@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/Ranges.h"
 #include "host/view/ApiError.h"
+#include "session/Ranges.h"
 
 namespace msnav::host::view {
 

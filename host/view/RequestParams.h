@@ -5,7 +5,7 @@
 #include <httplib.h>
 #include <string>
 
-#include "host/Discovery.h"
+#include "session/Discovery.h"
 
 namespace msnav::host::view {
 

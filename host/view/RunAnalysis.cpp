@@ -1,7 +1,7 @@
 #include "host/view/RunAnalysis.h"
 
-#include "host/HostError.h"
-#include "host/Rebuild.h"
+#include "session/HostError.h"
+#include "session/Rebuild.h"
 
 namespace msnav::host::view {
 namespace {

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "host/Discovery.h"
-#include "host/documents/Documents.h"
+#include "formats/Documents.h"
 #include "host/view/ViewRun.h"
+#include "session/Discovery.h"
 
 namespace msnav::host::view {
 
@@ -21,7 +21,7 @@ TreeView ViewOf(const DiscoveryOptions& options);
 // arrangement (byExperiment, includeScans), filled only when the arrangement changed.
 CTreeCtrl& ShowAnalysis(RunContext& context, const DiscoveryOptions& options);
 
-// The item at a path of sibling positions ("0.3.1"), as host/Rebuild.h reads it. Throws ApiError 400 for a
+// The item at a path of sibling positions ("0.3.1"), as session/Rebuild.h reads it. Throws ApiError 400 for a
 // malformed path and 404 for one that leads nowhere.
 HTREEITEM ItemAtPath(const CTreeCtrl& tree, const std::string& path);
 

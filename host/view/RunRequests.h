@@ -1,6 +1,6 @@
 // The requests about one run, done on the run's thread: each takes the request's parameters and gives
 // back what the response carries. The JSON answers are the documents every host shares
-// (host/documents): info, tree items, filters and spectrum.
+// (formats/Documents.h): info, tree items, filters and spectrum.
 #pragma once
 
 #include <httplib.h>

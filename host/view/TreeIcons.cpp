@@ -2,7 +2,7 @@
 
 #include <cairo.h>
 
-#include "host/HostSession.h"
+#include "session/HostSession.h"
 
 namespace msnav::host::view {
 namespace {

@@ -7,10 +7,10 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "host/Commands.h"
-#include "host/HostError.h"
-#include "host/RunFile.h"
+#include "host/cli/Commands.h"
 #include "host/view/ViewServer.h"
+#include "session/HostError.h"
+#include "session/RunFile.h"
 
 extern char** environ;
 

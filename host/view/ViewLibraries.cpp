@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <thread>
 
-#include "host/HostError.h"
-#include "host/search/SearchLibraries.h"
 #include "host/view/ApiError.h"
 #include "search/LibraryReader.h"
+#include "session/HostError.h"
+#include "session/search/SearchLibraries.h"
 
 namespace msnav::host::view {
 

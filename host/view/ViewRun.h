@@ -18,9 +18,9 @@
 #include <string>
 #include <thread>
 
-#include "host/documents/Chromatograms.h"
-#include "host/documents/RunSession.h"
 #include "host/view/ApiError.h"
+#include "session/Chromatograms.h"
+#include "session/RunSession.h"
 
 namespace msnav::host::view {
 

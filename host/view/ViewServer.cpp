@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "afx/exception.h"
-#include "host/OutputTargets.h"
+#include "formats/OutputTargets.h"
 #include "host/view/ContentDisposition.h"
 #include "host/view/HostHeader.h"
 #include "host/view/PageFiles.h"

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <limits>
 
-#include "host/CompositeExport.h"
-#include "host/LibraryExport.h"
-#include "host/OutputFile.h"
-#include "host/OutputTargets.h"
-#include "host/documents/Documents.h"
+#include "formats/CompositeExport.h"
+#include "formats/Documents.h"
+#include "formats/LibraryExport.h"
+#include "formats/OutputTargets.h"
 #include "python/src/EngineThread.h"
+#include "session/OutputFile.h"
 
 namespace msnav::python {
 namespace {

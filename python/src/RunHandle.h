@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "host/Discovery.h"
-#include "host/HostError.h"
-#include "host/MsnSpectrumReport.h"
-#include "host/documents/RunSession.h"
-#include "host/search/SearchRun.h"
 #include "msnav/run_options.h"
 #include "rawfile/rawfile.h"
+#include "session/Discovery.h"
+#include "session/HostError.h"
+#include "session/MsnSpectrumReport.h"
+#include "session/RunSession.h"
+#include "session/search/SearchRun.h"
 
 namespace msnav::python {
 

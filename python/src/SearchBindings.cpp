@@ -5,11 +5,11 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
-#include "host/search/SearchLibraries.h"
-#include "host/search/SearchReport.h"
+#include "formats/SearchReport.h"
 #include "python/src/Conversions.h"
 #include "search/RecordFields.h"
 #include "search/Searcher.h"
+#include "session/search/SearchLibraries.h"
 
 namespace py = pybind11;
 using namespace pybind11::literals;

@@ -14,13 +14,13 @@
 #include <string>
 
 #include "afx/exception.h"
-#include "host/Ranges.h"
-#include "host/ReportFormats.h"
-#include "host/documents/Documents.h"
+#include "formats/Documents.h"
+#include "formats/ReportFormats.h"
 #include "python/src/Conversions.h"
 #include "python/src/RunHandle.h"
 #include "python/src/ScanBatches.h"
 #include "python/src/SearchBindings.h"
+#include "session/Ranges.h"
 
 #ifndef MSNAV_VERSION
 #error "MSNAV_VERSION must give the module's version"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-#include "host/HostError.h"
-#include "host/documents/Documents.h"
+#include "formats/Documents.h"
+#include "session/HostError.h"
 #include "tests/fixtures/RunBuilder.h"
 
 using namespace msnav::host;

@@ -11,7 +11,7 @@
 
 #include "HostRuns.h"
 #include "MsnavProcess.h"
-#include "host/PlotShapes.h"
+#include "formats/PlotShapes.h"
 #include "tests/fixtures/RunBuilder.h"
 #include "tests/support/Files.h"
 

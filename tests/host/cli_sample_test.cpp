@@ -9,7 +9,7 @@
 
 #include "HostRuns.h"
 #include "MsnavProcess.h"
-#include "host/ReportFormats.h"
+#include "formats/ReportFormats.h"
 
 using namespace hosttest;
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "host/library/LibraryText.h"
-#include "host/library/MgfWriter.h"
-#include "host/library/MspWriter.h"
+#include "formats/library/LibraryText.h"
+#include "formats/library/MgfWriter.h"
+#include "formats/library/MspWriter.h"
 
 using namespace msnav::library;
 

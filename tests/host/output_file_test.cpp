@@ -5,9 +5,9 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "host/HostError.h"
-#include "host/OutputFile.h"
-#include "host/ProgressDisplay.h"
+#include "session/HostError.h"
+#include "session/OutputFile.h"
+#include "session/ProgressDisplay.h"
 #include "tests/support/Files.h"
 
 using namespace msnav::host;

@@ -10,8 +10,8 @@
 #include <limits>
 #include <random>
 
-#include "host/PlotRenderer.h"
-#include "host/PlotShapes.h"
+#include "formats/PlotRenderer.h"
+#include "formats/PlotShapes.h"
 
 using namespace msnav::host;
 namespace fs = std::filesystem;

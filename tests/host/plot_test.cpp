@@ -7,9 +7,9 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "host/HostError.h"
-#include "host/PlotAxes.h"
-#include "host/PlotRenderer.h"
+#include "formats/PlotAxes.h"
+#include "formats/PlotRenderer.h"
+#include "session/HostError.h"
 #include "tests/support/Files.h"
 
 using namespace msnav::host;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "host/HostError.h"
-#include "host/Ranges.h"
+#include "session/HostError.h"
+#include "session/Ranges.h"
 
 using namespace msnav::host;
 

@@ -3,8 +3,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "host/HostError.h"
-#include "host/ReportFormats.h"
+#include "formats/ReportFormats.h"
+#include "session/HostError.h"
 
 using namespace msnav::host;
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/ProgressDisplay.h"
+#include "session/ProgressDisplay.h"
 
 using namespace msnav::host;
 using namespace std::chrono_literals;
