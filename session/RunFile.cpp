@@ -45,6 +45,15 @@ std::string FileNameOf(const std::string& path) {
     return fs::path(path).filename().string();
 }
 
+std::string RunWarningText(const std::string& path, const RunWarning& warning) {
+    std::string text = "run " + Quoted(path);
+    if (warning.scanNumber != 0)
+        text += ", scan " + std::to_string(warning.scanNumber);
+    if (!warning.nativeId.empty())
+        text += " (" + warning.nativeId + ")";
+    return text + ": " + warning.message;
+}
+
 RawfileOptions ReaderOptionsOf(const RunOptions& options) {
     // A value of its own, not the process-wide defaults: a run is read as its host asked, whatever
     // another part of the process set.

@@ -38,6 +38,10 @@ struct OpenRun {
 OpenRun OpenRunFile(const std::string& path, const RunOptions& options = {},
                     std::function<void(long done, long total)> progress = {});
 
+// A damaged-scan warning of the run at path as the hosts word it: "run 'a.mzML', scan 6 (scan=6):
+// the m/z array is not valid base64".
+std::string RunWarningText(const std::string& path, const RunWarning& warning);
+
 // What the reader is given for the options.
 RawfileOptions ReaderOptionsOf(const RunOptions& options);
 

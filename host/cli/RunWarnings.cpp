@@ -31,14 +31,8 @@ std::vector<std::string> RunWarningLines(const std::string& path, const CRawfile
     std::vector<RunWarning> warnings = file.GetRunWarnings();
     std::stable_sort(warnings.begin(), warnings.end(),
                      [](const RunWarning& a, const RunWarning& b) { return a.scanNumber < b.scanNumber; });
-    for (const RunWarning& w : warnings) {
-        std::string line = "warning: run " + Quoted(path);
-        if (w.scanNumber != 0)
-            line += ", scan " + std::to_string(w.scanNumber);
-        if (!w.nativeId.empty())
-            line += " (" + w.nativeId + ")";
-        lines.push_back(line + ": " + w.message);
-    }
+    for (const RunWarning& w : warnings)
+        lines.push_back("warning: " + RunWarningText(path, w));
     if (std::size_t more = file.GetDroppedRunWarnings())
         lines.push_back("warning: run " + Quoted(path) + ": " + std::to_string(more) +
                         " more warnings not shown");

@@ -136,15 +136,8 @@ std::vector<std::string> RunHandle::TakeRunWarnings() {
     if (!m_session)
         return lines;
     const std::vector<RunWarning> warnings = m_session->Run().file->GetRunWarnings();
-    for (std::size_t i = m_runWarningsTaken; i < warnings.size(); ++i) {
-        const RunWarning& w = warnings[i];
-        std::string line = "run " + host::Quoted(m_path);
-        if (w.scanNumber != 0)
-            line += ", scan " + std::to_string(w.scanNumber);
-        if (!w.nativeId.empty())
-            line += " (" + w.nativeId + ")";
-        lines.push_back(line + ": " + w.message);
-    }
+    for (std::size_t i = m_runWarningsTaken; i < warnings.size(); ++i)
+        lines.push_back(host::RunWarningText(m_path, warnings[i]));
     m_runWarningsTaken = std::max(m_runWarningsTaken, warnings.size());
     return lines;
 }

@@ -1,0 +1,355 @@
+// msnav::Run: the run session every host shares, behind a lock, with its answers turned into plain
+// values. The engine keeps the main window of the calling thread's thread object; a Run lends each
+// calling thread one pointing at its own window (session/EngineThread.h), so that runs opened one
+// after another on a thread, or used and closed on other threads, never see each other's windows.
+#include "msnav/run.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <new>
+
+#include "formats/CompositeExport.h"
+#include "formats/Documents.h"
+#include "formats/LibraryExport.h"
+#include "formats/OutputTargets.h"
+#include "formats/ReportFormats.h"
+#include "session/EngineThread.h"
+#include "session/OutputFile.h"
+#include "session/Rebuild.h"
+#include "session/RunSession.h"
+#include "session/RunSummary.h"
+
+namespace msnav {
+namespace {
+
+using host::Quoted;
+
+// Every failure leaves a call as an Error: the class library's exceptions and the standard library's
+// included, so that a caller needs one catch clause.
+template <class Work> auto Guarded(Work work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const host::HostError&) {
+        throw;
+    } catch (CException* e) {
+        wchar_t text[256] = L"";
+        e->GetErrorMessage(text, 256);
+        e->Delete();
+        throw Error("the computation failed: " + CString(text).ToUtf8());
+    } catch (const std::bad_alloc&) {
+        throw Error("out of memory");
+    } catch (const std::exception& e) {
+        throw Error(std::string("unexpected failure: ") + e.what());
+    }
+}
+
+std::string NumberText(double value) {
+    return host::ShortestNumber(value);
+}
+
+// Options a host's argument parser would have refused, refused here with the field they are in.
+void CheckOptions(const RunOptions& options) {
+    if (options.tolerance && !(std::isfinite(*options.tolerance) && *options.tolerance > 0.0))
+        throw UsageError("tolerance: must be a positive number of m/z, got " +
+                         NumberText(*options.tolerance));
+    if (options.time) {
+        const Window& w = *options.time;
+        if (!(std::isfinite(w.low) && std::isfinite(w.high) && w.low >= 0.0 && w.high >= 0.0) ||
+            (w.high != 0.0 && w.low > w.high))
+            throw UsageError("time: must be START <= END in minutes (0 for the run's start or end), got " +
+                             NumberText(w.low) + ":" + NumberText(w.high));
+    }
+    if (options.mass) {
+        const Window& w = *options.mass;
+        if (!(std::isfinite(w.low) && std::isfinite(w.high) && w.low > 0.0 && w.low <= w.high))
+            throw UsageError("mass: must be 0 < LOW <= HIGH in m/z, got " + NumberText(w.low) + ":" +
+                             NumberText(w.high));
+    }
+    if (options.readerThreads &&
+        (*options.readerThreads < 1 || *options.readerThreads > kRawfileMaxReaderThreads))
+        throw UsageError("readerThreads: must be from 1 to " + std::to_string(kRawfileMaxReaderThreads) +
+                         ", got " + std::to_string(*options.readerThreads));
+    if (options.memoryBudget && *options.memoryBudget == 0)
+        throw UsageError("memoryBudget: must be at least one byte");
+}
+
+std::optional<Range> RangeOf(const std::optional<host::Range>& range) {
+    if (!range)
+        return std::nullopt;
+    return Range{range->low, range->high};
+}
+
+Spectrum SpectrumOf(host::SpectrumReport report) {
+    Spectrum s;
+    s.run = std::move(report.run);
+    s.kind = std::move(report.kind);
+    s.label = std::move(report.item);
+    s.filter = std::move(report.filter);
+    s.msLevel = report.facts.msLevel;
+    for (const host::StageFacts& stage : report.facts.precursors)
+        s.precursors.push_back({stage.mz, stage.charge, stage.activation, stage.energy});
+    s.polarity = std::move(report.facts.polarity);
+    s.scans = std::move(report.facts.memberScans);
+    s.nativeIds = std::move(report.facts.nativeIds);
+    s.firstTime = report.members.firstTime;
+    s.lastTime = report.members.lastTime;
+    s.profile = report.profile;
+    s.mz.reserve(report.peaks.size());
+    s.intensity.reserve(report.peaks.size());
+    for (const host::ReportPeak& peak : report.peaks) {
+        s.mz.push_back(peak.mz);
+        s.intensity.push_back(peak.intensity);
+    }
+    for (const host::ReportLabel& label : report.labels)
+        s.labels.push_back({label.mass, label.intensity, label.text});
+    return s;
+}
+
+// The items from first on and everything under them, in pre-order, the parent's place being prefix
+// (empty at the top): each level's positions from 0, as the tree document gives them.
+void AppendItems(const CTreeCtrl& tree, HTREEITEM first, host::TreeView view, const std::string& prefix,
+                 int depth, std::vector<TreeItem>& items) {
+    std::size_t index = 0;
+    for (HTREEITEM item = first; item != nullptr; item = tree.GetNextSiblingItem(item), ++index) {
+        const nlohmann::ordered_json json = host::TreeItemDocument(tree, item, view);
+        TreeItem entry;
+        entry.path = prefix.empty() ? std::to_string(index) : prefix + "." + std::to_string(index);
+        entry.label = json["label"].get<std::string>();
+        entry.kind = json["kind"].get<std::string>();
+        entry.depth = depth;
+        if (json.contains("scan"))
+            entry.scan = json["scan"].get<int>();
+        const std::string place = entry.path;
+        items.push_back(std::move(entry));
+        AppendItems(tree, tree.GetChildItem(item), view, place, depth + 1, items);
+    }
+}
+
+host::TreeView ViewOf(TreeView view) {
+    return view == TreeView::ByExperiment ? host::TreeView::ByExperiment : host::TreeView::ByMass;
+}
+
+std::string LowerExtension(const std::string& path) {
+    std::string suffix = std::filesystem::path(path).extension().string();
+    for (char& c : suffix)
+        c = (char)std::tolower((unsigned char)c);
+    return suffix;
+}
+
+// The format to write: the one asked for, or the output's extension's; refused before the run is
+// read when it is neither.
+ExportFormat CheckedOutput(const std::string& output, ExportFormat format, const std::string& run) {
+    if (output.empty())
+        throw UsageError("output: give the file to write");
+    if (format == ExportFormat::FromPath) {
+        const std::string suffix = LowerExtension(output);
+        format = suffix == ".mgf"    ? ExportFormat::Mgf
+                 : suffix == ".msp"  ? ExportFormat::Msp
+                 : suffix == ".mzml" ? ExportFormat::Mzml
+                                     : ExportFormat::FromPath;
+        if (format == ExportFormat::FromPath)
+            throw UsageError("output: " + Quoted(output) +
+                             " names no format that is written here: name it .mzML, .mgf or .msp, or give "
+                             "the format");
+    }
+    host::RefuseWritingOntoInputs(output, {run});
+    host::CheckWritableDestination(output);
+    return format;
+}
+
+host::LibraryFormat LibraryFormatOf(ExportFormat format) {
+    return format == ExportFormat::Mgf ? host::LibraryFormat::Mgf : host::LibraryFormat::Msp;
+}
+
+} // namespace
+
+// Hidden, though nested in an exported class: nothing outside calls it.
+struct __attribute__((visibility("hidden"))) Run::Impl {
+    std::mutex lock;
+    RunOptions options;
+    std::unique_ptr<host::RunSession> session;
+
+    Impl(const std::string& path, const RunOptions& runOptions) : options(runOptions) {
+        if (path.empty())
+            throw UsageError("the run's path is empty");
+        // A library draws no progress lines on its caller's terminal.
+        host::OpenRun run = host::OpenRunFile(path, options, [](long, long) {});
+        // The session's application object must never become the thread's current one.
+        host::ThreadScope scope(nullptr);
+        session = std::make_unique<host::RunSession>(std::move(run));
+        CheckStrict();
+    }
+
+    ~Impl() {
+        host::ThreadScope scope(&session->Session().MainWindow());
+        session.reset();
+    }
+
+    // Work on the session with the lock held and the run's window lent to this thread; a strict run
+    // with damaged scans fails once the work has read them.
+    template <class Work> auto Locked(Work work) -> decltype(work(*session)) {
+        return Guarded([&]() -> decltype(work(*session)) {
+            std::lock_guard<std::mutex> hold(lock);
+            host::ThreadScope scope(&session->Session().MainWindow());
+            if constexpr (std::is_void_v<decltype(work(*session))>) {
+                work(*session);
+                CheckStrict();
+            } else {
+                auto result = work(*session);
+                CheckStrict();
+                return result;
+            }
+        });
+    }
+
+    void CheckStrict() const {
+        if (options.strict && !session->Run().file->GetRunWarnings().empty())
+            throw Error("run " + Quoted(session->Path()) + " has damaged or incomplete scans (strict)");
+    }
+
+    // An engine of the export's own, as the export command makes one, so that the session's tree is
+    // left as it is; its application object must not become the thread's current one either.
+    std::unique_ptr<host::HostSession> ExportSession() {
+        host::ThreadScope none(nullptr);
+        return std::make_unique<host::HostSession>();
+    }
+};
+
+Run::Run(const std::string& path, const RunOptions& options) {
+    m_impl = Guarded([&] {
+        CheckOptions(options);
+        return std::make_unique<Impl>(path, options);
+    });
+}
+
+Run::~Run() = default;
+Run::Run(Run&&) noexcept = default;
+Run& Run::operator=(Run&&) noexcept = default;
+
+const std::string& Run::Path() const {
+    return m_impl->session->Path();
+}
+
+const RunOptions& Run::Options() const {
+    return m_impl->options;
+}
+
+RunInfo Run::Info() {
+    return m_impl->Locked([](host::RunSession& session) {
+        const host::RunSummary s = host::SummarizeRun(session.Run());
+        RunInfo info;
+        info.path = s.path;
+        info.size = s.size;
+        info.reader = s.reader;
+        info.scans = s.scans;
+        info.firstScan = s.firstScan;
+        info.lastScan = s.lastScan;
+        info.scansByOrder.assign(s.scansByOrder.begin(), s.scansByOrder.end());
+        info.time = RangeOf(s.time);
+        info.mass = RangeOf(s.mass);
+        info.msnTime = RangeOf(s.msnTime);
+        info.precursor = RangeOf(s.precursor);
+        info.massResolution = s.massResolution;
+        info.defaultTolerance = s.defaultTolerance;
+        info.resolutionBasis = host::ResolutionBasisText(s.resolutionBasis);
+        info.instrument = s.instrument;
+        info.acquisitionDate = s.acquisitionDate;
+        info.software = s.software;
+        return info;
+    });
+}
+
+std::vector<TreeItem> Run::Tree(TreeView view, bool scanItems) {
+    return m_impl->Locked([&](host::RunSession& session) {
+        const host::TreeView shown = ViewOf(view);
+        const CTreeCtrl& tree = session.ShowTree(shown, scanItems);
+        std::vector<TreeItem> items;
+        AppendItems(tree, tree.GetRootItem(), shown, "", 0, items);
+        return items;
+    });
+}
+
+std::vector<std::string> Run::Filters() {
+    return m_impl->Locked([](host::RunSession& session) { return session.Filters(); });
+}
+
+Spectrum Run::SpectrumOfLabel(const std::string& label, bool normalize) {
+    return m_impl->Locked(
+        [&](host::RunSession& session) { return SpectrumOf(session.SpectrumOfLabel(label, normalize)); });
+}
+
+Spectrum Run::SpectrumAt(const std::string& path, TreeView view, bool normalize) {
+    return m_impl->Locked([&](host::RunSession& session) {
+        return SpectrumOf(session.SpectrumOfPath(ViewOf(view), path, normalize));
+    });
+}
+
+Spectrum Run::SpectrumOfScan(int scan) {
+    return m_impl->Locked(
+        [&](host::RunSession& session) { return SpectrumOf(session.SpectrumOfScan(scan)); });
+}
+
+void Run::Export(const std::string& label, const std::string& output, ExportFormat format) {
+    Guarded([&] {
+        const ExportFormat chosen = CheckedOutput(output, format, Path());
+        m_impl->Locked([&](host::RunSession& session) {
+            const host::OpenRun& run = session.Run();
+            std::unique_ptr<host::HostSession> engine = m_impl->ExportSession();
+            host::ThreadScope scope(&engine->MainWindow());
+            host::RebuiltSpectrum spectrum = host::RebuildSpectrum(*engine, run, label, session.Options());
+            host::CheckExportable(spectrum, label);
+            // Nothing is written for a strict run whose scans were damaged.
+            m_impl->CheckStrict();
+            if (chosen == ExportFormat::Mzml)
+                host::WriteOutputFile(output, [&](const std::string& temp) {
+                    return host::WriteCompositeMzml(*engine, run, spectrum, temp);
+                });
+            else
+                host::WriteOutput(output,
+                                  host::LibraryBlock(LibraryFormatOf(chosen),
+                                                     host::LibraryRecord(*engine, run, spectrum, label)));
+        });
+    });
+}
+
+std::size_t Run::ExportAll(const std::string& output, ExportFormat format, const std::string& kinds) {
+    return Guarded([&] {
+        const host::SpectrumKinds chosenKinds =
+            kinds.empty() ? host::SpectrumKinds() : host::SpectrumKinds::Parse(kinds, "kinds");
+        const ExportFormat chosen = CheckedOutput(output, format, Path());
+        return m_impl->Locked([&](host::RunSession& session) {
+            const host::OpenRun& run = session.Run();
+            std::unique_ptr<host::HostSession> engine = m_impl->ExportSession();
+            host::ThreadScope scope(&engine->MainWindow());
+            const auto beforePlacing = [&] { m_impl->CheckStrict(); };
+            if (chosen == ExportFormat::Mzml)
+                return host::WriteRunMzml(output, *engine, run, session.Options(), chosenKinds,
+                                          beforePlacing);
+            return host::WriteRunLibrary(output, LibraryFormatOf(chosen), *engine, run, session.Options(),
+                                         chosenKinds, beforePlacing);
+        });
+    });
+}
+
+std::vector<std::string> Run::Warnings() {
+    return Guarded([&] {
+        std::lock_guard<std::mutex> hold(m_impl->lock);
+        const host::RunSession& session = *m_impl->session;
+        std::vector<std::string> lines = session.Warnings();
+        std::vector<RunWarning> warnings = session.Run().file->GetRunWarnings();
+        std::stable_sort(warnings.begin(), warnings.end(), [](const RunWarning& a, const RunWarning& b) {
+            return a.scanNumber < b.scanNumber;
+        });
+        for (const RunWarning& warning : warnings)
+            lines.push_back(host::RunWarningText(session.Path(), warning));
+        if (std::size_t more = session.Run().file->GetDroppedRunWarnings())
+            lines.push_back("run " + Quoted(session.Path()) + ": " + std::to_string(more) +
+                            " more warnings not shown");
+        return lines;
+    });
+}
+
+} // namespace msnav
