@@ -2,8 +2,6 @@
 // values. The engine keeps the main window of the calling thread's thread object; a Run lends each
 // calling thread one pointing at its own window (session/EngineThread.h), so that runs opened one
 // after another on a thread, or used and closed on other threads, never see each other's windows.
-#include "msnav/run.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -22,17 +20,21 @@
 #include "session/RunSession.h"
 #include "session/RunSummary.h"
 
+// After the session's and the formats' headers: formats/ takes the session's names in with a
+// using-directive, under which the API's TreeView and Range would make theirs ambiguous.
+#include "msnav/run.h"
+
 namespace msnav {
 namespace {
 
-using host::Quoted;
+using session::Quoted;
 
 // Every failure leaves a call as an Error: the class library's exceptions and the standard library's
 // included, so that a caller needs one catch clause.
 template <class Work> auto Guarded(Work work) -> decltype(work()) {
     try {
         return work();
-    } catch (const host::HostError&) {
+    } catch (const session::HostError&) {
         throw;
     } catch (CException* e) {
         wchar_t text[256] = L"";
@@ -47,7 +49,7 @@ template <class Work> auto Guarded(Work work) -> decltype(work()) {
 }
 
 std::string NumberText(double value) {
-    return host::ShortestNumber(value);
+    return formats::ShortestNumber(value);
 }
 
 // Options a host's argument parser would have refused, refused here with the field they are in.
@@ -76,20 +78,20 @@ void CheckOptions(const RunOptions& options) {
         throw UsageError("memoryBudget: must be at least one byte");
 }
 
-std::optional<Range> RangeOf(const std::optional<host::Range>& range) {
+std::optional<Range> RangeOf(const std::optional<session::Range>& range) {
     if (!range)
         return std::nullopt;
     return Range{range->low, range->high};
 }
 
-Spectrum SpectrumOf(host::SpectrumReport report) {
+Spectrum SpectrumOf(session::SpectrumReport report) {
     Spectrum s;
     s.run = std::move(report.run);
     s.kind = std::move(report.kind);
     s.label = std::move(report.item);
     s.filter = std::move(report.filter);
     s.msLevel = report.facts.msLevel;
-    for (const host::StageFacts& stage : report.facts.precursors)
+    for (const session::StageFacts& stage : report.facts.precursors)
         s.precursors.push_back({stage.mz, stage.charge, stage.activation, stage.energy});
     s.polarity = std::move(report.facts.polarity);
     s.scans = std::move(report.facts.memberScans);
@@ -99,22 +101,22 @@ Spectrum SpectrumOf(host::SpectrumReport report) {
     s.profile = report.profile;
     s.mz.reserve(report.peaks.size());
     s.intensity.reserve(report.peaks.size());
-    for (const host::ReportPeak& peak : report.peaks) {
+    for (const session::ReportPeak& peak : report.peaks) {
         s.mz.push_back(peak.mz);
         s.intensity.push_back(peak.intensity);
     }
-    for (const host::ReportLabel& label : report.labels)
+    for (const session::ReportLabel& label : report.labels)
         s.labels.push_back({label.mass, label.intensity, label.text});
     return s;
 }
 
 // The items from first on and everything under them, in pre-order, the parent's place being prefix
 // (empty at the top): each level's positions from 0, as the tree document gives them.
-void AppendItems(const CTreeCtrl& tree, HTREEITEM first, host::TreeView view, const std::string& prefix,
+void AppendItems(const CTreeCtrl& tree, HTREEITEM first, session::TreeView view, const std::string& prefix,
                  int depth, std::vector<TreeItem>& items) {
     std::size_t index = 0;
     for (HTREEITEM item = first; item != nullptr; item = tree.GetNextSiblingItem(item), ++index) {
-        const nlohmann::ordered_json json = host::TreeItemDocument(tree, item, view);
+        const nlohmann::ordered_json json = formats::TreeItemDocument(tree, item, view);
         TreeItem entry;
         entry.path = prefix.empty() ? std::to_string(index) : prefix + "." + std::to_string(index);
         entry.label = json["label"].get<std::string>();
@@ -128,8 +130,8 @@ void AppendItems(const CTreeCtrl& tree, HTREEITEM first, host::TreeView view, co
     }
 }
 
-host::TreeView ViewOf(TreeView view) {
-    return view == TreeView::ByExperiment ? host::TreeView::ByExperiment : host::TreeView::ByMass;
+session::TreeView ViewOf(TreeView view) {
+    return view == TreeView::ByExperiment ? session::TreeView::ByExperiment : session::TreeView::ByMass;
 }
 
 std::string LowerExtension(const std::string& path) {
@@ -155,13 +157,13 @@ ExportFormat CheckedOutput(const std::string& output, ExportFormat format, const
                              " names no format that is written here: name it .mzML, .mgf or .msp, or give "
                              "the format");
     }
-    host::RefuseWritingOntoInputs(output, {run});
-    host::CheckWritableDestination(output);
+    formats::RefuseWritingOntoInputs(output, {run});
+    session::CheckWritableDestination(output);
     return format;
 }
 
-host::LibraryFormat LibraryFormatOf(ExportFormat format) {
-    return format == ExportFormat::Mgf ? host::LibraryFormat::Mgf : host::LibraryFormat::Msp;
+formats::LibraryFormat LibraryFormatOf(ExportFormat format) {
+    return format == ExportFormat::Mgf ? formats::LibraryFormat::Mgf : formats::LibraryFormat::Msp;
 }
 
 } // namespace
@@ -170,21 +172,21 @@ host::LibraryFormat LibraryFormatOf(ExportFormat format) {
 struct __attribute__((visibility("hidden"))) Run::Impl {
     std::mutex lock;
     RunOptions options;
-    std::unique_ptr<host::RunSession> session;
+    std::unique_ptr<session::RunSession> session;
 
     Impl(const std::string& path, const RunOptions& runOptions) : options(runOptions) {
         if (path.empty())
             throw UsageError("the run's path is empty");
         // A library draws no progress lines on its caller's terminal.
-        host::OpenRun run = host::OpenRunFile(path, options, [](long, long) {});
+        session::OpenRun run = session::OpenRunFile(path, options, [](long, long) {});
         // The session's application object must never become the thread's current one.
-        host::ThreadScope scope(nullptr);
-        session = std::make_unique<host::RunSession>(std::move(run));
+        session::ThreadScope scope(nullptr);
+        session = std::make_unique<session::RunSession>(std::move(run));
         CheckStrict();
     }
 
     ~Impl() {
-        host::ThreadScope scope(&session->Session().MainWindow());
+        session::ThreadScope scope(&session->Session().MainWindow());
         session.reset();
     }
 
@@ -193,7 +195,7 @@ struct __attribute__((visibility("hidden"))) Run::Impl {
     template <class Work> auto Locked(Work work) -> decltype(work(*session)) {
         return Guarded([&]() -> decltype(work(*session)) {
             std::lock_guard<std::mutex> hold(lock);
-            host::ThreadScope scope(&session->Session().MainWindow());
+            session::ThreadScope scope(&session->Session().MainWindow());
             if constexpr (std::is_void_v<decltype(work(*session))>) {
                 work(*session);
                 CheckStrict();
@@ -212,9 +214,9 @@ struct __attribute__((visibility("hidden"))) Run::Impl {
 
     // An engine of the export's own, as the export command makes one, so that the session's tree is
     // left as it is; its application object must not become the thread's current one either.
-    std::unique_ptr<host::HostSession> ExportSession() {
-        host::ThreadScope none(nullptr);
-        return std::make_unique<host::HostSession>();
+    std::unique_ptr<session::HostSession> ExportSession() {
+        session::ThreadScope none(nullptr);
+        return std::make_unique<session::HostSession>();
     }
 };
 
@@ -238,8 +240,8 @@ const RunOptions& Run::Options() const {
 }
 
 RunInfo Run::Info() {
-    return m_impl->Locked([](host::RunSession& session) {
-        const host::RunSummary s = host::SummarizeRun(session.Run());
+    return m_impl->Locked([](session::RunSession& session) {
+        const session::RunSummary s = session::SummarizeRun(session.Run());
         RunInfo info;
         info.path = s.path;
         info.size = s.size;
@@ -254,7 +256,7 @@ RunInfo Run::Info() {
         info.precursor = RangeOf(s.precursor);
         info.massResolution = s.massResolution;
         info.defaultTolerance = s.defaultTolerance;
-        info.resolutionBasis = host::ResolutionBasisText(s.resolutionBasis);
+        info.resolutionBasis = session::ResolutionBasisText(s.resolutionBasis);
         info.instrument = s.instrument;
         info.acquisitionDate = s.acquisitionDate;
         info.software = s.software;
@@ -263,8 +265,8 @@ RunInfo Run::Info() {
 }
 
 std::vector<TreeItem> Run::Tree(TreeView view, bool scanItems) {
-    return m_impl->Locked([&](host::RunSession& session) {
-        const host::TreeView shown = ViewOf(view);
+    return m_impl->Locked([&](session::RunSession& session) {
+        const session::TreeView shown = ViewOf(view);
         const CTreeCtrl& tree = session.ShowTree(shown, scanItems);
         std::vector<TreeItem> items;
         AppendItems(tree, tree.GetRootItem(), shown, "", 0, items);
@@ -273,63 +275,64 @@ std::vector<TreeItem> Run::Tree(TreeView view, bool scanItems) {
 }
 
 std::vector<std::string> Run::Filters() {
-    return m_impl->Locked([](host::RunSession& session) { return session.Filters(); });
+    return m_impl->Locked([](session::RunSession& session) { return session.Filters(); });
 }
 
 Spectrum Run::SpectrumOfLabel(const std::string& label, bool normalize) {
     return m_impl->Locked(
-        [&](host::RunSession& session) { return SpectrumOf(session.SpectrumOfLabel(label, normalize)); });
+        [&](session::RunSession& session) { return SpectrumOf(session.SpectrumOfLabel(label, normalize)); });
 }
 
 Spectrum Run::SpectrumAt(const std::string& path, TreeView view, bool normalize) {
-    return m_impl->Locked([&](host::RunSession& session) {
+    return m_impl->Locked([&](session::RunSession& session) {
         return SpectrumOf(session.SpectrumOfPath(ViewOf(view), path, normalize));
     });
 }
 
 Spectrum Run::SpectrumOfScan(int scan) {
     return m_impl->Locked(
-        [&](host::RunSession& session) { return SpectrumOf(session.SpectrumOfScan(scan)); });
+        [&](session::RunSession& session) { return SpectrumOf(session.SpectrumOfScan(scan)); });
 }
 
 void Run::Export(const std::string& label, const std::string& output, ExportFormat format) {
     Guarded([&] {
         const ExportFormat chosen = CheckedOutput(output, format, Path());
-        m_impl->Locked([&](host::RunSession& session) {
-            const host::OpenRun& run = session.Run();
-            std::unique_ptr<host::HostSession> engine = m_impl->ExportSession();
-            host::ThreadScope scope(&engine->MainWindow());
-            host::RebuiltSpectrum spectrum = host::RebuildSpectrum(*engine, run, label, session.Options());
-            host::CheckExportable(spectrum, label);
+        m_impl->Locked([&](session::RunSession& session) {
+            const session::OpenRun& run = session.Run();
+            std::unique_ptr<session::HostSession> engine = m_impl->ExportSession();
+            session::ThreadScope scope(&engine->MainWindow());
+            session::RebuiltSpectrum spectrum =
+                session::RebuildSpectrum(*engine, run, label, session.Options());
+            formats::CheckExportable(spectrum, label);
             // Nothing is written for a strict run whose scans were damaged.
             m_impl->CheckStrict();
             if (chosen == ExportFormat::Mzml)
-                host::WriteOutputFile(output, [&](const std::string& temp) {
-                    return host::WriteCompositeMzml(*engine, run, spectrum, temp);
+                formats::WriteOutputFile(output, [&](const std::string& temp) {
+                    return formats::WriteCompositeMzml(*engine, run, spectrum, temp);
                 });
             else
-                host::WriteOutput(output,
-                                  host::LibraryBlock(LibraryFormatOf(chosen),
-                                                     host::LibraryRecord(*engine, run, spectrum, label)));
+                session::WriteOutput(
+                    output, formats::LibraryBlock(LibraryFormatOf(chosen),
+                                                  formats::LibraryRecord(*engine, run, spectrum, label)));
         });
     });
 }
 
 std::size_t Run::ExportAll(const std::string& output, ExportFormat format, const std::string& kinds) {
     return Guarded([&] {
-        const host::SpectrumKinds chosenKinds =
-            kinds.empty() ? host::SpectrumKinds() : host::SpectrumKinds::Parse(kinds, "kinds");
+        const formats::SpectrumKinds chosenKinds =
+            kinds.empty() ? formats::SpectrumKinds() : formats::SpectrumKinds::Parse(kinds, "kinds");
         const ExportFormat chosen = CheckedOutput(output, format, Path());
-        return m_impl->Locked([&](host::RunSession& session) {
-            const host::OpenRun& run = session.Run();
-            std::unique_ptr<host::HostSession> engine = m_impl->ExportSession();
-            host::ThreadScope scope(&engine->MainWindow());
+        return m_impl->Locked([&](session::RunSession& session) {
+            const session::OpenRun& run = session.Run();
+            std::unique_ptr<session::HostSession> engine = m_impl->ExportSession();
+            session::ThreadScope scope(&engine->MainWindow());
             const auto beforePlacing = [&] { m_impl->CheckStrict(); };
             if (chosen == ExportFormat::Mzml)
-                return host::WriteRunMzml(output, *engine, run, session.Options(), chosenKinds,
-                                          beforePlacing);
-            return host::WriteRunLibrary(output, LibraryFormatOf(chosen), *engine, run, session.Options(),
-                                         chosenKinds, beforePlacing);
+                return formats::WriteRunMzml(output, *engine, run, session.Options(), chosenKinds,
+                                             beforePlacing);
+            return formats::WriteRunLibrary(output, LibraryFormatOf(chosen), *engine, run, session.Options(),
+                                            chosenKinds, beforePlacing);
         });
     });
 }
@@ -337,14 +340,14 @@ std::size_t Run::ExportAll(const std::string& output, ExportFormat format, const
 std::vector<std::string> Run::Warnings() {
     return Guarded([&] {
         std::lock_guard<std::mutex> hold(m_impl->lock);
-        const host::RunSession& session = *m_impl->session;
+        const session::RunSession& session = *m_impl->session;
         std::vector<std::string> lines = session.Warnings();
         std::vector<RunWarning> warnings = session.Run().file->GetRunWarnings();
         std::stable_sort(warnings.begin(), warnings.end(), [](const RunWarning& a, const RunWarning& b) {
             return a.scanNumber < b.scanNumber;
         });
         for (const RunWarning& warning : warnings)
-            lines.push_back(host::RunWarningText(session.Path(), warning));
+            lines.push_back(session::RunWarningText(session.Path(), warning));
         if (std::size_t more = session.Run().file->GetDroppedRunWarnings())
             lines.push_back("run " + Quoted(session.Path()) + ": " + std::to_string(more) +
                             " more warnings not shown");

@@ -3,7 +3,7 @@
 #include "session/HostError.h"
 #include "session/ProgressDisplay.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 DiscoveryOptions DiscoveryOf(const RunOptions& options) {
     DiscoveryOptions discovery;
@@ -49,4 +49,4 @@ void DiscoverAndFill(HostSession& session, const OpenRun& run, const DiscoveryOp
         engine.FillTree();
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -1,6 +1,6 @@
 #include "session/EngineThread.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 ThreadScope::ThreadScope(CWnd* mainWindow) {
     m_thread = AfxGetThread();
@@ -17,4 +17,4 @@ ThreadScope::~ThreadScope() {
     m_thread->m_pMainWnd = m_savedMainWindow;
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -12,7 +12,7 @@
 
 #include "afx/window.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 class ThreadScope {
 public:
@@ -29,4 +29,4 @@ private:
     CWnd* m_savedMainWindow = nullptr; // the main window of a thread object we found, given back at the end
 };
 
-} // namespace msnav::host
+} // namespace msnav::session

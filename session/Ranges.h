@@ -5,7 +5,7 @@
 
 #include "msnav/run_options.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 using Window = msnav::Window;
 
@@ -20,4 +20,4 @@ Window ParseTimeWindow(const std::string& option, const std::string& text);
 // both bounds are non-zero, so an open side could not be expressed).
 Window ParseMassWindow(const std::string& option, const std::string& text);
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -8,7 +8,9 @@
 #include "session/ProgressDisplay.h"
 #include "util/printable.h"
 
-namespace msnav::host {
+namespace msnav::cli {
+
+using namespace session;
 
 void AddReadingOptions(CLI::App* command, RunOptions& options) {
     command->add_flag_callback(
@@ -49,4 +51,4 @@ void ReportRunWarnings(const OpenRun& run) {
         throw HostError("run " + Quoted(run.path) + " has damaged or incomplete scans (--strict)");
 }
 
-} // namespace msnav::host
+} // namespace msnav::cli

@@ -8,7 +8,9 @@
 
 #include "session/RunFile.h"
 
-namespace msnav::host {
+namespace msnav::cli {
+
+using namespace session;
 
 // The reading options every command takes with its run: --strict and --memory-budget, set in options
 // while the arguments are parsed.
@@ -23,4 +25,4 @@ std::vector<std::string> RunWarningLines(const std::string& path, const CRawfile
 // read and before they write an output.
 void ReportRunWarnings(const OpenRun& run);
 
-} // namespace msnav::host
+} // namespace msnav::cli

@@ -33,8 +33,8 @@
 
 namespace msnav {
 
-using Error = host::HostError;
-using UsageError = host::UsageError;
+using Error = session::HostError;
+using UsageError = session::UsageError;
 
 // The two arrangements of the tree.
 enum class TreeView {

@@ -6,6 +6,6 @@
 
 namespace msnav::python {
 
-using host::ThreadScope;
+using session::ThreadScope;
 
 } // namespace msnav::python
