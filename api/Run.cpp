@@ -231,16 +231,22 @@ Run::~Run() = default;
 Run::Run(Run&&) noexcept = default;
 Run& Run::operator=(Run&&) noexcept = default;
 
+Run::Impl& Run::Self() const {
+    if (!m_impl)
+        throw UsageError("this run was moved to another msnav::Run: use that one");
+    return *m_impl;
+}
+
 const std::string& Run::Path() const {
-    return m_impl->session->Path();
+    return Self().session->Path();
 }
 
 const RunOptions& Run::Options() const {
-    return m_impl->options;
+    return Self().options;
 }
 
 RunInfo Run::Info() {
-    return m_impl->Locked([](session::RunSession& session) {
+    return Self().Locked([](session::RunSession& session) {
         const session::RunSummary s = session::SummarizeRun(session.Run());
         RunInfo info;
         info.path = s.path;
@@ -265,7 +271,7 @@ RunInfo Run::Info() {
 }
 
 std::vector<TreeItem> Run::Tree(TreeView view, bool scanItems) {
-    return m_impl->Locked([&](session::RunSession& session) {
+    return Self().Locked([&](session::RunSession& session) {
         const session::TreeView shown = ViewOf(view);
         const CTreeCtrl& tree = session.ShowTree(shown, scanItems);
         std::vector<TreeItem> items;
@@ -275,37 +281,37 @@ std::vector<TreeItem> Run::Tree(TreeView view, bool scanItems) {
 }
 
 std::vector<std::string> Run::Filters() {
-    return m_impl->Locked([](session::RunSession& session) { return session.Filters(); });
+    return Self().Locked([](session::RunSession& session) { return session.Filters(); });
 }
 
 Spectrum Run::SpectrumOfLabel(const std::string& label, bool normalize) {
-    return m_impl->Locked(
+    return Self().Locked(
         [&](session::RunSession& session) { return SpectrumOf(session.SpectrumOfLabel(label, normalize)); });
 }
 
 Spectrum Run::SpectrumAt(const std::string& path, TreeView view, bool normalize) {
-    return m_impl->Locked([&](session::RunSession& session) {
+    return Self().Locked([&](session::RunSession& session) {
         return SpectrumOf(session.SpectrumOfPath(ViewOf(view), path, normalize));
     });
 }
 
 Spectrum Run::SpectrumOfScan(int scan) {
-    return m_impl->Locked(
+    return Self().Locked(
         [&](session::RunSession& session) { return SpectrumOf(session.SpectrumOfScan(scan)); });
 }
 
 void Run::Export(const std::string& label, const std::string& output, ExportFormat format) {
     Guarded([&] {
         const ExportFormat chosen = CheckedOutput(output, format, Path());
-        m_impl->Locked([&](session::RunSession& session) {
+        Self().Locked([&](session::RunSession& session) {
             const session::OpenRun& run = session.Run();
-            std::unique_ptr<session::HostSession> engine = m_impl->ExportSession();
+            std::unique_ptr<session::HostSession> engine = Self().ExportSession();
             session::ThreadScope scope(&engine->MainWindow());
             session::RebuiltSpectrum spectrum =
                 session::RebuildSpectrum(*engine, run, label, session.Options());
             formats::CheckExportable(spectrum, label);
             // Nothing is written for a strict run whose scans were damaged.
-            m_impl->CheckStrict();
+            Self().CheckStrict();
             if (chosen == ExportFormat::Mzml)
                 formats::WriteOutputFile(output, [&](const std::string& temp) {
                     return formats::WriteCompositeMzml(*engine, run, spectrum, temp);
@@ -323,11 +329,11 @@ std::size_t Run::ExportAll(const std::string& output, ExportFormat format, const
         const formats::SpectrumKinds chosenKinds =
             kinds.empty() ? formats::SpectrumKinds() : formats::SpectrumKinds::Parse(kinds, "kinds");
         const ExportFormat chosen = CheckedOutput(output, format, Path());
-        return m_impl->Locked([&](session::RunSession& session) {
+        return Self().Locked([&](session::RunSession& session) {
             const session::OpenRun& run = session.Run();
-            std::unique_ptr<session::HostSession> engine = m_impl->ExportSession();
+            std::unique_ptr<session::HostSession> engine = Self().ExportSession();
             session::ThreadScope scope(&engine->MainWindow());
-            const auto beforePlacing = [&] { m_impl->CheckStrict(); };
+            const auto beforePlacing = [&] { Self().CheckStrict(); };
             if (chosen == ExportFormat::Mzml)
                 return formats::WriteRunMzml(output, *engine, run, session.Options(), chosenKinds,
                                              beforePlacing);
@@ -339,8 +345,8 @@ std::size_t Run::ExportAll(const std::string& output, ExportFormat format, const
 
 std::vector<std::string> Run::Warnings() {
     return Guarded([&] {
-        std::lock_guard<std::mutex> hold(m_impl->lock);
-        const session::RunSession& session = *m_impl->session;
+        std::lock_guard<std::mutex> hold(Self().lock);
+        const session::RunSession& session = *Self().session;
         std::vector<std::string> lines = session.Warnings();
         std::vector<RunWarning> warnings = session.Run().file->GetRunWarnings();
         std::stable_sort(warnings.begin(), warnings.end(), [](const RunWarning& a, const RunWarning& b) {

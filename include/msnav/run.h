@@ -168,7 +168,8 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    std::unique_ptr<Impl> m_impl; // null once moved from
+    Impl& Self() const;           // throws UsageError once moved from
 };
 
 } // namespace msnav

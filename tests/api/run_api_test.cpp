@@ -297,4 +297,5 @@ TEST(RunApi, RunsKeepTheirOwnEngineAcrossThreadsAndMoves) {
     msnav::Run moved = std::move(second);
     EXPECT_EQ(moved.Tree().size(), 7u); // the scan items left out
     EXPECT_EQ(moved.Path(), DamagedRun());
+    EXPECT_THROW(second.Filters(), msnav::UsageError); // refused, not a crash
 }
