@@ -133,6 +133,8 @@ TEST(RunApi, EachRunIsReadAndAnalysedWithItsOwnOptions) {
     narrow.tolerance = 0.01;
     msnav::RunOptions empty;
     empty.time = msnav::Window{5.0, 6.0};
+    msnav::RunOptions tight;
+    tight.memoryBudget = 16; // bytes: one peak's two values
     // Side by side in one process: none changes what another reads with.
     msnav::Run a(TestRun(), reference);
     msnav::Run b(TestRun(), narrow);
@@ -148,6 +150,22 @@ TEST(RunApi, EachRunIsReadAndAnalysedWithItsOwnOptions) {
     EXPECT_TRUE(c.Tree().empty());
     EXPECT_EQ(c.Warnings(), std::vector<std::string>{"--time 5:6 holds no MSn scan of run '" + TestRun() +
                                                      "' (its MSn scans run from 0.20 to 0.50 min)"});
+    // A scan of two peaks is beyond a budget of one, with either reader; the run beside it reads it
+    // whole.
+    for (msnav::ReaderBackend backend : {msnav::ReaderBackend::Fast, msnav::ReaderBackend::Reference}) {
+        tight.backend = backend;
+        msnav::Run e(TestRun(), tight);
+        SCOPED_TRACE(e.Info().reader);
+        EXPECT_TRUE(e.SpectrumOfScan(2).mz.empty());
+        const std::vector<std::string> warnings = e.Warnings();
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("scan 2 (controllerType=0 controllerNumber=1 scan=2): "),
+                  std::string::npos)
+            << warnings[0];
+        EXPECT_NE(warnings[0].find("memory budget"), std::string::npos) << warnings[0];
+        EXPECT_EQ(d.SpectrumOfScan(2).mz.size(), 2u);
+        EXPECT_TRUE(d.Warnings().empty());
+    }
 }
 
 TEST(RunApi, ADamagedScanIsAWarningAndWithStrictAnErrorThatWritesNothing) {
