@@ -1,10 +1,10 @@
 # Installing msnav: `cmake --install build --prefix P` gives
 #   P/bin/msnav                          the command line (RPATH $ORIGIN/../lib)
 #   P/lib/libmsnav.so*                   the MSn library, and the platform libraries it needs
-#   P/lib/libmsnav-run.so*               the C++ API (msnav::Run, <msnav/run.h>)
 #   P/lib/libmsnav-{afx,rawfile,plot,util}.so*
+#   P/lib/libmsnav-run.so*               the C++ API, msnav::Run (installed by api/CMakeLists.txt)
 #   P/include/msnav/MSnData.h ...        the public headers (#include <msnav/MSnData.h>)
-#   P/lib/cmake/msnav/                   find_package(msnav) -> msnav::msnav, msnav::run
+#   P/lib/cmake/msnav/                   find_package(msnav) -> msnav::msnav
 #   P/lib/pkgconfig/msnav.pc             pkg-config --cflags --libs msnav
 #   P/share/man/man1/msnav.1             the manual page
 #   P/share/msnav/sample.mzML            the bundled sample run the program opens without a run
@@ -16,7 +16,7 @@ include(CMakePackageConfigHelpers)
 foreach(lib afx rawfile plot util)
   set_target_properties(${lib} PROPERTIES OUTPUT_NAME msnav-${lib})
 endforeach()
-foreach(lib msnav msnav_run afx rawfile plot util)
+foreach(lib msnav afx rawfile plot util)
   set_target_properties(${lib} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 endforeach()
 
@@ -26,20 +26,13 @@ target_include_directories(msnav INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_I
                                            $<INSTALL_INTERFACE:${MSNAV_INCLUDE_DIR}>)
 
 install(TARGETS msnav_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The C++ API's users include <msnav/run.h>, which includes the errors as "session/HostError.h".
-target_include_directories(msnav_run INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
-                                               $<INSTALL_INTERFACE:${MSNAV_INCLUDE_DIR}>)
-
-install(TARGETS msnav_run msnav afx rawfile plot util EXPORT msnavTargets
+install(TARGETS msnav afx rawfile plot util EXPORT msnavTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} ${MSNAV_INCLUDE_DIR})
 
 # The public headers: the engine's three, and those of the stand-ins they and a host use.
 install(FILES engine/MSnData.h DESTINATION ${MSNAV_INCLUDE_DIR})
 install(FILES engine/MSnData.h engine/MSnScanList.h engine/MSnTypes.h DESTINATION ${MSNAV_INCLUDE_DIR}/engine)
-# The C++ API: its two headers, and the errors it throws.
-install(FILES include/msnav/run.h include/msnav/run_options.h DESTINATION ${MSNAV_INCLUDE_DIR})
-install(FILES session/HostError.h DESTINATION ${MSNAV_INCLUDE_DIR}/session)
 install(DIRECTORY platform/afx/include/afx platform/rawfile/include/rawfile platform/plot/include/plot
                   platform/util/include/util
         DESTINATION ${MSNAV_INCLUDE_DIR})
