@@ -3,18 +3,17 @@
 // calling thread one pointing at its own window (session/EngineThread.h), so that runs opened one
 // after another on a thread, or used and closed on other threads, never see each other's windows.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <mutex>
-#include <new>
 
 #include "formats/CompositeExport.h"
 #include "formats/Documents.h"
+#include "formats/FormatTable.h"
 #include "formats/LibraryExport.h"
 #include "formats/OutputTargets.h"
 #include "formats/ReportFormats.h"
 #include "session/EngineThread.h"
+#include "session/ErrorReport.h"
 #include "session/OutputFile.h"
 #include "session/Rebuild.h"
 #include "session/RunSession.h"
@@ -29,22 +28,17 @@ namespace {
 
 using session::Quoted;
 
-// Every failure leaves a call as an Error: the class library's exceptions and the standard library's
-// included, so that a caller needs one catch clause.
+// Every failure leaves a call as an Error of the hosts' error model: the class library's exceptions
+// and the standard library's are described as every host describes them, so that a caller needs one
+// catch clause.
 template <class Work> auto Guarded(Work work) -> decltype(work()) {
     try {
         return work();
     } catch (const session::HostError&) {
         throw;
-    } catch (CException* e) {
-        wchar_t text[256] = L"";
-        e->GetErrorMessage(text, 256);
-        e->Delete();
-        throw Error("the computation failed: " + CString(text).ToUtf8());
-    } catch (const std::bad_alloc&) {
-        throw Error("out of memory");
-    } catch (const std::exception& e) {
-        throw Error(std::string("unexpected failure: ") + e.what());
+    } catch (...) {
+        const session::ErrorReport report = session::DescribeError(std::current_exception());
+        throw Error(report.message, report.kind, report.position);
     }
 }
 
@@ -134,36 +128,34 @@ session::TreeView ViewOf(TreeView view) {
     return view == TreeView::ByExperiment ? session::TreeView::ByExperiment : session::TreeView::ByMass;
 }
 
-std::string LowerExtension(const std::string& path) {
-    std::string suffix = std::filesystem::path(path).extension().string();
-    for (char& c : suffix)
-        c = (char)std::tolower((unsigned char)c);
-    return suffix;
-}
-
 // The format to write: the one asked for, or the output's extension's; refused before the run is
 // read when it is neither.
-ExportFormat CheckedOutput(const std::string& output, ExportFormat format, const std::string& run) {
+formats::Format CheckedOutput(const std::string& output, ExportFormat format, const std::string& run) {
     if (output.empty())
-        throw UsageError("output: give the file to write");
-    if (format == ExportFormat::FromPath) {
-        const std::string suffix = LowerExtension(output);
-        format = suffix == ".mgf"    ? ExportFormat::Mgf
-                 : suffix == ".msp"  ? ExportFormat::Msp
-                 : suffix == ".mzml" ? ExportFormat::Mzml
-                                     : ExportFormat::FromPath;
-        if (format == ExportFormat::FromPath)
-            throw UsageError("output: " + Quoted(output) +
-                             " names no format that is written here: name it .mzML, .mgf or .msp, or give "
-                             "the format");
+        throw UsageError("output: give the file to write", "output");
+    formats::Format chosen = formats::Format::Mzml;
+    switch (format) {
+    case ExportFormat::Mzml:
+        break;
+    case ExportFormat::Mgf:
+        chosen = formats::Format::Mgf;
+        break;
+    case ExportFormat::Msp:
+        chosen = formats::Format::Msp;
+        break;
+    case ExportFormat::FromPath:
+        const formats::FormatEntry* entry = formats::FormatOfPath(formats::FormatUse::Export, output);
+        if (entry == nullptr)
+            throw UsageError("output: " + Quoted(output) + " names no format that is written here: name it " +
+                                 formats::FileExtensionList(formats::FormatUse::Export) +
+                                 ", or give the format",
+                             "output");
+        chosen = entry->format;
+        break;
     }
     formats::RefuseWritingOntoInputs(output, {run});
     session::CheckWritableDestination(output);
-    return format;
-}
-
-formats::LibraryFormat LibraryFormatOf(ExportFormat format) {
-    return format == ExportFormat::Mgf ? formats::LibraryFormat::Mgf : formats::LibraryFormat::Msp;
+    return chosen;
 }
 
 } // namespace
@@ -302,7 +294,7 @@ Spectrum Run::SpectrumOfScan(int scan) {
 
 void Run::Export(const std::string& label, const std::string& output, ExportFormat format) {
     Guarded([&] {
-        const ExportFormat chosen = CheckedOutput(output, format, Path());
+        const formats::Format chosen = CheckedOutput(output, format, Path());
         Self().Locked([&](session::RunSession& session) {
             const session::OpenRun& run = session.Run();
             std::unique_ptr<session::HostSession> engine = Self().ExportSession();
@@ -312,13 +304,13 @@ void Run::Export(const std::string& label, const std::string& output, ExportForm
             formats::CheckExportable(spectrum, label);
             // Nothing is written for a strict run whose scans were damaged.
             Self().CheckStrict();
-            if (chosen == ExportFormat::Mzml)
+            if (chosen == formats::Format::Mzml)
                 formats::WriteOutputFile(output, [&](const std::string& temp) {
                     return formats::WriteCompositeMzml(*engine, run, spectrum, temp);
                 });
             else
                 session::WriteOutput(
-                    output, formats::LibraryBlock(LibraryFormatOf(chosen),
+                    output, formats::LibraryBlock(formats::LibraryFormatOf(chosen),
                                                   formats::LibraryRecord(*engine, run, spectrum, label)));
         });
     });
@@ -328,17 +320,17 @@ std::size_t Run::ExportAll(const std::string& output, ExportFormat format, const
     return Guarded([&] {
         const formats::SpectrumKinds chosenKinds =
             kinds.empty() ? formats::SpectrumKinds() : formats::SpectrumKinds::Parse(kinds, "kinds");
-        const ExportFormat chosen = CheckedOutput(output, format, Path());
+        const formats::Format chosen = CheckedOutput(output, format, Path());
         return Self().Locked([&](session::RunSession& session) {
             const session::OpenRun& run = session.Run();
             std::unique_ptr<session::HostSession> engine = Self().ExportSession();
             session::ThreadScope scope(&engine->MainWindow());
             const auto beforePlacing = [&] { Self().CheckStrict(); };
-            if (chosen == ExportFormat::Mzml)
+            if (chosen == formats::Format::Mzml)
                 return formats::WriteRunMzml(output, *engine, run, session.Options(), chosenKinds,
                                              beforePlacing);
-            return formats::WriteRunLibrary(output, LibraryFormatOf(chosen), *engine, run, session.Options(),
-                                            chosenKinds, beforePlacing);
+            return formats::WriteRunLibrary(output, formats::LibraryFormatOf(chosen), *engine, run,
+                                            session.Options(), chosenKinds, beforePlacing);
         });
     });
 }

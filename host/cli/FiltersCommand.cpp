@@ -47,7 +47,7 @@ void AddFiltersCommand(CLI::App& app) {
         app.add_subcommand("filters", "Print the processing filter texts of a run, one a line");
     AddRunArgument(command, args->run, args->options);
     AddDiscoveryOptions(command, args->discovery);
-    AddOutputOptions(command, args->output, "text or json");
+    AddOutputOptions(command, args->output);
     command->callback([args] { RunFilters(*args); });
 }
 

@@ -13,7 +13,8 @@
 //   run.Export("Composite spectrum MS3 788.90,650.40", "composite.mgf");
 //
 // Every failure throws msnav::Error (a std::runtime_error whose what() is the one-line message the
-// command line prints); an argument the call cannot take throws its subclass msnav::UsageError. A Run
+// command line prints, and whose Kind() says what went wrong); an argument the call cannot take throws
+// its subclass msnav::UsageError, a run that cannot be read msnav::RunError. A Run
 // may be used from any thread: calls on one run are taken one at a time, different runs work side by
 // side.
 #pragma once
@@ -33,8 +34,14 @@
 
 namespace msnav {
 
+// The hosts' errors: Error is every failure, its Kind() what went wrong and Position() the argument
+// or line it is about where known; the subclasses let a caller catch one kind.
 using Error = session::HostError;
-using UsageError = session::UsageError;
+using ErrorKind = session::ErrorKind;
+using UsageError = session::UsageError;       // an argument or option the call cannot take
+using RunError = session::RunError;           // a run that cannot be opened or read as a run
+using OutputError = session::OutputError;     // an output that cannot be written
+using NotFoundError = session::NotFoundError; // what the call names does not exist
 
 // The two arrangements of the tree.
 enum class TreeView {

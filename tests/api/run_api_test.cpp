@@ -219,45 +219,46 @@ TEST(RunApi, BadInputIsRefusedWithOneLine) {
     };
     struct Case {
         std::function<void()> call;
-        bool usage; // a UsageError rather than a failure of the work
+        msnav::ErrorKind kind;
         std::string message;
     };
     const Case cases[] = {
-        {open("/no/such/run.mzML"), false, "cannot open run '/no/such/run.mzML': no such file"},
-        {open(""), true, "the run's path is empty"},
-        {open(folder), false, "cannot open run '" + folder + "': is a directory"},
-        {open(TestRun(), with([](auto& o) { o.readerThreads = 0; })), true,
+        {open("/no/such/run.mzML"), msnav::ErrorKind::Run,
+         "cannot open run '/no/such/run.mzML': no such file"},
+        {open(""), msnav::ErrorKind::Usage, "the run's path is empty"},
+        {open(folder), msnav::ErrorKind::Run, "cannot open run '" + folder + "': is a directory"},
+        {open(TestRun(), with([](auto& o) { o.readerThreads = 0; })), msnav::ErrorKind::Usage,
          "readerThreads: must be from 1 to 64, got 0"},
-        {open(TestRun(), with([](auto& o) { o.tolerance = -1.0; })), true,
+        {open(TestRun(), with([](auto& o) { o.tolerance = -1.0; })), msnav::ErrorKind::Usage,
          "tolerance: must be a positive number of m/z, got -1"},
         {open(TestRun(), with([](auto& o) {
                   o.mass = msnav::Window{600.0, 500.0};
               })),
-         true, "mass: must be 0 < LOW <= HIGH in m/z, got 600:500"},
-        {open(TestRun(), with([](auto& o) { o.memoryBudget = 0; })), true,
+         msnav::ErrorKind::Usage, "mass: must be 0 < LOW <= HIGH in m/z, got 600:500"},
+        {open(TestRun(), with([](auto& o) { o.memoryBudget = 0; })), msnav::ErrorKind::Usage,
          "memoryBudget: must be at least one byte"},
-        {[&] { run.SpectrumOfLabel("Average spectrum MS2 445.13 (2-4)"); }, false,
+        {[&] { run.SpectrumOfLabel("Average spectrum MS2 445.13 (2-4)"); }, msnav::ErrorKind::Failure,
          "no item of run '" + TestRun() + "' is labelled 'Average spectrum MS2 445.13 (2-4)'"},
-        {[&] { run.SpectrumAt("7"); }, false, "path '7'"},
-        {[&] { run.SpectrumAt("x.1"); }, true, "x.1"},
-        {[&] { run.SpectrumOfScan(99); }, false,
+        {[&] { run.SpectrumAt("7"); }, msnav::ErrorKind::Failure, "path '7'"},
+        {[&] { run.SpectrumAt("x.1"); }, msnav::ErrorKind::Usage, "x.1"},
+        {[&] { run.SpectrumOfScan(99); }, msnav::ErrorKind::Failure,
          "run '" + TestRun() + "' has no scan 99 (its scans are 1-6)"},
-        {[&] { run.Export("Average spectrum MS2 445.12 (2-4)", folder + "/a.txt"); }, true,
+        {[&] { run.Export("Average spectrum MS2 445.12 (2-4)", folder + "/a.txt"); }, msnav::ErrorKind::Usage,
          "names no format that is written here"},
-        {[&] { run.Export("Average spectrum MS2 445.12 (2-4)", TestRun(), msnav::ExportFormat::Mzml); }, true,
-         "msnav never writes onto a file it reads"},
-        {[&] { run.ExportAll(folder + "/a.mgf", msnav::ExportFormat::FromPath, "bogus"); }, true, "bogus"},
+        {[&] { run.Export("Average spectrum MS2 445.12 (2-4)", TestRun(), msnav::ExportFormat::Mzml); },
+         msnav::ErrorKind::Usage, "msnav never writes onto a file it reads"},
+        {[&] { run.ExportAll(folder + "/a.mgf", msnav::ExportFormat::FromPath, "bogus"); },
+         msnav::ErrorKind::Usage, "bogus"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         try {
             c.call();
             ADD_FAILURE() << "no error";
-        } catch (const msnav::UsageError& e) {
-            EXPECT_TRUE(c.usage) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         } catch (const msnav::Error& e) {
-            EXPECT_FALSE(c.usage) << e.what();
+            EXPECT_EQ(e.Kind(), c.kind) << e.what();
+            EXPECT_EQ(e.Kind() == msnav::ErrorKind::Usage,
+                      dynamic_cast<const msnav::UsageError*>(&e) != nullptr);
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
             EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
         }

@@ -64,9 +64,9 @@ others=$(grep -v "CMSnData" <<<"$engine" || true)
 [ -z "$others" ] || fail "libmsnav exports more than CMSnData: $(head -3 <<<"$others")"
 grep -q "CRawfile::CRawfile" <<<"$raw" || fail "librawfile does not export CRawfile"
 # Of its namespace only the encodings and status-log texts that include/rawfile/ declares.
-insides=$(grep "rawfile::" <<<"$raw" | grep -vE "rawfile::(Base64|Sha1|XmlNumber|XmlAttribute|CvParam|StatusLogValue)" || true)
+insides=$(grep "msnav::rawfile::" <<<"$raw" | grep -vE "msnav::rawfile::(Base64|Sha1|XmlNumber|XmlAttribute|CvParam|StatusLogValue)" || true)
 [ -z "$insides" ] || fail "librawfile exports its insides: $(head -5 <<<"$insides")"
 # From the API's library msnav::Run and the errors it throws, none of the session inside it.
-api=$(exported libmsnav-run.so | grep -vE "^ *msnav::Run::|msnav::session::(HostError|UsageError)$" || true)
+api=$(exported libmsnav-run.so | grep -vE "^ *msnav::Run::|msnav::session::(HostError|UsageError|RunError|OutputError|NotFoundError)$" || true)
 [ -z "$api" ] || fail "libmsnav-run exports more than msnav::Run: $(head -5 <<<"$api")"
 echo "install checks passed"
