@@ -6,16 +6,14 @@
 #include <cmath>
 #include <mutex>
 
-#include "formats/CompositeExport.h"
 #include "formats/Documents.h"
 #include "formats/FormatTable.h"
-#include "formats/LibraryExport.h"
 #include "formats/OutputTargets.h"
 #include "formats/ReportFormats.h"
+#include "formats/SpectrumExport.h"
 #include "session/EngineThread.h"
 #include "session/ErrorReport.h"
 #include "session/OutputFile.h"
-#include "session/Rebuild.h"
 #include "session/RunSession.h"
 #include "session/RunSummary.h"
 
@@ -203,13 +201,6 @@ struct __attribute__((visibility("hidden"))) Run::Impl {
         if (options.strict && !session->Run().file->GetRunWarnings().empty())
             throw Error("run " + Quoted(session->Path()) + " has damaged or incomplete scans (strict)");
     }
-
-    // An engine of the export's own, as the export command makes one, so that the session's tree is
-    // left as it is; its application object must not become the thread's current one either.
-    std::unique_ptr<session::HostSession> ExportSession() {
-        session::ThreadScope none(nullptr);
-        return std::make_unique<session::HostSession>();
-    }
 };
 
 Run::Run(const std::string& path, const RunOptions& options) {
@@ -296,22 +287,9 @@ void Run::Export(const std::string& label, const std::string& output, ExportForm
     Guarded([&] {
         const formats::Format chosen = CheckedOutput(output, format, Path());
         Self().Locked([&](session::RunSession& session) {
-            const session::OpenRun& run = session.Run();
-            std::unique_ptr<session::HostSession> engine = Self().ExportSession();
-            session::ThreadScope scope(&engine->MainWindow());
-            session::RebuiltSpectrum spectrum =
-                session::RebuildSpectrum(*engine, run, label, session.Options());
-            formats::CheckExportable(spectrum, label);
             // Nothing is written for a strict run whose scans were damaged.
-            Self().CheckStrict();
-            if (chosen == formats::Format::Mzml)
-                formats::WriteOutputFile(output, [&](const std::string& temp) {
-                    return formats::WriteCompositeMzml(*engine, run, spectrum, temp);
-                });
-            else
-                session::WriteOutput(
-                    output, formats::LibraryBlock(formats::LibraryFormatOf(chosen),
-                                                  formats::LibraryRecord(*engine, run, spectrum, label)));
+            formats::ExportSpectrum(session.Run(), session.Options(), label, output, chosen,
+                                    [&] { Self().CheckStrict(); });
         });
     });
 }
@@ -322,15 +300,8 @@ std::size_t Run::ExportAll(const std::string& output, ExportFormat format, const
             kinds.empty() ? formats::SpectrumKinds() : formats::SpectrumKinds::Parse(kinds, "kinds");
         const formats::Format chosen = CheckedOutput(output, format, Path());
         return Self().Locked([&](session::RunSession& session) {
-            const session::OpenRun& run = session.Run();
-            std::unique_ptr<session::HostSession> engine = Self().ExportSession();
-            session::ThreadScope scope(&engine->MainWindow());
-            const auto beforePlacing = [&] { Self().CheckStrict(); };
-            if (chosen == formats::Format::Mzml)
-                return formats::WriteRunMzml(output, *engine, run, session.Options(), chosenKinds,
-                                             beforePlacing);
-            return formats::WriteRunLibrary(output, formats::LibraryFormatOf(chosen), *engine, run,
-                                            session.Options(), chosenKinds, beforePlacing);
+            return formats::ExportRunSpectra(session.Run(), session.Options(), output, chosen, chosenKinds,
+                                             [&] { Self().CheckStrict(); });
         });
     });
 }

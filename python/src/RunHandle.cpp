@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <limits>
 
-#include "formats/CompositeExport.h"
 #include "formats/Documents.h"
 #include "formats/FormatTable.h"
 #include "formats/LibraryExport.h"
 #include "formats/OutputTargets.h"
+#include "formats/SpectrumExport.h"
 #include "python/src/EngineThread.h"
 #include "session/OutputFile.h"
 
@@ -49,13 +49,6 @@ formats::Format CheckedOutput(const std::string& output, const std::string& run,
     formats::RefuseWritingOntoInputs(output, {run});
     session::CheckWritableDestination(output);
     return format->format;
-}
-
-// A session of the export's own, as the export command makes one; its application object must not
-// become the thread's current one either.
-std::unique_ptr<session::HostSession> ExportSession() {
-    ThreadScope scope(nullptr);
-    return std::make_unique<session::HostSession>();
 }
 
 SpectrumColumns ToColumns(session::SpectrumReport report) {
@@ -278,20 +271,7 @@ void RunHandle::Export(const std::string& label, const std::string& output,
         throw session::UsageError("label: holds a NUL character");
     const formats::Format format = CheckedOutput(output, m_path, formatName);
     std::lock_guard<std::mutex> hold(m_lock);
-    const session::OpenRun& run = Session().Run();
-    std::unique_ptr<session::HostSession> session = ExportSession();
-    ThreadScope scope(&session->MainWindow());
-    session::RebuiltSpectrum spectrum =
-        session::RebuildSpectrum(*session, run, label, session::DiscoveryOf(m_options));
-    formats::CheckExportable(spectrum, label);
-    if (format == formats::Format::Mzml)
-        formats::WriteOutputFile(output, [&](const std::string& temp) {
-            return formats::WriteCompositeMzml(*session, run, spectrum, temp);
-        });
-    else
-        session::WriteOutput(output,
-                             formats::LibraryBlock(formats::LibraryFormatOf(format),
-                                                   formats::LibraryRecord(*session, run, spectrum, label)));
+    formats::ExportSpectrum(Session().Run(), session::DiscoveryOf(m_options), label, output, format);
 }
 
 std::size_t RunHandle::ExportAll(const std::string& output, const std::optional<std::string>& kind,
@@ -300,13 +280,7 @@ std::size_t RunHandle::ExportAll(const std::string& output, const std::optional<
         kind ? formats::SpectrumKinds::Parse(*kind, "kind") : formats::SpectrumKinds();
     const formats::Format format = CheckedOutput(output, m_path, formatName);
     std::lock_guard<std::mutex> hold(m_lock);
-    const session::OpenRun& run = Session().Run();
-    std::unique_ptr<session::HostSession> session = ExportSession();
-    ThreadScope scope(&session->MainWindow());
-    if (format == formats::Format::Mzml)
-        return formats::WriteRunMzml(output, *session, run, session::DiscoveryOf(m_options), kinds);
-    return formats::WriteRunLibrary(output, formats::LibraryFormatOf(format), *session, run,
-                                    session::DiscoveryOf(m_options), kinds);
+    return formats::ExportRunSpectra(Session().Run(), session::DiscoveryOf(m_options), output, format, kinds);
 }
 
 } // namespace msnav::python
