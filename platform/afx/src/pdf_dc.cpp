@@ -1,6 +1,7 @@
 #include "afx/pdf_dc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cmath>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "afx/source_date.h"
@@ -470,15 +473,43 @@ private:
             return false;
 
         std::vector<std::string> compressed(m_contents.size());
-        std::string content;
-        for (std::size_t p = 0; p < m_contents.size(); ++p) {
-            afx_pdf::ComposePage(doc, m_contents[p], content);
-            compressed[p] = afx_pdf::Deflate(content);
-            if (compressed[p].empty())
-                return false;
-        }
+        if (!ComposePages(doc, compressed))
+            return false;
         document = afx_pdf::AssembleDocument(doc, m_contents, compressed, m_bytes);
         return !document.empty();
+    }
+
+    // Each page's content stream is composed and compressed on its own, so a few workers share the
+    // pages (a long job's pages are most of its work); they read the document and write only their
+    // pages' slots, and have ended when this returns.
+    bool ComposePages(const afx_pdf::TextDocument& doc, std::vector<std::string>& compressed) const {
+        constexpr std::size_t kPagesForWorkers = 32, kMostWorkers = 4;
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> failed{false};
+        auto work = [&] {
+            std::string content;
+            for (std::size_t p; (p = next.fetch_add(1)) < m_contents.size() && !failed;) {
+                afx_pdf::ComposePage(doc, m_contents[p], content);
+                compressed[p] = afx_pdf::Deflate(content);
+                if (compressed[p].empty())
+                    failed = true;
+            }
+        };
+        std::vector<std::thread> workers;
+        const std::size_t wanted =
+            m_contents.size() < kPagesForWorkers
+                ? 1
+                : std::min<std::size_t>(std::thread::hardware_concurrency(), kMostWorkers);
+        try {
+            while (workers.size() + 1 < wanted)
+                workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // no more threads to be had: the ones started and this one share the pages
+        }
+        work();
+        for (std::thread& worker : workers)
+            worker.join();
+        return !failed;
     }
 
     // Every call drawn through cairo, page by page, as they came.
