@@ -197,7 +197,8 @@ public:
         if (m_inPage)
             EndPage();
         std::string document;
-        bool ok = m_composable && !m_pages.empty() && ComposeDocument(document);
+        bool ok =
+            m_page.writeTextPagesDirectly && m_composable && !m_pages.empty() && ComposeDocument(document);
         if (!ok) {
             // Composing needs the reference cairo wrote on the surface; a surface left in another
             // state is made again.
