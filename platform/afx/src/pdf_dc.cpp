@@ -488,10 +488,10 @@ private:
         std::atomic<std::size_t> next{0};
         std::atomic<bool> failed{false};
         auto work = [&] {
-            std::string content;
+            std::string content, scratch;
             for (std::size_t p; (p = next.fetch_add(1)) < m_contents.size() && !failed;) {
                 afx_pdf::ComposePage(doc, m_contents[p], content);
-                compressed[p] = afx_pdf::Deflate(content);
+                compressed[p] = afx_pdf::Deflate(content, scratch);
                 if (compressed[p].empty())
                     failed = true;
             }

@@ -521,14 +521,15 @@ void ComposePage(const TextDocument& doc, const PageContent& page, std::string& 
     out += "Q\n";
 }
 
-std::string Deflate(const std::string& content) {
+std::string Deflate(const std::string& content, std::string& scratch) {
     uLongf size = compressBound((uLong)content.size());
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(content.data()),
-                  (uLong)content.size(), Z_DEFAULT_COMPRESSION) != Z_OK)
+    if (scratch.size() < size)
+        scratch.resize(size);
+    if (compress2(reinterpret_cast<Bytef*>(scratch.data()), &size,
+                  reinterpret_cast<const Bytef*>(content.data()), (uLong)content.size(),
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
         return std::string();
-    out.resize(size);
-    return out;
+    return scratch.substr(0, size); // only the stream's bytes are kept for each page
 }
 
 std::string AssembleDocument(const TextDocument& doc, const std::vector<PageContent>& pages,

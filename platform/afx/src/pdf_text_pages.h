@@ -61,7 +61,8 @@ std::string AssembleDocument(const TextDocument& doc, const std::vector<PageCont
                              const std::vector<std::string>& compressedContents,
                              const std::string& reference);
 
-// Compresses a content stream as cairo does (zlib at its default level).
-std::string Deflate(const std::string& content);
+// Compresses a content stream as cairo does (zlib at its default level); scratch is room reused from
+// one call to the next.
+std::string Deflate(const std::string& content, std::string& scratch);
 
 } // namespace afx_pdf
