@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -488,12 +489,16 @@ private:
         std::atomic<std::size_t> next{0};
         std::atomic<bool> failed{false};
         auto work = [&] {
-            std::string content, scratch;
-            for (std::size_t p; (p = next.fetch_add(1)) < m_contents.size() && !failed;) {
-                afx_pdf::ComposePage(doc, m_contents[p], content);
-                compressed[p] = afx_pdf::Deflate(content, scratch);
-                if (compressed[p].empty())
-                    failed = true;
+            try {
+                std::string content, scratch;
+                for (std::size_t p; (p = next.fetch_add(1)) < m_contents.size() && !failed;) {
+                    afx_pdf::ComposePage(doc, m_contents[p], content);
+                    compressed[p] = afx_pdf::Deflate(content, scratch);
+                    if (compressed[p].empty())
+                        failed = true;
+                }
+            } catch (const std::bad_alloc&) {
+                failed = true; // the document fails as a whole, as when cairo runs out of memory
             }
         };
         std::vector<std::thread> workers;
