@@ -359,7 +359,7 @@ DocPage RuledPage(int number, std::vector<std::wstring> lines) {
 // Pages of rules and ASCII lines in one font are written without cairo's drawing; every document,
 // written that way or not, has the bytes cairo gives it: escapes, lines about cairo's wrapping column,
 // a line longer than its glyph buffer, lines running past the page's edge, every alignment, pages with
-// only text, only rules or nothing, and the shapes drawn through cairo instead (text before a rule,
+// only text, only rules, nothing or blanks, and the shapes drawn through cairo instead (text before a rule,
 // two fonts, accents, a line far off the page, no pages at all).
 TEST(PdfDC, EveryDocumentHasTheBytesCairoGivesIt) {
     const char* previousEpoch = std::getenv("SOURCE_DATE_EPOCH");
@@ -387,9 +387,12 @@ TEST(PdfDC, EveryDocumentHasTheBytesCairoGivesIt) {
          {{Line(1240, 400, L"centred", TA_CENTER | TA_TOP), Line(1240, 500, L"top left", TA_TOP),
            Line(1240, 600, L"baseline", TA_BASELINE), Line(2330, 700, L"right", TA_BOTTOM | TA_RIGHT),
            Line(2300, 800, L"past the right edge")}}},
-        {"text, rules or nothing on a page",
+        {"text, rules, nothing or blanks on a page",
          -52,
-         {{Line(300, 300, L"only text")}, {Rule(300, 300, 2000, 300), Rule(300, 300, 300, 2000)}, {}}},
+         {{Line(300, 300, L"only text")},
+          {Rule(300, 300, 2000, 300), Rule(300, 300, 300, 2000)},
+          {},
+          {Line(300, 300, L"   ")}}},
         {"text before a rule", -52, {{Line(300, 300, L"text"), Rule(300, 400, 2000, 400)}}},
         {"two fonts", -52, {{Line(300, 300, L"plain"), Line(300, 400, L"bold", TA_BOTTOM | TA_LEFT, 1)}}},
         {"accents", -52, {RuledPage(1, {L"r\u00e9sum\u00e9 \u00b10.5"})}},
