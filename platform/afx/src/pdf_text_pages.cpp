@@ -85,13 +85,11 @@ void AppendMatrix(std::string& out, const cairo_matrix_t& matrix) {
 
 // cairo's 24.8 fixed-point rounding of a device coordinate (round to nearest, ties to even).
 double ToFixed(double d) {
-    const double magic = (double)(1LL << (52 - 8)) * 1.5;
-    union {
-        double d;
-        std::int32_t i[2];
-    } u;
-    u.d = d + magic;
-    return (double)u.i[0] / 256.0;
+    // Adding 1.5 * 2^44 leaves the value in 1/256ths in the low 32 bits of the double's mantissa.
+    const double shifted = d + (double)(1LL << (52 - 8)) * 1.5;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    return (double)(std::int32_t)(std::uint32_t)bits / 256.0;
 }
 
 // The word-wrapping filter cairo puts between its paths and glyph strings and the page: a new line
