@@ -1,4 +1,4 @@
-// The host's outputs go through the one atomic-file writer of the platform (util/atomic_file.h); this
+// The host's outputs go through the one atomic-file writer of the platform (atomicfile/atomic_file.h); this
 // file only turns its error texts into HostError naming the file.
 #include "session/OutputFile.h"
 
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "atomicfile/atomic_file.h"
 #include "session/HostError.h"
-#include "util/atomic_file.h"
 
 namespace msnav::session {
 

@@ -38,7 +38,7 @@ std::string DumpWith(RawfileBackend backend, const std::string& path) {
 ::testing::AssertionResult SameRecords(const std::string& path) {
     std::shared_ptr<rawfile::RunData> run;
     CString error;
-    if (rawfile::fast::ReadRun(path, run, error) != rawfile::fast::Outcome::Read)
+    if (rawfile::fast::ReadRun(path, RawfileDefaultOptions(), run, error) != rawfile::ReadOutcome::Read)
         return ::testing::AssertionFailure()
                << path << ": the fast reader did not read it: " << error.ToUtf8();
     run.reset();
@@ -348,11 +348,11 @@ TEST(FastReaderDifferential, RunsTheFastReaderLeavesToTheReferenceBackendStillOp
     ASSERT_NE(latin1, doc);
     std::shared_ptr<rawfile::RunData> run;
     CString error;
-    for (const auto& [text, outcome] : {std::make_pair(doc, rawfile::fast::Outcome::Read),
-                                        std::make_pair(latin1, rawfile::fast::Outcome::Declined)}) {
+    for (const auto& [text, outcome] : {std::make_pair(doc, rawfile::ReadOutcome::Read),
+                                        std::make_pair(latin1, rawfile::ReadOutcome::Declined)}) {
         TempFile file("fast-diff-latin1.mzML");
         ASSERT_TRUE(file.Write(text));
-        EXPECT_EQ(rawfile::fast::ReadRun(file.path, run, error), outcome);
+        EXPECT_EQ(rawfile::fast::ReadRun(file.path, RawfileDefaultOptions(), run, error), outcome);
         std::string reference = DumpWith(RawfileBackend::Reference, file.path);
         EXPECT_EQ(reference.rfind("open error=0", 0), 0u);
         EXPECT_EQ(DumpWith(RawfileBackend::Fast, file.path), reference);
@@ -370,8 +370,10 @@ TEST(FastReaderDifferential, RunsTheFastReaderLeavesToTheReferenceBackendStillOp
     for (const char* text : {"", "plain text", "<html/>"}) {
         TempFile other("fast-diff-other.mzML");
         ASSERT_TRUE(other.Write(text));
-        EXPECT_EQ(rawfile::fast::ReadRun(other.path, run, error), rawfile::fast::Outcome::Declined) << text;
+        EXPECT_EQ(rawfile::fast::ReadRun(other.path, RawfileDefaultOptions(), run, error),
+                  rawfile::ReadOutcome::Declined)
+            << text;
     }
-    EXPECT_EQ(rawfile::fast::ReadRun(TempPath("fast-diff-missing.mzML"), run, error),
-              rawfile::fast::Outcome::Declined);
+    EXPECT_EQ(rawfile::fast::ReadRun(TempPath("fast-diff-missing.mzML"), RawfileDefaultOptions(), run, error),
+              rawfile::ReadOutcome::Declined);
 }

@@ -132,9 +132,9 @@ bool ReadThroughItsIndex(const std::string& doc) {
     rawfile::fast::Prologue prologue;
     if (rawfile::fast::ReadPrologue(*file, prologue) != rawfile::fast::PrologueResult::Ok)
         return false;
-    rawfile::fast::Progress progress;
+    rawfile::fast::SpectraReading reading;
     rawfile::fast::Spectra spectra;
-    return rawfile::fast::ReadThroughIndex(*file, prologue, progress, spectra);
+    return rawfile::fast::ReadThroughIndex(*file, prologue, reading, spectra);
 }
 
 } // namespace

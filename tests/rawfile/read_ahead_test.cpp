@@ -20,6 +20,7 @@
 
 #include "fast_reader_fixtures.h"
 #include "platform/rawfile/src/readahead/scan_read_ahead.h"
+#include "platform/rawfile/src/readers/reader_list.h"
 #include "reader_test_support.h"
 
 using namespace fixtures;

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "afx/source_date.h"
+#include "atomicfile/atomic_file.h"
 #include "pdf_text_pages.h"
-#include "util/atomic_file.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <thread>
 
-#include "fast/reader.h"
 #include "mapping/run_data.h"
 #include "rawfile/rawfile.h"
 #include "readahead/decoded_scan.h"
 #include "readahead/scan_read_ahead.h"
+#include "readers/reader_list.h"
 #include "writing/write_data.h"
 
 namespace rawfile {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "fast/xml.h"
+#include "text/xml.h"
 
 namespace rawfile::fast {
 namespace {

@@ -1,7 +1,7 @@
 // Parameter look-ups of the fast reader.
 #include "fast/params.h"
 
-#include "fast/cvterms.h"
+#include "vocabulary/terms.h"
 
 namespace rawfile::fast {
 

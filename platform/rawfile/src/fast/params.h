@@ -14,9 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "fast/xml.h"
 #include "mapping/spectrum_header.h"
 #include "text/text_pool.h"
+#include "text/xml.h"
 
 namespace rawfile::fast {
 

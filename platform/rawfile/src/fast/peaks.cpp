@@ -13,9 +13,8 @@
 #include <libdeflate.h>
 #include <libmsnumpress/MSNumpress.hpp>
 
-#include "fast/base64.h"
 #include "records/array_problems.h"
-#include "settings.h"
+#include "text/base64.h"
 
 namespace rawfile::fast {
 namespace {
@@ -253,9 +252,9 @@ bool ReadArray(Cursor& c, const Tag& array, ArraySlot& slot) {
 } // namespace
 
 FastPeakSource::FastPeakSource(std::shared_ptr<const MappedFile> file,
-                               std::shared_ptr<const ParamGroups> groups, std::vector<SpectrumPlace> places)
-    : m_file(std::move(file)), m_groups(std::move(groups)), m_places(std::move(places)),
-      m_budget(MemoryBudget()) {}
+                               std::shared_ptr<const ParamGroups> groups, std::vector<SpectrumPlace> places,
+                               std::size_t budget)
+    : m_file(std::move(file)), m_groups(std::move(groups)), m_places(std::move(places)), m_budget(budget) {}
 
 FastPeakSource::~FastPeakSource() = default;
 

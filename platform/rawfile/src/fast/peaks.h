@@ -17,8 +17,9 @@ namespace rawfile::fast {
 
 class FastPeakSource : public PeakSource {
 public:
+    // budget: the bytes that decoding one spectrum may take (the open's memory budget).
     FastPeakSource(std::shared_ptr<const MappedFile> file, std::shared_ptr<const ParamGroups> groups,
-                   std::vector<SpectrumPlace> places);
+                   std::vector<SpectrumPlace> places, std::size_t budget);
     ~FastPeakSource() override;
 
     // False, with the reason, when the arrays cannot be decoded, only one of the two is there, their

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fast/cvterms.h"
 #include "fast/run.h"
+#include "vocabulary/terms.h"
 
 namespace rawfile::fast {
 namespace {

@@ -115,8 +115,4 @@ struct RunData {
     double ResolutionOf(const ScanRecord& record) const;
 };
 
-// Reads the run at path. Null with an error text when the file is missing or cannot be read as a run;
-// a run without spectra gives a RunData without scans. Never throws.
-std::shared_ptr<RunData> ReadRun(const CString& path, CString& error);
-
 } // namespace rawfile

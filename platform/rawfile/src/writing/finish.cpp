@@ -1,8 +1,8 @@
 // Finishing a file opened for writing: the mzML goes through the atomic-file writer (a new file beside
 // the target, flushed and renamed into place), so that a failed export leaves no partial file and an
 // existing file at the target as it was.
+#include "atomicfile/atomic_file.h"
 #include "rawfile/rawfile.h"
-#include "util/atomic_file.h"
 #include "writing/write_data.h"
 
 namespace rawfile {

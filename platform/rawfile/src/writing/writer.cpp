@@ -5,8 +5,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "atomicfile/atomic_file.h"
 #include "rawfile/rawfile.h"
-#include "util/atomic_file.h"
 #include "writing/write_data.h"
 
 namespace {
