@@ -531,8 +531,7 @@ std::string Deflate(const std::string& content, std::string& scratch) {
 }
 
 std::string AssembleDocument(const TextDocument& doc, const std::vector<PageContent>& pages,
-                             const std::vector<std::string>& compressedContents,
-                             const std::string& reference) {
+                             std::vector<std::string>& compressedContents, const std::string& reference) {
     ReferenceObjects ref;
     if (pages.empty() || compressedContents.size() != pages.size() || !ReadReference(reference, ref))
         return std::string();
@@ -620,6 +619,7 @@ std::string AssembleDocument(const TextDocument& doc, const std::vector<PageCont
         std::snprintf(buffer, sizeof buffer, "%d 0 obj\n   %zu\nendobj\n", n.length,
                       compressedContents[p].size());
         out += buffer;
+        std::string().swap(compressedContents[p]); // in the file now
         offsets[(std::size_t)n.resources] = out.size();
         std::snprintf(buffer, sizeof buffer, "%d 0 obj\n<<\n", n.resources);
         out += buffer;

@@ -56,10 +56,10 @@ void ComposePage(const TextDocument& doc, const PageContent& page, std::string& 
 
 // The whole file: the pages' compressed content streams, in cairo's object layout, with the font and
 // information objects of `reference` (cairo's one-page document with the same font, characters and
-// metadata). Empty when the reference cannot be read as expected.
+// metadata). Each page's compressed stream is released once it is in the file. Empty when the
+// reference cannot be read as expected.
 std::string AssembleDocument(const TextDocument& doc, const std::vector<PageContent>& pages,
-                             const std::vector<std::string>& compressedContents,
-                             const std::string& reference);
+                             std::vector<std::string>& compressedContents, const std::string& reference);
 
 // Compresses a content stream as cairo does (zlib at its default level); scratch is room reused from
 // one call to the next.
