@@ -198,8 +198,8 @@ public:
         if (m_inPage)
             EndPage();
         std::string document;
-        bool ok =
-            m_page.writeTextPagesDirectly && m_composable && !m_pages.empty() && ComposeDocument(document);
+        bool ok = m_page.writeTextPagesDirectly && ComposerMatchesCairo() && m_composable &&
+                  !m_pages.empty() && ComposeDocument(document);
         if (!ok) {
             // Composing needs the reference cairo wrote on the surface; a surface left in another
             // state is made again.
@@ -274,6 +274,9 @@ private:
         double xAdvance = 0.0, yAdvance = 0.0;
         bool known = false, usable = false;
     };
+
+    // The pages are composed as cairo 1.16 writes them; another cairo draws them itself.
+    static bool ComposerMatchesCairo() { return cairo_version() == CAIRO_VERSION_ENCODE(1, 16, 0); }
 
     bool CreateSurface() {
         DropSurface();

@@ -1,4 +1,5 @@
-// Ruled text pages written straight into PDF, in the very bytes cairo writes for the same drawing.
+// Ruled text pages written straight into PDF, in the very bytes cairo 1.16 (Debian 12's) writes for
+// the same drawing; with another cairo the device draws through cairo (pdf_dc.cpp).
 //
 // cairo formats every glyph of a text run through its own printf and keeps, analyses and replays
 // every page before it writes it; on a print job of thousands of pages of text that is most of the
