@@ -14,7 +14,7 @@ namespace msnav::session {
 namespace {
 
 [[noreturn]] void CannotWrite(const std::string& path, const std::string& why) {
-    throw HostError("cannot write " + Quoted(path) + ": " + why);
+    throw OutputError("cannot write " + Quoted(path) + ": " + why);
 }
 
 } // namespace
@@ -36,7 +36,7 @@ void WriteOutput(const std::string& path, const std::string& content) {
     if (path.empty()) {
         if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() ||
             std::fflush(stdout) != 0)
-            throw HostError("cannot write to standard output: " + ErrnoText(errno));
+            throw OutputError("cannot write to standard output: " + ErrnoText(errno));
         return;
     }
     std::string error;

@@ -212,7 +212,7 @@ TEST(ReaderList, TheHeadOfAFileShowsItsRootElement) {
         {"hello", ""},
     };
     for (const auto& c : cases) {
-        rawfile::FileHead head;
+        msnav::rawfile::FileHead head;
         head.bytes = c.head;
         EXPECT_EQ(head.RootElement(), c.root) << c.head;
     }

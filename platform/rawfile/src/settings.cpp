@@ -56,7 +56,7 @@ RawfileBackend RawfileGetBackend() {
     return g_defaults.backend;
 }
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 MergeTolerance MergeToleranceOf(const RawfileOptions& options) {
     return {SaneTolerance(options.mergeAbsolute), SaneTolerance(options.mergePpm)};
@@ -70,4 +70,4 @@ std::size_t MemoryBudgetOf(const RawfileOptions& options) {
     return options.memoryBudget > 0 ? options.memoryBudget : kRawfileDefaultMemoryBudget;
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

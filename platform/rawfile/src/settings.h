@@ -8,7 +8,7 @@
 
 #include "rawfile/rawfile.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 // A merge tolerance; 0 for either value means "the default of the scan's analyzer".
 struct MergeTolerance {
@@ -24,4 +24,4 @@ MergeTolerance CentroidMergeTolerance();
 // The memory budget of options, in bytes (the default for 0).
 std::size_t MemoryBudgetOf(const RawfileOptions& options);
 
-} // namespace rawfile
+} // namespace msnav::rawfile

@@ -12,7 +12,7 @@
 #include "fast/pipeline.h"
 #include "fast/spectra.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 namespace {
 
 // The offset of the first "<spectrum" followed by a blank, '>' or '/' in [from, size), else size.
@@ -139,4 +139,4 @@ bool ReadByScanningInParallel(const MappedFile& file, const Prologue& prologue, 
     return ReadsOnToTheEnd(c);
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

@@ -3,7 +3,7 @@
 
 #include "vocabulary/terms.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 
 bool ParamSet::Add(const Tag& tag) {
     if (tag.kind == Tag::End)
@@ -116,4 +116,4 @@ void CollectParams(const ParamSet& params, std::vector<Param>& out) {
             out.emplace_back(Text(p.name), Text(p.value));
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

@@ -16,7 +16,7 @@
 #include "records/array_problems.h"
 #include "text/base64.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "mzML arrays are little-endian");
@@ -400,4 +400,4 @@ std::string FastPeakSource::Read(std::size_t index, std::vector<DataPeak>& peaks
     return {};
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

@@ -13,7 +13,7 @@
 #include "fast/run.h"
 #include "mapping/run_data.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 
 class FastPeakSource : public PeakSource {
 public:
@@ -48,4 +48,4 @@ private:
     std::size_t m_budget; // the memory budget of the open that made the source
 };
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

@@ -13,7 +13,7 @@
 #include "records/array_problems.h"
 #include "settings.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 namespace {
 
 ReadOutcome Read(std::shared_ptr<MappedFile> file, const RawfileOptions& options,
@@ -110,4 +110,4 @@ ReadOutcome ReadMapped(std::shared_ptr<MappedFile> file, const RawfileOptions& o
     return ReadOutcome::Failed;
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

@@ -14,7 +14,7 @@
 #include "mapping/run_data.h"
 #include "readers/run_reader.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 
 // The reader's line of the list: it takes documents whose root is mzML or indexedmzML, or whose head
 // does not show the root.
@@ -42,4 +42,4 @@ struct HeaderParallelism {
 };
 void SetHeaderParallelism(HeaderParallelism parallelism);
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

@@ -12,7 +12,7 @@
 #include "fast/index.h"
 #include "fast/pipeline.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 
 void SpectraReading::Report(std::size_t done, std::size_t total, bool last) {
     if (!m_progress || !(done % 1000 == 0 || last) || (done <= m_reported && !last))
@@ -234,4 +234,4 @@ bool ReadsOnToTheEnd(Cursor& c) {
     return false;
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

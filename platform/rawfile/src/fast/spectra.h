@@ -15,7 +15,7 @@
 #include "mapping/spectrum_header.h"
 #include "settings.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 
 // What the reading of the spectra gives: the run as far as it is built, and where each spectrum's arrays
 // are.
@@ -85,4 +85,4 @@ bool ReadsOnToTheEnd(Cursor& cursor);
 bool ReadByScanningInParallel(const MappedFile& file, const Prologue& prologue, SpectraReading& reading,
                               Spectra& out);
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

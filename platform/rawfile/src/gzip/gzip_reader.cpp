@@ -7,7 +7,7 @@
 #include "gzip/unpacked_file.h"
 #include "readers/reader_list.h"
 
-namespace rawfile::gzip {
+namespace msnav::rawfile::gzip {
 namespace {
 
 // The peak source of the decompressed run, holding its file open until the source is gone.
@@ -58,4 +58,4 @@ ReadOutcome Read(const FileHead& head, const RawfileOptions& options, std::share
 
 const RunReader kReader{"gzip", RunReader::Kind::Container, &Identify, &Read};
 
-} // namespace rawfile::gzip
+} // namespace msnav::rawfile::gzip

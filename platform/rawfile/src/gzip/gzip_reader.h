@@ -11,8 +11,8 @@
 
 #include "readers/run_reader.h"
 
-namespace rawfile::gzip {
+namespace msnav::rawfile::gzip {
 
 extern const RunReader kReader;
 
-} // namespace rawfile::gzip
+} // namespace msnav::rawfile::gzip

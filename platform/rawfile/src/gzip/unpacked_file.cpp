@@ -15,7 +15,7 @@
 #include <new>
 #include <vector>
 
-namespace rawfile::gzip {
+namespace msnav::rawfile::gzip {
 namespace {
 
 constexpr std::size_t kChunk = std::size_t(1) << 20;
@@ -228,4 +228,4 @@ std::shared_ptr<UnpackedFile> UnpackedFile::Inflate(const std::string& path, std
     return out;
 }
 
-} // namespace rawfile::gzip
+} // namespace msnav::rawfile::gzip

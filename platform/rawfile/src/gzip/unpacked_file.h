@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace rawfile::gzip {
+namespace msnav::rawfile::gzip {
 
 class UnpackedFile {
 public:
@@ -33,4 +33,4 @@ private:
     std::uint64_t m_size = 0;
 };
 
-} // namespace rawfile::gzip
+} // namespace msnav::rawfile::gzip

@@ -41,7 +41,7 @@
 #include "rawfile/warnings.h"
 #include "text/text_pool.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 // Decodes the peaks of one spectrum of an open run (the backend stays behind this).
 class PeakSource {
@@ -115,4 +115,4 @@ struct RunData {
     double ResolutionOf(const ScanRecord& record) const;
 };
 
-} // namespace rawfile
+} // namespace msnav::rawfile

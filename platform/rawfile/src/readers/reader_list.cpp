@@ -14,7 +14,7 @@
 #include "readers/run_reader.h"
 #include "reference/reader.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 namespace {
 
 // One line a reader, tried in this order.
@@ -153,4 +153,4 @@ std::shared_ptr<RunData> OpenUnpackedRun(const std::string& path, const RawfileO
     return nullptr;
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

@@ -9,7 +9,7 @@
 #include "mapping/run_data.h"
 #include "rawfile/rawfile.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 // Opens the run at path with options (the backend among them). Null, with the reason in error, when
 // the path is not a regular file, is missing, empty or unreadable, no reader takes it, or the reader
@@ -21,4 +21,4 @@ std::shared_ptr<RunData> OpenRun(const CString& path, const RawfileOptions& opti
 std::shared_ptr<RunData> OpenUnpackedRun(const std::string& path, const RawfileOptions& options,
                                          CString& error);
 
-} // namespace rawfile
+} // namespace msnav::rawfile

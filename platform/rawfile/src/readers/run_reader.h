@@ -12,7 +12,7 @@
 #include "mapping/run_data.h"
 #include "rawfile/rawfile.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 // The first bytes of a file, read once for every reader of the list to look at, and its path.
 struct FileHead {
@@ -47,4 +47,4 @@ struct RunReader {
                         CString& error);
 };
 
-} // namespace rawfile
+} // namespace msnav::rawfile

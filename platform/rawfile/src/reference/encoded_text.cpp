@@ -17,7 +17,7 @@
 #include "text/base64.h"
 #include "text/xml.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 namespace {
 
 // A spectrum's markup and arrays are read in one go up to this size, and the check given up beyond
@@ -182,4 +182,4 @@ std::string CheckEncodedArrays(const std::string& path, std::int64_t offset) {
     return {};
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

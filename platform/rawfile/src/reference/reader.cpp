@@ -26,7 +26,7 @@
 #include "reference/reader.h"
 #include "settings.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 namespace {
 
 namespace pm = pwiz::msdata;
@@ -65,7 +65,7 @@ int MsLevelTag(const pm::IsolationWindow& window) {
 }
 
 std::string ActivationName(const pm::Activation& a) {
-    return rawfile::ActivationName(
+    return msnav::rawfile::ActivationName(
         [&](std::string_view accession) {
             const cv::CVID term = cv::cvTermInfo(std::string(accession)).cvid;
             return term != cv::CVID_Unknown && a.hasCVParam(term);
@@ -564,9 +564,9 @@ ReadOutcome ReadFile(const FileHead& head, const RawfileOptions& options, std::s
 }
 
 } // namespace
-} // namespace rawfile
+} // namespace msnav::rawfile
 
-namespace rawfile::reference {
+namespace msnav::rawfile::reference {
 
 const RunReader kReader{"reference", RunReader::Kind::ReferenceBackend, &Identify, &ReadFile};
 
@@ -581,4 +581,4 @@ std::shared_ptr<RunData> ReadRun(const std::string& path, const RawfileOptions& 
     return nullptr;
 }
 
-} // namespace rawfile::reference
+} // namespace msnav::rawfile::reference

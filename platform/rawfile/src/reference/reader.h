@@ -11,7 +11,7 @@
 #include "rawfile/rawfile.h"
 #include "readers/run_reader.h"
 
-namespace rawfile::reference {
+namespace msnav::rawfile::reference {
 
 // The reader's line of the list: it takes what ProteoWizard tells is an mzML or mzXML run (never a
 // compressed file: the checks ahead of it read the file's bytes as they are).
@@ -22,4 +22,4 @@ extern const RunReader kReader;
 // Never throws.
 std::shared_ptr<RunData> ReadRun(const std::string& path, const RawfileOptions& options, CString& error);
 
-} // namespace rawfile::reference
+} // namespace msnav::rawfile::reference

@@ -4,7 +4,7 @@
 
 #include "pwiz/data/common/cv.hpp"
 
-namespace rawfile {
+namespace msnav::rawfile {
 namespace {
 
 // The term's identifier, or CVID_Unknown (the table throws on accessions it does not know).
@@ -42,4 +42,4 @@ ModelTerm InstrumentModelTerm(std::string_view accession) {
     }
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

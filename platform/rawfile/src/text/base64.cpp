@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace rawfile {
+namespace msnav::rawfile {
 namespace {
 
 constexpr std::uint32_t kBad = 0x01000000u;
@@ -105,4 +105,4 @@ bool DecodeBase64(std::string_view text, unsigned char* out, std::size_t& length
     return DecodeCareful(in, end, out, length);
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

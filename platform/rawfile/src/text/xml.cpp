@@ -16,7 +16,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace rawfile {
+namespace msnav::rawfile {
 namespace {
 
 constexpr std::array<bool, 256> MakeSpace() {
@@ -571,4 +571,4 @@ bool ParseCount(std::string_view text, unsigned long long& value) {
     return true;
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 // The vocabulary's name of the term, or fileName when the vocabulary does not know the accession.
 std::string CvTermName(std::string_view accession, const std::string& fileName);
@@ -18,4 +18,4 @@ enum class ModelTerm { None, Parent, Model };
 // descendants (Model, its name is the model).
 ModelTerm InstrumentModelTerm(std::string_view accession);
 
-} // namespace rawfile
+} // namespace msnav::rawfile
