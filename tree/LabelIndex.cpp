@@ -12,7 +12,7 @@ constexpr int kWalksFirst = 8;
 
 std::size_t LabelIndex::TextHash::operator()(const CTreeItemText& text) const {
     std::uint64_t hash = 0xCBF29CE484222325ULL; // FNV-1a, a character at a time
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.GetLength(); ++i) {
         hash ^= (std::uint32_t)text[i];
         hash *= 0x100000001B3ULL;
     }

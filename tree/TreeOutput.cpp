@@ -59,14 +59,14 @@ constexpr int kMaxConnectorOrder = 127;
 // The order of a precursor label as "MS%d precursor %lf" reads it; false when no order converts.
 bool ReadOrder(const CTreeItemText& label, int& order) {
     std::size_t at = 2; // after "MS"
-    while (at < label.size() && std::iswspace(label[at]))
+    while (at < label.GetLength() && std::iswspace(label[at]))
         ++at;
     const std::size_t sign = at;
-    if (at < label.size() && (label[at] == L'+' || label[at] == L'-'))
+    if (at < label.GetLength() && (label[at] == L'+' || label[at] == L'-'))
         ++at;
     std::size_t digits = 0;
     long long value = 0;
-    while (at + digits < label.size() && label[at + digits] >= L'0' && label[at + digits] <= L'9' &&
+    while (at + digits < label.GetLength() && label[at + digits] >= L'0' && label[at + digits] <= L'9' &&
            digits < 10)
         value = value * 10 + (label[at + digits++] - L'0');
     if (digits == 0)
@@ -86,17 +86,17 @@ void AppendUtf8Text(std::string& out, const CTreeItemText& text) {
     if (const unsigned char* narrow = text.Narrow()) {
         // Character codes below 256, each one byte or, from 128 on, two.
         std::size_t from = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
+        for (std::size_t i = 0; i < text.GetLength(); ++i) {
             if (narrow[i] < 0x80)
                 continue;
             out.append(reinterpret_cast<const char*>(narrow) + from, i - from);
             AfxAppendUtf8(out, (char32_t)narrow[i]);
             from = i + 1;
         }
-        out.append(reinterpret_cast<const char*>(narrow) + from, text.size() - from);
+        out.append(reinterpret_cast<const char*>(narrow) + from, text.GetLength() - from);
         return;
     }
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.GetLength(); ++i) {
         const auto cp = (std::uint32_t)text[i];
         if (cp < 0x80)
             out += (char)cp;
@@ -123,7 +123,7 @@ public:
     std::size_t Length() {
         std::size_t length = 0;
         Walk([&](int repeats, const CTreeItemText& label) {
-            length += (repeats < 0 ? 0 : 3 * (std::size_t)repeats + 3) + label.size() + 2;
+            length += (repeats < 0 ? 0 : 3 * (std::size_t)repeats + 3) + label.GetLength() + 2;
         });
         return length;
     }

@@ -258,10 +258,10 @@ UINT CTreeCtrl::GetCount() const {
 CString CTreeCtrl::GetItemText(HTREEITEM hItem) const {
     const CTreeItemText text = GetItemTextView(hItem);
     CString copy;
-    if (text.empty())
+    if (text.IsEmpty())
         return copy;
-    text.CopyTo(copy.GetBuffer((int)text.size()));
-    copy.ReleaseBuffer((int)text.size());
+    text.CopyTo(copy.GetBuffer((int)text.GetLength()));
+    copy.ReleaseBuffer((int)text.GetLength());
     return copy;
 }
 

@@ -58,8 +58,8 @@ public:
     CTreeItemText(std::wstring_view wide) : m_wide(wide.data()), m_length(wide.size()) {}
     CTreeItemText(const unsigned char* narrow, std::size_t length) : m_narrow(narrow), m_length(length) {}
 
-    std::size_t size() const { return m_length; }
-    bool empty() const { return m_length == 0; }
+    std::size_t GetLength() const { return m_length; }
+    bool IsEmpty() const { return m_length == 0; }
     wchar_t operator[](std::size_t index) const {
         return m_narrow != nullptr ? (wchar_t)m_narrow[index] : m_wide[index];
     }
