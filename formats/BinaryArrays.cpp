@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-namespace msnav::host {
+namespace msnav::formats {
+
 namespace {
 
 void AppendLittleEndian(std::string& out, const ColumnView& column) {
@@ -52,4 +53,4 @@ std::string BinaryDocument(nlohmann::ordered_json document, const std::vector<Co
     return out;
 }
 
-} // namespace msnav::host
+} // namespace msnav::formats

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace msnav::host {
+namespace msnav::formats {
 
 inline constexpr const char* kBinaryArraysType = "application/vnd.msnav.arrays";
 
@@ -28,4 +28,4 @@ inline ColumnView Column(std::string name, const std::vector<double>& values) {
 
 std::string BinaryDocument(nlohmann::ordered_json document, const std::vector<ColumnView>& columns);
 
-} // namespace msnav::host
+} // namespace msnav::formats

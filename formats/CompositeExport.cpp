@@ -12,7 +12,9 @@
 #include "session/MemberFacts.h"
 #include "session/OutputFile.h"
 
-namespace msnav::host {
+namespace msnav::formats {
+
+using namespace session;
 namespace {
 
 // What a desktop host's plot of the composite would hold, filled from the computation, so that the
@@ -130,4 +132,4 @@ std::string WriteCompositeMzml(HostSession& session, const OpenRun& run, const R
     return "the export failed" + (reason.empty() ? std::string() : ": " + reason);
 }
 
-} // namespace msnav::host
+} // namespace msnav::formats

@@ -8,7 +8,9 @@
 #include "session/Rebuild.h"
 #include "session/RunFile.h"
 
-namespace msnav::host {
+namespace msnav::formats {
+
+using namespace session;
 
 // Throws HostError naming text unless the spectrum holds a scan to export.
 void CheckExportable(const RebuiltSpectrum& spectrum, const std::string& text);
@@ -32,4 +34,4 @@ std::string WriteSpectrumMzml(HostSession& session, const OpenRun& run, const Re
 std::string WriteCompositeMzml(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
                                const std::string& path);
 
-} // namespace msnav::host
+} // namespace msnav::formats

@@ -4,7 +4,9 @@
 
 #include "tree/Labels.h"
 
-namespace msnav::host {
+namespace msnav::formats {
+
+using namespace session;
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -128,4 +130,4 @@ Json InfoDocument(const RunSummary& summary) {
     return json;
 }
 
-} // namespace msnav::host
+} // namespace msnav::formats

@@ -23,7 +23,9 @@
 #include "session/RunSession.h"
 #include "session/RunSummary.h"
 
-namespace msnav::host {
+namespace msnav::formats {
+
+using namespace session;
 
 // One item of a tree document without its children: { label, kind, image, data, scan (scan and single
 // spectrum items) }. The viewer lists the children of an item a page at a time with these.
@@ -48,4 +50,4 @@ nlohmann::ordered_json FiltersDocument(RunSession& session);
 // version", ...], empty when the run names none) }.
 nlohmann::ordered_json InfoDocument(const RunSummary& summary);
 
-} // namespace msnav::host
+} // namespace msnav::formats

@@ -22,7 +22,9 @@
 #include "session/SpectrumMembers.h"
 #include "tree/Labels.h"
 
-namespace msnav::host {
+namespace msnav::formats {
+
+using namespace session;
 namespace {
 
 // One spectrum of the run's library: a processing filter text (composite, total composite, average) or
@@ -353,4 +355,4 @@ std::size_t WriteRunMzml(const std::string& output, HostSession& session, const 
         beforePlacing);
 }
 
-} // namespace msnav::host
+} // namespace msnav::formats

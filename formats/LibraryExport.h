@@ -16,7 +16,9 @@
 #include "session/Rebuild.h"
 #include "session/RunFile.h"
 
-namespace msnav::host {
+namespace msnav::formats {
+
+using namespace session;
 
 // The record of a rebuilt spectrum labelled label: its peaks, its MS order and exact precursors with the
 // charge, polarity and energy its member scans agree on (MemberFacts.h), the run's instrument, its time
@@ -85,9 +87,9 @@ std::size_t WriteRunLibrary(const std::string& output, LibraryFormat format, Hos
                             const OpenRun& run, const DiscoveryOptions& options,
                             const SpectrumKinds& kinds = {}, const std::function<void()>& beforePlacing = {});
 
-} // namespace msnav::host
+} // namespace msnav::formats
 
-namespace msnav::host {
+namespace msnav::formats {
 
 // Writes every spectrum of the kinds in the run, in tree order, as one mzML run to output (empty:
 // standard output), a spectrum at a time (AddSpectrumToRun), and returns how many it holds; as
@@ -96,4 +98,4 @@ std::size_t WriteRunMzml(const std::string& output, HostSession& session, const 
                          const DiscoveryOptions& options, const SpectrumKinds& kinds = {},
                          const std::function<void()>& beforePlacing = {});
 
-} // namespace msnav::host
+} // namespace msnav::formats

@@ -10,7 +10,9 @@
 #include "session/HostError.h"
 #include "session/OutputFile.h"
 
-namespace msnav::host {
+namespace msnav::formats {
+
+using namespace session;
 namespace fs = std::filesystem;
 
 namespace {
@@ -175,4 +177,4 @@ void WriteTextOutput(const std::string& path, const std::string& content) {
     WriteOutput(IsStandardOutput(path) ? std::string() : path, content);
 }
 
-} // namespace msnav::host
+} // namespace msnav::formats

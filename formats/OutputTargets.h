@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace msnav::host {
+namespace msnav::formats {
 
 // The path that stands for standard output.
 inline constexpr const char* kStandardOutput = "-";
@@ -48,4 +48,4 @@ void WriteOutputFile(const std::string& path, const std::function<std::string(co
 // Text to a file or, for "-" or an empty path, to standard output.
 void WriteTextOutput(const std::string& path, const std::string& content);
 
-} // namespace msnav::host
+} // namespace msnav::formats

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace msnav::host {
+namespace msnav::formats {
 
 std::vector<double> NiceTicks(AxisRange range, int maxTicks) {
     std::vector<double> ticks;
@@ -39,4 +39,4 @@ int IntensityExponent(double maximum) {
     return (int)std::floor(std::log10(maximum));
 }
 
-} // namespace msnav::host
+} // namespace msnav::formats

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace msnav::host {
+namespace msnav::formats {
 
 struct AxisRange {
     double low = 0.0;
@@ -20,4 +20,4 @@ std::string TickLabel(double value, double step);
 // Power of ten by which intensity ticks are divided so that their labels stay short (0 below 10^5).
 int IntensityExponent(double maximum);
 
-} // namespace msnav::host
+} // namespace msnav::formats

@@ -19,7 +19,9 @@
 #include "session/OutputFile.h"
 #include "util/printable.h"
 
-namespace msnav::host {
+namespace msnav::formats {
+
+using namespace session;
 namespace {
 
 // Page size in pixels (PNG) or points (SVG, PDF), and the plot area inside it.
@@ -351,4 +353,4 @@ void ReleaseRendererCaches() {
     FcFini();
 }
 
-} // namespace msnav::host
+} // namespace msnav::formats

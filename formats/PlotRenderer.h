@@ -7,7 +7,9 @@
 
 #include "session/MsnSpectrumReport.h"
 
-namespace msnav::host {
+namespace msnav::formats {
+
+using namespace session;
 
 enum class PlotFormat { Png, Svg, Pdf };
 
@@ -31,4 +33,4 @@ void RenderPlot(const PlotData& plot, const std::string& path, PlotFormat format
 // checkers see a clean exit. Call once, when no more drawing follows.
 void ReleaseRendererCaches();
 
-} // namespace msnav::host
+} // namespace msnav::formats

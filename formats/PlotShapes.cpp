@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace msnav::host {
+namespace msnav::formats {
+
+using namespace session;
 namespace {
 
 bool Finite(const ReportPeak& peak) {
@@ -180,4 +182,4 @@ std::vector<PlotStick> StickColumns(const std::vector<ReportPeak>& peaks, const 
     return sticks;
 }
 
-} // namespace msnav::host
+} // namespace msnav::formats

@@ -9,7 +9,9 @@
 
 #include "session/MsnSpectrumReport.h"
 
-namespace msnav::host {
+namespace msnav::formats {
+
+using namespace session;
 
 struct PlotPoint {
     double x = 0.0;
@@ -60,4 +62,4 @@ std::vector<std::vector<PlotPoint>> TracePolylines(const std::vector<ReportPeak>
 std::vector<PlotStick> StickColumns(const std::vector<ReportPeak>& peaks, const PlotMapping& map,
                                     double baseline);
 
-} // namespace msnav::host
+} // namespace msnav::formats

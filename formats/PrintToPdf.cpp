@@ -2,7 +2,8 @@
 
 #include <memory>
 
-namespace msnav::host {
+namespace msnav::formats {
+
 namespace {
 
 // A printer device in front of another that counts the pages as they end and passes every call on.
@@ -60,4 +61,4 @@ AFX_PRINT_HOST PdfHost(const std::string& path, std::function<void(long long)> p
 PrintToPdf::PrintToPdf(const std::string& path, std::function<void(long long pages)> pageDone)
     : m_previous(AfxSetPrintHost(PdfHost(path, std::move(pageDone)))) {}
 
-} // namespace msnav::host
+} // namespace msnav::formats

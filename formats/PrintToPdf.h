@@ -7,7 +7,7 @@
 
 #include "afx/printdlg.h"
 
-namespace msnav::host {
+namespace msnav::formats {
 
 // For as long as the object lives (print hosts are per thread), the engine's print dialog prints to
 // the PDF file at path; the previous print host comes back afterwards. When pageDone is given, it is
@@ -23,4 +23,4 @@ private:
     AFX_PRINT_HOST m_previous;
 };
 
-} // namespace msnav::host
+} // namespace msnav::formats

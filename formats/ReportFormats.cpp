@@ -8,7 +8,9 @@
 #include "session/HostError.h"
 #include "util/printable.h"
 
-namespace msnav::host {
+namespace msnav::formats {
+
+using namespace session;
 namespace {
 
 std::string Printf(const char* format, double value) {
@@ -138,4 +140,4 @@ std::string FormatReport(const SpectrumReport& report, ReportFormat format) {
     return FormatReportText(report);
 }
 
-} // namespace msnav::host
+} // namespace msnav::formats

@@ -7,7 +7,9 @@
 
 #include "session/MsnSpectrumReport.h"
 
-namespace msnav::host {
+namespace msnav::formats {
+
+using namespace session;
 
 enum class ReportFormat { Text, Csv, Json };
 
@@ -39,4 +41,4 @@ std::string MixedDataNote(const SpectrumMembers& members);
 // The shortest text that reads back as exactly the same double ("445.12", "1e+06").
 std::string ShortestNumber(double value);
 
-} // namespace msnav::host
+} // namespace msnav::formats

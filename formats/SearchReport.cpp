@@ -7,7 +7,9 @@
 
 #include "formats/library/LibraryText.h"
 
-namespace msnav::host {
+namespace msnav::formats {
+
+using namespace session;
 namespace {
 
 const std::vector<std::string> kColumns = {
@@ -187,4 +189,4 @@ std::string PrecursorToleranceText(const search::PrecursorTolerance& tolerance) 
     return text;
 }
 
-} // namespace msnav::host
+} // namespace msnav::formats

@@ -9,7 +9,9 @@
 #include "search/SpectralLibrary.h"
 #include "session/search/HitRow.h"
 
-namespace msnav::host {
+namespace msnav::formats {
+
+using namespace session;
 
 struct SearchSummary {
     std::string score; // the score's name
@@ -28,4 +30,4 @@ std::string FormatHits(const std::vector<HitRow>& rows, const search::SpectralLi
 // (its precursor m/z when it knows no chain) against the query's; NaN when either is unknown.
 double PrecursorPpm(const HitRow& row, const search::LibraryRecord& record);
 
-} // namespace msnav::host
+} // namespace msnav::formats

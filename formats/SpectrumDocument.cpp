@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-namespace msnav::host {
+namespace msnav::formats {
+
+using namespace session;
 
 nlohmann::ordered_json SpectrumDocument(const SpectrumReport& report) {
     nlohmann::ordered_json json;
@@ -51,4 +53,4 @@ std::string DocumentText(const nlohmann::ordered_json& document) {
     return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-} // namespace msnav::host
+} // namespace msnav::formats

@@ -6,7 +6,9 @@
 
 #include "session/MsnSpectrumReport.h"
 
-namespace msnav::host {
+namespace msnav::formats {
+
+using namespace session;
 
 // item, run, kind, filter, data_type ("centroid" or "profile"), scans, first_scan, last_scan,
 // first_time and last_time (minutes, every digit of the double), ms_level, polarity ("positive",
@@ -20,4 +22,4 @@ nlohmann::ordered_json SpectrumDocument(const SpectrumReport& report);
 // thrown on (run paths are bytes).
 std::string DocumentText(const nlohmann::ordered_json& document);
 
-} // namespace msnav::host
+} // namespace msnav::formats

@@ -2,7 +2,7 @@
 
 #include "afx/treewalk.h"
 
-namespace msnav::host {
+namespace msnav::formats {
 
 std::string ToUnixText(const CString& text) {
     std::string utf8 = text.ToUtf8();
@@ -31,4 +31,4 @@ std::string ListTreeItems(const CTreeCtrl& tree) {
     return out;
 }
 
-} // namespace msnav::host
+} // namespace msnav::formats

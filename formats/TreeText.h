@@ -6,7 +6,7 @@
 #include "afx/string.h"
 #include "afx/treectrl.h"
 
-namespace msnav::host {
+namespace msnav::formats {
 
 // UTF-8 with line feeds: the engine ends its lines with carriage return and line feed, as printed
 // pages need; on a terminal and in files of this system a line ends with a line feed alone.
@@ -16,4 +16,4 @@ std::string ToUnixText(const CString& text);
 // per level of depth.
 std::string ListTreeItems(const CTreeCtrl& tree);
 
-} // namespace msnav::host
+} // namespace msnav::formats

@@ -7,7 +7,7 @@
 
 #include "session/HostError.h"
 
-namespace msnav::host {
+namespace msnav::session {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -192,4 +192,4 @@ Json ScanHeaderDocument(const OpenRun& run, int scan, const ScanPeaksSummary* re
     return json;
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

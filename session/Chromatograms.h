@@ -12,7 +12,7 @@
 
 #include "session/RunFile.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 // One trace over retention time: a point per scan, in scan order.
 struct Trace {
@@ -72,4 +72,4 @@ struct ScanPeaksSummary {
 nlohmann::ordered_json ScanHeaderDocument(const OpenRun& run, int scan,
                                           const ScanPeaksSummary* read = nullptr);
 
-} // namespace msnav::host
+} // namespace msnav::session

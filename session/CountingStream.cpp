@@ -1,6 +1,6 @@
 #include "session/CountingStream.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 CountingStream::CountingStream(const CVirtualMS& over, std::shared_ptr<StageProgress> progress)
     : CVirtualMS(over, 0), m_progress(std::move(progress)) {}
@@ -20,4 +20,4 @@ void CountScans(CRawfile& file, std::shared_ptr<StageProgress> progress) {
     file.SetVirtualMS(std::make_unique<CountingStream>(*file.GetVirtualMS(), std::move(progress)));
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

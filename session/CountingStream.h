@@ -8,7 +8,7 @@
 #include "rawfile/rawfile.h"
 #include "session/ProgressDisplay.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 class CountingStream : public CVirtualMS {
 public:
@@ -23,4 +23,4 @@ private:
 // Puts a counting stream in front of the file's run; the counts go to progress.
 void CountScans(CRawfile& file, std::shared_ptr<StageProgress> progress);
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -3,7 +3,7 @@
 #include "session/HostError.h"
 #include "session/ProgressDisplay.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 void Discover(HostSession& session, const OpenRun& run, const DiscoveryOptions& options) {
     HostMSnData& engine = session.Engine();
@@ -41,4 +41,4 @@ void DiscoverAndFill(HostSession& session, const OpenRun& run, const DiscoveryOp
         engine.FillTree();
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -8,7 +8,7 @@
 #include "session/Ranges.h"
 #include "session/RunFile.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 struct DiscoveryOptions {
     std::optional<double> tolerance; // m/z; the run's mass resolution when unset
@@ -35,4 +35,4 @@ void DiscoverAndFill(HostSession& session, const OpenRun& run, const DiscoveryOp
 // experiments".
 std::string FillStageText(HostSession& session, const OpenRun& run);
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -4,7 +4,7 @@
 
 #include "engine/MSnData.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 class HostMSnData : public CMSnData {
 public:
@@ -59,4 +59,4 @@ public:
     void ForgetLabels() { m_nBioPeaks = 0; }
 };
 
-} // namespace msnav::host
+} // namespace msnav::session

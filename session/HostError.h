@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace msnav::host {
+namespace msnav::session {
 
 // A failure while doing the work (a run that cannot be read, an output that cannot be written, a
 // text that names nothing). Exit status 1.
@@ -33,4 +33,4 @@ inline std::string ErrnoText(int error) {
     return std::strerror(error);
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

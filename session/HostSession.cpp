@@ -2,7 +2,7 @@
 
 #include "session/HostError.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 // Identifier of the host's tree control in its main window.
 constexpr UINT kTreeControlId = 1001;
@@ -19,4 +19,4 @@ HostSession::HostSession() {
     m_engine.InitImageList();
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -7,7 +7,7 @@
 #include "afx/window.h"
 #include "session/HostEngine.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 class HostSession {
 public:
@@ -28,4 +28,4 @@ private:
     HostMSnData m_engine;
 };
 
-} // namespace msnav::host
+} // namespace msnav::session

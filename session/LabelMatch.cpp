@@ -7,7 +7,7 @@
 
 #include "session/HostError.h"
 
-namespace msnav::host {
+namespace msnav::session {
 namespace {
 
 bool IsBlank(char c) {
@@ -93,4 +93,4 @@ std::string DidYouMean(const std::vector<std::string>& suggestions) {
     return text + "?)";
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

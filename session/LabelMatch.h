@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace msnav::host {
+namespace msnav::session {
 
 // text with leading and trailing blanks removed and every run of blanks (spaces, tabs, line breaks)
 // inside it made one space. Labels are written with single spaces, so a label typed or pasted with
@@ -22,4 +22,4 @@ std::vector<std::string> NearestTexts(const std::string& text, const std::vector
 // " (did you mean 'a', 'b' or 'c'?)", or empty when there is nothing to suggest.
 std::string DidYouMean(const std::vector<std::string>& suggestions);
 
-} // namespace msnav::host
+} // namespace msnav::session

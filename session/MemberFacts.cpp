@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-namespace msnav::host {
+namespace msnav::session {
 namespace {
 
 // The MS order and precursors of a composite filter text: "... CMP ms3 788.90 650.40 [175.00-804.00]"
@@ -85,4 +85,4 @@ SpectrumFacts FactsOf(HostSession& session, const RebuiltSpectrum& spectrum, boo
     return facts;
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

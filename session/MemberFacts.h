@@ -5,7 +5,7 @@
 #include "session/Rebuild.h"
 #include "session/SpectrumFacts.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 // The facts of the spectrum just rebuilt in session from its run (the engine's when the spectrum does
 // not name one): its MS order and precursor
@@ -14,4 +14,4 @@ namespace msnav::host {
 // (RawfileAgreedFacts). Native ids are read only when withIds (they cost a look into the file each).
 SpectrumFacts FactsOf(HostSession& session, const RebuiltSpectrum& spectrum, bool withIds);
 
-} // namespace msnav::host
+} // namespace msnav::session

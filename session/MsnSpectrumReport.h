@@ -6,7 +6,7 @@
 
 #include "session/SpectrumFacts.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 struct ReportPeak {
     double mz = 0.0;
@@ -57,4 +57,4 @@ struct SpectrumReport {
     std::vector<ReportPeak> peaks;
 };
 
-} // namespace msnav::host
+} // namespace msnav::session

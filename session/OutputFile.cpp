@@ -9,7 +9,7 @@
 #include "session/HostError.h"
 #include "util/atomic_file.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 namespace {
 
@@ -44,4 +44,4 @@ void WriteOutput(const std::string& path, const std::string& content) {
         CannotWrite(path, error);
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

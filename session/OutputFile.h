@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-namespace msnav::host {
+namespace msnav::session {
 
 // Writes content to path, or to standard output when path is empty. Throws HostError naming the file.
 void WriteOutput(const std::string& path, const std::string& content);
@@ -19,4 +19,4 @@ void WriteFileAtomically(const std::string& path,
 // computation does not run for an output that cannot be made.
 void CheckWritableDestination(const std::string& path);
 
-} // namespace msnav::host
+} // namespace msnav::session

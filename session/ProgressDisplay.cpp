@@ -8,7 +8,7 @@
 
 #include "util/printable.h"
 
-namespace msnav::host {
+namespace msnav::session {
 namespace {
 
 // One line at a time on the terminal: the stream it is drawn on (null when none is) and the lock that
@@ -216,4 +216,4 @@ std::string StageDisplay::Line() const {
     return head;
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string>
 
-namespace msnav::host {
+namespace msnav::session {
 
 // The environment variable that sets the least time between two redraws of a stage line, in
 // milliseconds (default 100; 0 redraws at every count, which the tests use to see the counts move).
@@ -129,4 +129,4 @@ private:
     std::atomic<long long> m_done{0};
 };
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -8,7 +8,7 @@
 
 #include "session/HostError.h"
 
-namespace msnav::host {
+namespace msnav::session {
 namespace {
 
 // The whole text as a finite number, or nothing. from_chars reads the C locale's form whatever the
@@ -111,4 +111,4 @@ Window ParseMassWindow(const std::string& option, const std::string& text) {
     return {*low, *high};
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace msnav::host {
+namespace msnav::session {
 
 struct Window {
     double low = 0.0;
@@ -21,4 +21,4 @@ Window ParseTimeWindow(const std::string& option, const std::string& text);
 // both bounds are non-zero, so an open side could not be expressed).
 Window ParseMassWindow(const std::string& option, const std::string& text);
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -15,7 +15,7 @@
 #include "session/SpectrumMembers.h"
 #include "tree/Labels.h"
 
-namespace msnav::host {
+namespace msnav::session {
 namespace {
 
 // The engine's extent of its last computation: its scan count, first and last scan and times.
@@ -317,4 +317,4 @@ SpectrumReport MakeReport(HostSession& session, const OpenRun& run, const Rebuil
     return report;
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -11,7 +11,7 @@
 #include "session/MsnSpectrumReport.h"
 #include "session/RunFile.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 struct RebuiltSpectrum {
     std::unique_ptr<CRawScan> scan;     // the host owns what the engine returns
@@ -69,4 +69,4 @@ SpectrumReport MakeReport(HostSession& session, const OpenRun& run, const Rebuil
 SpectrumReport ReportWithoutPeaks(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,
                                   const std::string& text);
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -13,7 +13,7 @@
 #error "MSNAV_SAMPLE_RUN must name the bundled sample run"
 #endif
 
-namespace msnav::host {
+namespace msnav::session {
 namespace fs = std::filesystem;
 
 namespace {
@@ -89,4 +89,4 @@ OpenRun OpenRunFile(const std::string& path, RawfileOptions options) {
     return run;
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

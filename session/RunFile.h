@@ -9,7 +9,7 @@
 #include "rawfile/rawfile.h"
 #include "session/ProgressDisplay.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 // The environment variable that points the commands at another sample run.
 inline constexpr const char* kSampleRunVariable = "MSNAV_SAMPLE_RUN";
@@ -39,4 +39,4 @@ OpenRun OpenRunFile(const std::string& path, RawfileOptions options);
 // The file name part of a path, for titles.
 std::string FileNameOf(const std::string& path);
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -7,7 +7,7 @@
 #include "session/RunSummary.h"
 #include "tree/Labels.h"
 
-namespace msnav::host {
+namespace msnav::session {
 namespace {
 
 std::string WindowText(const Window& window) {
@@ -83,7 +83,7 @@ void RunSession::Start(Discovery when) {
 void RunSession::Discover(TreeView view, bool scanItems) {
     if (m_discovered)
         return;
-    host::Discover(*m_session, m_run, m_options);
+    session::Discover(*m_session, m_run, m_options);
     m_discovered = true;
     // The first fill is the one the caller asked for, so that a request for another view does not
     // lay the tree out twice. An empty tree, whatever its view, means that no MSn scan passed the
@@ -182,7 +182,7 @@ SpectrumReport RunSession::SpectrumOfPath(TreeView view, const std::string& path
 }
 
 std::vector<std::string> RunSession::TreePathsOfLabel(const std::string& label) {
-    return host::TreePathsOfLabel(ShowTree(TreeView::ByMass, true), label);
+    return session::TreePathsOfLabel(ShowTree(TreeView::ByMass, true), label);
 }
 
 SpectrumReport RunSession::SpectrumOfScan(int scan, std::unique_ptr<CRawScan>& peaks) {
@@ -220,4 +220,4 @@ std::string ItemKind(const std::string& label, TreeView view) {
     return "scan";
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

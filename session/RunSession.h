@@ -14,7 +14,7 @@
 #include "session/MsnSpectrumReport.h"
 #include "session/RunFile.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 enum class TreeView { ByMass, ByExperiment };
 
@@ -109,4 +109,4 @@ private:
     bool m_discovered = false;
 };
 
-} // namespace msnav::host
+} // namespace msnav::session

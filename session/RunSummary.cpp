@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-namespace msnav::host {
+namespace msnav::session {
 namespace {
 
 void Widen(std::optional<Range>& range, double low, double high) {
@@ -107,4 +107,4 @@ std::string RangeText(const Range& range, int decimals) {
     return buffer;
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

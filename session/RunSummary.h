@@ -10,7 +10,7 @@
 
 #include "session/RunFile.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 struct Range {
     double low = 0.0;
@@ -49,4 +49,4 @@ const char* ResolutionSourceName(RawfileResolutionSource source);
 // "0.10-1.10 min" style texts, as messages show ranges.
 std::string RangeText(const Range& range, int decimals);
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace msnav::host {
+namespace msnav::session {
 
 struct StageFacts {
     double mz = 0.0;        // the precursor m/z, every digit the run gives
@@ -25,4 +25,4 @@ struct SpectrumFacts {
     std::string instrument;             // the run's instrument model, empty when it names none
 };
 
-} // namespace msnav::host
+} // namespace msnav::session

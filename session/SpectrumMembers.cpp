@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace msnav::host {
+namespace msnav::session {
 namespace {
 
 // A scan's data type as its index entry gives it; an exported composite (neither code) says it in its
@@ -38,4 +38,4 @@ SpectrumMembers MembersOf(const OpenRun& run, const CRawScan& spectrum) {
     return members;
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

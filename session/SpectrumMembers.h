@@ -5,10 +5,10 @@
 #include "session/MsnSpectrumReport.h"
 #include "session/RunFile.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 // The members of spectrum, a scan read from run or a sum of its scans, looked up in the run's scan
 // index. A spectrum made from no scan has none and keeps its own data type.
 SpectrumMembers MembersOf(const OpenRun& run, const CRawScan& spectrum);
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace msnav::library {
+namespace msnav::formats::library {
 
 struct LibraryPeak {
     double mz = 0.0;
@@ -30,4 +30,4 @@ struct LibrarySpectrum {
     std::string filter;             // its filter text, empty when none
 };
 
-} // namespace msnav::library
+} // namespace msnav::formats::library

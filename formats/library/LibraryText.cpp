@@ -5,7 +5,7 @@
 #include <cmath>
 #include <system_error>
 
-namespace msnav::library {
+namespace msnav::formats::library {
 
 std::string Number(double value) {
     if (value == 0.0)
@@ -91,4 +91,4 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
-} // namespace msnav::library
+} // namespace msnav::formats::library

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace msnav::library {
+namespace msnav::formats::library {
 
 // The shortest text that reads back as the same double ("788.9", "0.1", "1e+300"); "0" for -0, and
 // "nan" or "inf" never reach a library since the writers skip what is not finite.
@@ -29,4 +29,4 @@ std::string ScanList(std::vector<int> scans);
 // cannot start a field or a block of its own.
 std::string OneLine(const std::string& text);
 
-} // namespace msnav::library
+} // namespace msnav::formats::library

@@ -4,7 +4,7 @@
 
 #include "formats/library/LibraryText.h"
 
-namespace msnav::library {
+namespace msnav::formats::library {
 
 std::string ChargeText(int charge, const std::string& polarity) {
     return std::to_string(charge) + (polarity == "negative" ? "-" : "+");
@@ -47,4 +47,4 @@ std::string MgfDocument(const std::vector<LibrarySpectrum>& spectra) {
     return out;
 }
 
-} // namespace msnav::library
+} // namespace msnav::formats::library

@@ -23,7 +23,7 @@
 
 #include "formats/library/LibrarySpectrum.h"
 
-namespace msnav::library {
+namespace msnav::formats::library {
 
 std::string MgfBlock(const LibrarySpectrum& spectrum);
 // A charge as MGF writes it: "2+", or "2-" for negative ions.
@@ -31,4 +31,4 @@ std::string ChargeText(int charge, const std::string& polarity);
 // Every spectrum's block, in order.
 std::string MgfDocument(const std::vector<LibrarySpectrum>& spectra);
 
-} // namespace msnav::library
+} // namespace msnav::formats::library

@@ -5,7 +5,7 @@
 
 #include "formats/library/LibraryText.h"
 
-namespace msnav::library {
+namespace msnav::formats::library {
 namespace {
 
 std::string Quoted(const std::string& text) {
@@ -65,4 +65,4 @@ std::string MspDocument(const std::vector<LibrarySpectrum>& spectra) {
     return out;
 }
 
-} // namespace msnav::library
+} // namespace msnav::formats::library

@@ -22,10 +22,10 @@
 
 #include "formats/library/LibrarySpectrum.h"
 
-namespace msnav::library {
+namespace msnav::formats::library {
 
 std::string MspBlock(const LibrarySpectrum& spectrum);
 // Every spectrum's block, in order.
 std::string MspDocument(const std::vector<LibrarySpectrum>& spectra);
 
-} // namespace msnav::library
+} // namespace msnav::formats::library

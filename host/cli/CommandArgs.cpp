@@ -11,7 +11,10 @@
 #include "session/Ranges.h"
 #include "util/printable.h"
 
-namespace msnav::host {
+namespace msnav::cli {
+
+using namespace session;
+using namespace formats;
 
 CLI::Validator DecimalNumber() {
     return CLI::Validator(
@@ -129,4 +132,4 @@ void ShiftRunAndText(std::string& run, std::string& text) {
     run.clear();
 }
 
-} // namespace msnav::host
+} // namespace msnav::cli

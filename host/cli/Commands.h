@@ -7,7 +7,9 @@
 
 #include "session/Discovery.h"
 
-namespace msnav::host {
+namespace msnav::cli {
+
+using namespace session;
 
 void AddTreeCommand(CLI::App& app);
 void AddFiltersCommand(CLI::App& app);
@@ -15,7 +17,6 @@ void AddSpectrumCommand(CLI::App& app);
 void AddExportCommand(CLI::App& app);
 void AddPrintCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
-void AddViewCommand(CLI::App& app);
 void AddSearchCommand(CLI::App& app);
 
 // The optional RUN argument every command takes first.
@@ -62,4 +63,4 @@ void PrintWarnings(const std::vector<std::string>& warnings);
 // TEXT is missing.
 void ShiftRunAndText(std::string& run, std::string& text);
 
-} // namespace msnav::host
+} // namespace msnav::cli

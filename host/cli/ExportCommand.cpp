@@ -16,7 +16,10 @@
 #include "session/OutputFile.h"
 #include "session/Rebuild.h"
 
-namespace msnav::host {
+namespace msnav::cli {
+
+using namespace session;
+using namespace formats;
 namespace {
 
 struct ExportArgs {
@@ -136,4 +139,4 @@ void AddExportCommand(CLI::App& app) {
     command->callback([args] { RunExport(*args); });
 }
 
-} // namespace msnav::host
+} // namespace msnav::cli

@@ -8,7 +8,10 @@
 #include "session/OutputFile.h"
 #include "util/printable.h"
 
-namespace msnav::host {
+namespace msnav::cli {
+
+using namespace session;
+using namespace formats;
 namespace {
 
 struct FiltersArgs {
@@ -47,4 +50,4 @@ void AddFiltersCommand(CLI::App& app) {
     command->callback([args] { RunFilters(*args); });
 }
 
-} // namespace msnav::host
+} // namespace msnav::cli

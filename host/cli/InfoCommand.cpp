@@ -11,7 +11,10 @@
 #include "session/OutputFile.h"
 #include "util/printable.h"
 
-namespace msnav::host {
+namespace msnav::cli {
+
+using namespace session;
+using namespace formats;
 namespace {
 
 struct InfoArgs {
@@ -81,4 +84,4 @@ void AddInfoCommand(CLI::App& app) {
     command->callback([args] { RunInfo(*args); });
 }
 
-} // namespace msnav::host
+} // namespace msnav::cli

@@ -13,7 +13,10 @@
 #include "session/Rebuild.h"
 #include "session/RunSession.h"
 
-namespace msnav::host {
+namespace msnav::cli {
+
+using namespace session;
+using namespace formats;
 namespace {
 
 struct SpectrumArgs {
@@ -159,4 +162,4 @@ void AddSpectrumCommand(CLI::App& app) {
     command->callback([args] { RunSpectrum(*args); });
 }
 
-} // namespace msnav::host
+} // namespace msnav::cli

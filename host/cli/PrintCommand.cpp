@@ -15,7 +15,10 @@
 #include "session/RunSession.h"
 #include "util/printable.h"
 
-namespace msnav::host {
+namespace msnav::cli {
+
+using namespace session;
+using namespace formats;
 namespace {
 
 struct PrintArgs {
@@ -97,4 +100,4 @@ void AddPrintCommand(CLI::App& app) {
     command->callback([args] { RunPrint(*args); });
 }
 
-} // namespace msnav::host
+} // namespace msnav::cli

@@ -8,7 +8,9 @@
 #include "session/ProgressDisplay.h"
 #include "util/printable.h"
 
-namespace msnav::host {
+namespace msnav::cli {
+
+using namespace session;
 namespace {
 bool g_strict = false; // set while the arguments are parsed
 } // namespace
@@ -58,4 +60,4 @@ void ReportRunWarnings(const OpenRun& run) {
         throw HostError("run " + Quoted(run.path) + " has damaged or incomplete scans (--strict)");
 }
 
-} // namespace msnav::host
+} // namespace msnav::cli

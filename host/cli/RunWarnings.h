@@ -8,7 +8,9 @@
 
 #include "session/RunFile.h"
 
-namespace msnav::host {
+namespace msnav::cli {
+
+using namespace session;
 
 // The reading options every command takes with its run: --strict and --memory-budget.
 void AddReadingOptions(CLI::App* command);
@@ -22,4 +24,4 @@ std::vector<std::string> RunWarningLines(const std::string& path, const CRawfile
 // they write an output.
 void ReportRunWarnings(const OpenRun& run);
 
-} // namespace msnav::host
+} // namespace msnav::cli

@@ -25,7 +25,10 @@
 #include "session/search/SearchQueries.h"
 #include "session/search/SearchRun.h"
 
-namespace msnav::host {
+namespace msnav::cli {
+
+using namespace session;
+using namespace formats;
 namespace {
 
 struct SearchArgs {
@@ -264,4 +267,4 @@ void AddSearchCommand(CLI::App& app) {
     command->callback([args] { RunSearch(*args); });
 }
 
-} // namespace msnav::host
+} // namespace msnav::cli

@@ -8,7 +8,10 @@
 #include "host/cli/RunWarnings.h"
 #include "session/OutputFile.h"
 
-namespace msnav::host {
+namespace msnav::cli {
+
+using namespace session;
+using namespace formats;
 namespace {
 
 struct TreeArgs {
@@ -57,4 +60,4 @@ void AddTreeCommand(CLI::App& app) {
     command->callback([args] { RunTree(*args); });
 }
 
-} // namespace msnav::host
+} // namespace msnav::cli

@@ -5,7 +5,9 @@
 
 #include "session/HostError.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
 
 class ApiError : public HostError {
 public:
@@ -16,4 +18,4 @@ private:
     int m_status;
 };
 
-} // namespace msnav::host::view
+} // namespace msnav::view

@@ -8,7 +8,10 @@
 #include "host/view/ViewRun.h"
 #include "session/Discovery.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
+using namespace formats;
 
 // Finds the experiments of an open run with the one-call analysis (the options' defaults), at open.
 void StartAnalysis(RunContext& context, OpenRun run);
@@ -36,4 +39,4 @@ std::string PathOf(const CTreeCtrl& tree, HTREEITEM item);
 nlohmann::ordered_json TreeItems(const CTreeCtrl& tree, HTREEITEM parent, TreeView view, std::size_t offset,
                                  bool all, std::size_t limit);
 
-} // namespace msnav::host::view
+} // namespace msnav::view

@@ -24,7 +24,11 @@
 #include "session/search/PrecursorToleranceArg.h"
 #include "session/search/SearchRun.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
+using namespace formats;
+
 namespace {
 
 // Items of one tree listing at most; the page asks for more a page at a time.
@@ -441,4 +445,4 @@ Reply RunPrint(RunContext& context, const httplib::Request& request, const std::
     return {ReadAndRemove(temp), "application/pdf", DownloadName(runName, "-tree.pdf")};
 }
 
-} // namespace msnav::host::view
+} // namespace msnav::view

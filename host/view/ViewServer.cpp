@@ -18,7 +18,11 @@
 #include "host/view/RunRequests.h"
 #include "host/view/TreeIcons.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
+using namespace formats;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -317,4 +321,4 @@ void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::
                             "export.mzML, export.mgf, tree.pdf)");
 }
 
-} // namespace msnav::host::view
+} // namespace msnav::view

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace msnav::host {
+namespace msnav::session {
 
 struct HitRow {
     std::string run;
@@ -26,4 +26,4 @@ struct HitRow {
     std::string compound;
 };
 
-} // namespace msnav::host
+} // namespace msnav::session

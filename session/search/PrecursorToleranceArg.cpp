@@ -6,7 +6,7 @@
 #include "search/RecordFields.h"
 #include "session/HostError.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 search::PrecursorTolerance ParsePrecursorTolerance(const std::string& text) {
     search::PrecursorTolerance tolerance;
@@ -27,4 +27,4 @@ search::PrecursorTolerance ParsePrecursorTolerance(const std::string& text) {
     return tolerance;
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

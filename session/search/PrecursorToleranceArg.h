@@ -5,9 +5,9 @@
 
 #include "search/SearchOptions.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 // "0.02" (m/z), "10ppm" or "any". Throws UsageError naming --precursor-tolerance.
 search::PrecursorTolerance ParsePrecursorTolerance(const std::string& text);
 
-} // namespace msnav::host
+} // namespace msnav::session

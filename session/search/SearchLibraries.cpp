@@ -7,7 +7,7 @@
 #include "session/HostError.h"
 #include "session/OutputFile.h"
 
-namespace msnav::host {
+namespace msnav::session {
 namespace {
 
 // Where the caches of a library may be: the folder --cache-dir names, else beside the library and
@@ -111,4 +111,4 @@ std::unique_ptr<search::SpectralLibrary> LoadLibraries(const std::vector<std::st
     return all;
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -9,7 +9,7 @@
 
 #include "search/SpectralLibrary.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 struct LibraryLoad {
     search::LibraryOptions options;
@@ -29,4 +29,4 @@ inline constexpr std::size_t kProblemLines = 20;
 std::unique_ptr<search::SpectralLibrary> LoadLibraries(const std::vector<std::string>& paths,
                                                        const LibraryLoad& load, std::size_t& unreadable);
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -10,7 +10,7 @@
 #include "search/RecordFields.h"
 #include "session/HostError.h"
 
-namespace msnav::host {
+namespace msnav::session {
 namespace {
 
 // Half the last decimal of a label's precursor, and a hair for the mass written in the label.
@@ -295,4 +295,4 @@ std::vector<RunTreeQuery> TreeQueries(RunSession& session, const std::string& on
     return trees;
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -8,7 +8,7 @@
 #include "search/TreeSearch.h"
 #include "session/RunSession.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 struct QueryKinds {
     bool composite = true;
@@ -49,4 +49,4 @@ struct RunTreeQuery {
 // (a label of any item under it).
 std::vector<RunTreeQuery> TreeQueries(RunSession& session, const std::string& onlyItem = "");
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -3,7 +3,7 @@
 #include "search/Searcher.h"
 #include "search/TreeSearch.h"
 
-namespace msnav::host {
+namespace msnav::session {
 namespace {
 
 std::vector<HitRow> TreeRows(RunSession& session, const search::SpectralLibrary& library,
@@ -84,4 +84,4 @@ std::vector<HitRow> SearchRun(RunSession& session, const search::SpectralLibrary
     return rows;
 }
 
-} // namespace msnav::host
+} // namespace msnav::session

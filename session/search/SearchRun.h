@@ -10,7 +10,7 @@
 #include "session/search/HitRow.h"
 #include "session/search/SearchQueries.h"
 
-namespace msnav::host {
+namespace msnav::session {
 
 struct RunSearchRequest {
     QueryKinds kinds;        // the items searched with, unless item or scan names one
@@ -28,4 +28,4 @@ struct RunSearchRequest {
 std::vector<HitRow> SearchRun(RunSession& session, const search::SpectralLibrary& library,
                               const RunSearchRequest& request);
 
-} // namespace msnav::host
+} // namespace msnav::session

@@ -7,7 +7,8 @@
 #include "session/HostError.h"
 #include "tests/fixtures/RunBuilder.h"
 
-using namespace msnav::host;
+using namespace msnav::session;
+using namespace msnav::formats;
 using Json = nlohmann::ordered_json;
 
 namespace {

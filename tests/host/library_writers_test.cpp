@@ -8,7 +8,7 @@
 #include "formats/library/MgfWriter.h"
 #include "formats/library/MspWriter.h"
 
-using namespace msnav::library;
+using namespace msnav::formats::library;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "session/ProgressDisplay.h"
 #include "tests/support/Files.h"
 
-using namespace msnav::host;
+using namespace msnav::session;
 namespace fs = std::filesystem;
 
 namespace {

@@ -13,7 +13,8 @@
 #include "formats/PlotRenderer.h"
 #include "formats/PlotShapes.h"
 
-using namespace msnav::host;
+using namespace msnav::session;
+using namespace msnav::formats;
 namespace fs = std::filesystem;
 
 namespace {

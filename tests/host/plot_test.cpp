@@ -12,7 +12,8 @@
 #include "session/HostError.h"
 #include "tests/support/Files.h"
 
-using namespace msnav::host;
+using namespace msnav::session;
+using namespace msnav::formats;
 namespace fs = std::filesystem;
 
 namespace {

@@ -3,7 +3,7 @@
 #include "session/HostError.h"
 #include "session/Ranges.h"
 
-using namespace msnav::host;
+using namespace msnav::session;
 
 TEST(HostRanges, TimeWindowsTakeOpenSidesAsTheRunsEnds) {
     struct Case {

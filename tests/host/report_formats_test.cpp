@@ -6,7 +6,8 @@
 #include "formats/ReportFormats.h"
 #include "session/HostError.h"
 
-using namespace msnav::host;
+using namespace msnav::session;
+using namespace msnav::formats;
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "session/ProgressDisplay.h"
 
-using namespace msnav::host;
+using namespace msnav::session;
 using namespace std::chrono_literals;
 
 namespace {
