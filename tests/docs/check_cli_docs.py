@@ -10,7 +10,8 @@ a row in docs/cli/README.md; the page's title names the program's version. Each 
 command's SYNOPSIS line or COMMANDS entry or in the OPTIONS section (the options commands share), and
 on its page or in docs/cli/README.md (what every command shares); so must each value of a choice
 ({fast,reference}) and each format that --format names. The manual page must render without groff's
-warnings.
+warnings, and the usage lines (the SYNOPSIS, the top of each page) name no option the command does
+not take.
 """
 import re
 import subprocess
@@ -89,6 +90,21 @@ def man_parts(page):
     return synopsis, entries, sections.get("OPTIONS", "")
 
 
+def usage_block(markdown):
+    """The usage lines at the top of a command's page: the indented block after its title."""
+    lines = []
+    for line in markdown.splitlines()[1:]:
+        if line.startswith("    "):
+            lines.append(line)
+        elif line.strip() or lines:
+            break
+    return "\n".join(lines)
+
+
+def named_options(text):
+    return set(re.findall(r"(?<![\w-])(--?[a-z][a-z-]*)", text))
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit("usage: check_cli_docs.py MSNAV_EXE DOCS_DIR")
@@ -128,6 +144,12 @@ def main():
         options = options_of(help_text(exe, command))
         if not options:
             sys.exit(f"FAIL: no options in the output of {exe} {command} --help")
+        # The other way round, in the usage lines: an option that the command does not take.
+        known = {name for names, _ in options for name in names}
+        for where, text in (("docs/msnav.1's SYNOPSIS", synopsis.get(command, "")),
+                            (f"docs/cli/{command}.md's usage", usage_block(page_path.read_text(encoding="utf-8")))):
+            for name in sorted(named_options(text) - known):
+                missing.append(f"{where} names {name}, which msnav {command} does not take")
         for names, values in options:
             for word in names + values:
                 what = f"{word} of msnav {command}" if word in names else f"{word} ({names[-1]} of msnav {command})"

@@ -56,8 +56,13 @@ zcat "$man" | grep -q "^\.TH MSNAV 1" || fail "$man is not the manual page"
 
 # The libraries: versioned files under their SONAMEs, the unversioned names only in -dev, no RPATH.
 dev_files=$(dpkg-deb -c "$build/libmsnav-dev_${version}_${arch}.deb")
-for name in msnav msnav-afx msnav-rawfile msnav-plot msnav-util; do
-  [ -f "$lib/lib$name.so.$version" ] || fail "no $lib/lib$name.so.$version"
+[ -f "$lib/libmsnav.so.$version" ] || fail "no $lib/libmsnav.so.$version"
+for file in "$lib"/lib*.so.*; do
+  [ -L "$file" ] && continue
+  name=$(basename "$file")
+  name=${name#lib}
+  name=${name%.so.*}
+  [ "$file" = "$lib/lib$name.so.$version" ] || fail "$file is not named after the version $version"
   soname=$(objdump -p "$lib/lib$name.so.$version" | awk '$1 == "SONAME" { print $2 }')
   [ "$soname" = "lib$name.so.${version%%.*}" ] || fail "lib$name.so.$version has SONAME '$soname'"
   [ -L "$lib/$soname" ] || fail "no link $soname"
