@@ -21,10 +21,10 @@ root=$work/root
 mkdir -p "$root"
 for package in "${packages[@]}"; do
   deb=$build/${package}_${version}_${arch}.deb
-  [ -f "$deb" ] || fail "no package $deb (made: $(cd "$build" && ls ./*.deb 2>/dev/null | tr '\n' ' '))"
+  [ -f "$deb" ] || fail "no package $deb"
   [ "$(dpkg-deb -f "$deb" Package)" = "$package" ] || fail "$deb is not named $package"
   # Every dependency is another of these packages or one apt knows.
-  for dep in $(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*//; s/ //g'); do
+  for dep in $(dpkg-deb -f "$deb" Depends | tr ',|' '\n' | sed 's/(.*//; s/ //g'); do
     [[ " ${packages[*]} " == *" $dep "* ]] || apt-cache show "$dep" >/dev/null 2>&1 ||
       fail "$package depends on $dep, which is not a package apt knows"
   done
