@@ -3,6 +3,7 @@
 #   P/bin/msnav                          the command line (RPATH $ORIGIN/../LIB)
 #   P/LIB/libmsnav.so.0*                 the MSn library, and the platform libraries it needs
 #   P/LIB/libmsnav-{afx,rawfile,plot,util}.so.0*
+#   P/LIB/libmsnav-run.so.0*             the C++ API, msnav::Run (installed by api/CMakeLists.txt)
 #   P/include/msnav/MSnData.h ...        the public headers (#include <msnav/MSnData.h>)
 #   P/LIB/cmake/msnav/                   find_package(msnav) -> msnav::msnav
 #   P/LIB/pkgconfig/msnav.pc             pkg-config --cflags --libs msnav
@@ -75,7 +76,8 @@ install(FILES examples/sample.mzML DESTINATION ${CMAKE_INSTALL_DATADIR}/msnav CO
 
 # The Debian packages: one per install component, under /usr.
 #   msnav          the program, its manual page and the sample run
-#   libmsnav0      the shared libraries (SONAME libmsnav*.so.0) in the multiarch folder
+#   libmsnav0      the shared libraries (SONAME libmsnav*.so.0, the C++ API's libmsnav-run too) in the
+#                  multiarch folder
 #   libmsnav-dev   headers, the libraries' unversioned names, CMake package and pkg-config files
 #   python3-msnav  the Python module, in the folder Debian's python3 searches
 # Each carries the licence as /usr/share/doc/<package>/copyright (machine-readable format) and a
@@ -117,6 +119,10 @@ set(MSNAV_RPATH_FILES
 foreach(lib ${MSNAV_SHARED_LIBRARIES})
   list(APPEND MSNAV_RPATH_FILES "${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:${lib}>|libraries")
 endforeach()
+# The C++ API's library (api/) is installed by its own folder's rules, which run before these.
+if(TARGET msnav_run)
+  list(APPEND MSNAV_RPATH_FILES "${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:msnav_run>|libraries")
+endif()
 if(MSNAV_BUILD_PYTHON)
   list(APPEND MSNAV_RPATH_FILES "${MSNAV_PYTHON_INSTALL_DIR}/msnav/$<TARGET_FILE_NAME:msnav_python>|python")
 endif()
@@ -168,9 +174,9 @@ configure_file(cmake/deb/libraries.triggers ${CMAKE_BINARY_DIR}/deb/libraries/tr
 set(CPACK_DEBIAN_LIBRARIES_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/deb/libraries/triggers)
 set(CPACK_DEBIAN_LIBRARIES_DESCRIPTION
     "MSn library of msnav: runs as trees of MSn experiments
-The shared libraries of msnav: the MSn engine (libmsnav) and the platform
-libraries it is built on (libmsnav-afx, libmsnav-rawfile, libmsnav-plot,
-libmsnav-util).")
+The shared libraries of msnav: the C++ API (libmsnav-run), the MSn engine
+(libmsnav) and the platform libraries it is built on (libmsnav-afx,
+libmsnav-rawfile, libmsnav-plot, libmsnav-util).")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${msnav_libraries}")

@@ -2,7 +2,8 @@
 # Checks the Debian packages that cpack made in BUILD_DIR as a Debian user meets them, without
 # installing them into the system: unpacked with dpkg -x into a clean root, the program runs on the
 # bundled sample, Python imports the module from the root and reads the sample, and the outside
-# project builds against the -dev package with CMake and with pkg-config. Checked on the way: each
+# project and the C++ API's example (examples/cpp) build against the -dev package with CMake and with
+# pkg-config. Checked on the way: each
 # package's names, dependencies (ours or Debian 12's), copyright file, the gzipped manual page, the
 # libraries' SONAMEs and versioned names, and no RPATH anywhere (the multiarch folder is on the
 # loader's path; LD_LIBRARY_PATH stands in for it in the unpacked root). lintian, where installed,
@@ -109,4 +110,19 @@ flags=$(PKG_CONFIG_PATH="$lib/pkgconfig" pkg-config --cflags --libs msnav) || fa
 "$cxx" -std=c++20 "$source/tests/install/main.cpp" -o "$work/outside-pc" $flags ||
   fail "the outside program does not build with pkg-config against libmsnav-dev"
 "$work/outside-pc" "$sample" | grep -q "Composite spectrum" || fail "the pkg-config build does not list composite spectra"
+# The C++ API's example against the -dev package, both ways: open the sample, rebuild a spectrum by
+# label, write it as MGF.
+label="Composite spectrum MS3 788.90,650.40"
+cmake -S "$source/examples/cpp" -B "$work/example" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_PREFIX_PATH="$root/usr" >/dev/null || fail "the C++ example's find_package(msnav) fails against libmsnav-dev"
+cmake --build "$work/example" >/dev/null || fail "the C++ example does not build against libmsnav-dev"
+# shellcheck disable=SC2086
+"$cxx" -std=c++20 "$source/examples/cpp/main.cpp" -o "$work/example-pc" $flags ||
+  fail "the C++ example does not build with pkg-config against libmsnav-dev"
+for example in "$work/example/tree_and_spectrum" "$work/example-pc"; do
+  listing=$("$example" "$sample" "$label" "$work/example.mgf") || fail "$example failed: $listing"
+  grep -q "^$label: composite, " <<<"$listing" || fail "$example printed: $listing"
+  grep -q "^TITLE=$label (run sample.mzML)$" "$work/example.mgf" || fail "$example wrote no MGF record"
+  rm "$work/example.mgf"
+done
 echo "package checks passed: ${packages[*]}"
