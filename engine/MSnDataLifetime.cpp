@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "msnspectra/AverageCache.h"
 #include "tree/MassTree.h"
 
 namespace {

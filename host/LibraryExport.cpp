@@ -244,6 +244,23 @@ std::size_t ForEachRunSpectrum(HostSession& session, const OpenRun& run, Discove
         std::string(kinds == SpectrumKinds() ? "exporting the composites of " : "exporting the spectra of ") +
             FileNameOf(run.path),
         StageCount::Items, (long long)entries.size());
+    // The averages that several spectra share are summed once for all of them, and the scans of the
+    // whole pass are named ahead at once, in the order the spectra read them (decoded on the reader's
+    // workers while the spectra are summed).
+    HostMSnData& engine = session.Engine();
+    struct Unshare {
+        HostMSnData& engine;
+        ~Unshare() { engine.ShareAverages(false); }
+    } unshare{engine};
+    engine.ShareAverages(true);
+    std::vector<int> reads;
+    for (const LibraryEntry& entry : entries) {
+        if (entry.kind == SpectrumKind::Single)
+            reads.push_back(entry.scan);
+        else if (entry.path.empty())
+            engine.AppendReadsOf(run.file.get(), entry.label, reads);
+    }
+    CScanReadAheadScope ahead(run.Stream(), std::move(reads));
     long long done = 0;
     for (LibraryEntry& entry : entries) {
         take(RebuildEntry(session, run, entry));

@@ -1,9 +1,11 @@
 // Total composite spectra: everything measured for one MS2 precursor mass.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "afx/treewalk.h"
 #include "engine/MSnData.h"
+#include "msnspectra/AverageCache.h"
 #include "msnspectra/AverageReads.h"
 #include "msnspectra/CompositeSum.h"
 #include "msnspectra/ExactPrecursors.h"
@@ -110,13 +112,15 @@ std::vector<Selection> SelectMembers(CMSnData& engine, const CTreeCtrl& tree, do
 
 // Every scan read for the members, in the order of the reads: named ahead of them, so that they are
 // decoded on worker threads while the sum is taken.
-std::vector<int> ReadsOf(const CVirtualMS* stream, const std::vector<Selection>& members) {
+// With shared averages only those of an average not named before.
+std::vector<int> ReadsOf(const CVirtualMS* stream, const std::vector<Selection>& members,
+                         msnav::spectra::AverageCache* shared = nullptr) {
     std::vector<int> reads;
     if (stream == nullptr)
         return reads;
     for (const Selection& selection : members) {
         if (selection.kind == MemberKind::Average)
-            msnav::spectra::AppendAverageReads(*stream, *selection.list, reads);
+            msnav::spectra::AppendReadsOnce(shared, *stream, *selection.list, reads);
         else
             reads.push_back(selection.scan);
     }
@@ -161,7 +165,10 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, double dMass, MSnP
     // Without a tree there are no members: the result stays empty, still labelled and described.
     if (m_pTree != nullptr) {
         std::vector<Selection> members = SelectMembers(*this, *m_pTree, dMass, m_fMassTolerance);
-        CScanReadAheadScope ahead(stream, ReadsOf(stream, members));
+        // A pass that shares averages names the reads of its spectra itself (AppendReadsOf).
+        std::optional<CScanReadAheadScope> ahead;
+        if (m_pSharedAverages == nullptr)
+            ahead.emplace(stream, ReadsOf(stream, members));
         for (Selection& selection : members)
             onMember(selection);
     }
@@ -225,7 +232,9 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, CString& strFilter
     };
     {
         std::vector<Selection> members = SelectMembers(*this, *hidden, dMass, m_fMassTolerance);
-        CScanReadAheadScope ahead(stream, ReadsOf(stream, members));
+        std::optional<CScanReadAheadScope> ahead;
+        if (m_pSharedAverages == nullptr)
+            ahead.emplace(stream, ReadsOf(stream, members));
         for (Selection& selection : members)
             onMember(selection);
     }
@@ -234,4 +243,12 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, CString& strFilter
     strFilter = msnav::filters::TotalCompositeFilterText(msnav::filters::RawFilterOf(sum.Result()), dMass,
                                                          sum.Result().GetScanIndexEntry());
     return sum.Release();
+}
+
+void CMSnData::AppendTotalCompositeReads(CVirtualMS* pStream, double dMass, std::vector<int>& reads) {
+    if (m_pTree == nullptr)
+        return;
+    const std::vector<int> more =
+        ReadsOf(pStream, SelectMembers(*this, *m_pTree, dMass, m_fMassTolerance), m_pSharedAverages.get());
+    reads.insert(reads.end(), more.begin(), more.end());
 }
