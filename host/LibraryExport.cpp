@@ -1,5 +1,6 @@
 #include "host/LibraryExport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "host/CompositeExport.h"
 #include "host/HostError.h"
 #include "host/MemberFacts.h"
+#include "host/OrderedWrites.h"
 #include "host/OutputFile.h"
 #include "host/ProgressDisplay.h"
 #include "host/documents/SpectrumMembers.h"
@@ -196,8 +198,11 @@ std::optional<SpectrumKind> KindOfSpectrum(MSnSpectrumType type) {
     }
 }
 
-library::LibrarySpectrum LibraryRecord(HostSession& session, const OpenRun& run,
-                                       const RebuiltSpectrum& spectrum, const std::string& label) {
+namespace {
+
+// The record without its peaks: what it takes from the session.
+library::LibrarySpectrum RecordFacts(HostSession& session, const OpenRun& run,
+                                     const RebuiltSpectrum& spectrum, const std::string& label) {
     library::LibrarySpectrum record;
     record.label = label;
     record.run = std::filesystem::path(run.path).filename().string();
@@ -218,15 +223,27 @@ library::LibrarySpectrum LibraryRecord(HostSession& session, const OpenRun& run,
     const SpectrumMembers members = MembersOf(run, *spectrum.scan);
     record.scans = members.scans;
     record.profile = members.profile;
-    const DataPeak* peaks = spectrum.scan->GetPeaks();
-    for (int i = 0; i < spectrum.scan->GetNumPeaks(); ++i)
+    return record;
+}
+
+void AddRecordPeaks(library::LibrarySpectrum& record, const CRawScan& scan) {
+    const DataPeak* peaks = scan.GetPeaks();
+    record.peaks.reserve(record.peaks.size() + (std::size_t)std::max(scan.GetNumPeaks(), 0));
+    for (int i = 0; i < scan.GetNumPeaks(); ++i)
         record.peaks.push_back({peaks[i].dMass, peaks[i].dIntensity});
+}
+
+} // namespace
+
+library::LibrarySpectrum LibraryRecord(HostSession& session, const OpenRun& run,
+                                       const RebuiltSpectrum& spectrum, const std::string& label) {
+    library::LibrarySpectrum record = RecordFacts(session, run, spectrum, label);
+    AddRecordPeaks(record, *spectrum.scan);
     return record;
 }
 
 std::size_t ForEachRunSpectrum(HostSession& session, const OpenRun& run, DiscoveryOptions options,
-                               const SpectrumKinds& kinds,
-                               const std::function<void(const RebuiltSpectrum&)>& take,
+                               const SpectrumKinds& kinds, const std::function<void(RebuiltSpectrum&)>& take,
                                const std::function<void(std::size_t)>& announce) {
     options.byExperiment = false;
     options.includeScans = true;
@@ -263,7 +280,8 @@ std::size_t ForEachRunSpectrum(HostSession& session, const OpenRun& run, Discove
     CScanReadAheadScope ahead(run.Stream(), std::move(reads));
     long long done = 0;
     for (LibraryEntry& entry : entries) {
-        take(RebuildEntry(session, run, entry));
+        RebuiltSpectrum spectrum = RebuildEntry(session, run, entry);
+        take(spectrum);
         stage.Advance(++done);
     }
     return entries.size();
@@ -272,7 +290,7 @@ std::size_t ForEachRunSpectrum(HostSession& session, const OpenRun& run, Discove
 std::size_t ForEachRunLibraryRecord(HostSession& session, const OpenRun& run, DiscoveryOptions options,
                                     const SpectrumKinds& kinds,
                                     const std::function<void(const library::LibrarySpectrum&)>& take) {
-    return ForEachRunSpectrum(session, run, options, kinds, [&](const RebuiltSpectrum& spectrum) {
+    return ForEachRunSpectrum(session, run, options, kinds, [&](RebuiltSpectrum& spectrum) {
         take(LibraryRecord(session, run, spectrum, spectrum.item));
     });
 }
@@ -318,6 +336,19 @@ std::size_t WriteStreamed(const std::string& output, const std::function<std::si
     return count;
 }
 
+namespace {
+
+// Records in flight between the calling thread and the writes, a few for each worker.
+constexpr std::size_t kRecordsInFlightPerWorker = 4;
+
+std::unique_ptr<OrderedWrites> WritesFor(const OpenRun& run, OrderedWrites::Write write) {
+    const std::size_t workers = OrderedWrites::WorkersFor(run.file->GetOptions().readerThreads);
+    return std::make_unique<OrderedWrites>(
+        workers, std::max<std::size_t>(workers, 1) * kRecordsInFlightPerWorker, std::move(write));
+}
+
+} // namespace
+
 std::size_t WriteRunLibrary(const std::string& output, LibraryFormat format, HostSession& session,
                             const OpenRun& run, const DiscoveryOptions& options, const SpectrumKinds& kinds,
                             const std::function<void()>& beforePlacing) {
@@ -326,17 +357,27 @@ std::size_t WriteRunLibrary(const std::string& output, LibraryFormat format, Hos
         [&](std::FILE* out) {
             // Records written to the terminal the progress line is drawn on go below it, not into it.
             const bool besideTheLine = out == stdout && ::isatty(STDOUT_FILENO) == 1;
-            return ForEachRunLibraryRecord(
-                session, run, options, kinds, [&](const library::LibrarySpectrum& record) {
-                    const std::string text = LibraryBlock(format, record);
-                    if (besideTheLine)
-                        ClearProgressLine();
-                    // A write that fails (a full disk, say) ends the export at
-                    // once rather than after every record is computed for
-                    // nothing.
-                    if (std::fwrite(text.data(), 1, text.size(), out) != text.size())
-                        throw StreamWriteFailed{errno};
+            // A write that fails (a full disk, say) ends the export at once rather than after every
+            // record is computed for nothing.
+            const std::unique_ptr<OrderedWrites> writes = WritesFor(run, [&](const std::string& text) {
+                if (besideTheLine)
+                    ClearProgressLine();
+                if (std::fwrite(text.data(), 1, text.size(), out) != text.size())
+                    throw StreamWriteFailed{errno};
+            });
+            // The record's facts come from the session here; its peaks and text are made by a worker.
+            const std::size_t count =
+                ForEachRunSpectrum(session, run, options, kinds, [&](RebuiltSpectrum& spectrum) {
+                    auto record = std::make_shared<library::LibrarySpectrum>(
+                        RecordFacts(session, run, spectrum, spectrum.item));
+                    std::shared_ptr<const CRawScan> scan(std::move(spectrum.scan));
+                    writes->Add([record, scan, format] {
+                        AddRecordPeaks(*record, *scan);
+                        return LibraryBlock(format, *record);
+                    });
                 });
+            writes->Finish();
+            return count;
         },
         beforePlacing);
 }
@@ -348,11 +389,22 @@ std::size_t WriteRunMzml(const std::string& output, HostSession& session, const 
         output,
         [&](std::FILE* out) {
             std::unique_ptr<CMzmlRunWriter> writer;
+            const std::unique_ptr<OrderedWrites> writes = WritesFor(run, [&](const std::string& text) {
+                if (!writer->AddText(text))
+                    throw StreamWriteFailed{writer->Error()};
+            });
+            std::size_t position = 0;
             const std::size_t count = ForEachRunSpectrum(
                 session, run, options, kinds,
-                [&](const RebuiltSpectrum& spectrum) {
-                    if (!AddSpectrumToRun(*writer, session, spectrum, spectrum.item))
-                        throw StreamWriteFailed{writer->Error()};
+                [&](RebuiltSpectrum& spectrum) {
+                    const CRawScan& peaks = *spectrum.scan;
+                    if (peaks.GetNumPeaks() < 0 || (peaks.GetNumPeaks() > 0 && peaks.GetPeaks() == nullptr))
+                        throw StreamWriteFailed{0};
+                    auto facts =
+                        std::make_shared<const RunSpectrum>(RunSpectrumOf(session, spectrum, spectrum.item));
+                    std::shared_ptr<const CRawScan> scan(std::move(spectrum.scan));
+                    writes->Add(
+                        [facts, scan, at = position++] { return RunSpectrumText(at, *facts, *scan); });
                 },
                 [&](std::size_t count) {
                     const runheader& header = run.Stream()->GetRunHeader().RunHeader();
@@ -362,6 +414,7 @@ std::size_t WriteRunMzml(const std::string& output, HostSession& session, const 
                                 (int)wcsnlen(header.szInstrumentDescriptor, 100)),
                         session.Engine().MassTolerance());
                 });
+            writes->Finish();
             // The index and checksum go out last.
             if (!writer || !writer->Finish())
                 throw StreamWriteFailed{writer ? writer->Error() : 0};

@@ -112,7 +112,7 @@ CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses,
         if (!m_bLabelPrecursors)
             FindMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, stageLevel, sum.dReference, pdMasses[0],
                                  sum.bFirstNormalized, member);
-        sum.Add(*member, bCentroid, m_bNormalize);
+        sum.Add(std::move(owned), bCentroid, m_bNormalize);
     };
 
     // Without a tree there are no stages: the result stays empty, still labelled and described. The

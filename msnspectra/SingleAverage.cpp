@@ -143,7 +143,7 @@ CRawScan* CMSnData::AverageSpectra(CRawfile* pRawfile, CMSnSpectra* pList, MSnPa
         if (sum == nullptr)
             sum = std::make_unique<CRawScan>(stream);
         // Divided by the number of entries, also when the window kept some of them out.
-        *sum = *sum / static_cast<double>(n);
+        *sum /= static_cast<double>(n);
         if (shared != nullptr)
             shared->Keep(stream, std::move(scans), {std::make_unique<const CRawScan>(*sum), low, high});
     }

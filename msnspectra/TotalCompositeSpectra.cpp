@@ -158,9 +158,9 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, double dMass, MSnP
                                  sum.bFirstNormalized, scan);
         // Pass 1 keeps the MS2 spectrum of the last matching MS2 item; pass 2 sums.
         if (selection.firstPass)
-            sum.Replace(*scan, m_bNormalize);
+            sum.Replace(std::move(member.scan), m_bNormalize);
         else
-            sum.Add(*scan, bCentroid, m_bNormalize);
+            sum.Add(std::move(member.scan), bCentroid, m_bNormalize);
     };
     // Without a tree there are no members: the result stays empty, still labelled and described.
     if (m_pTree != nullptr) {
@@ -226,9 +226,9 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, CString& strFilter
             return;
         NormalizeSpectra(scan, sum.dReference, sum.bFirstNormalized);
         if (selection.firstPass)
-            sum.Replace(*scan, true);
+            sum.Replace(std::move(member.scan), true);
         else
-            sum.Add(*scan, centroid, true);
+            sum.Add(std::move(member.scan), centroid, true);
     };
     {
         std::vector<Selection> members = SelectMembers(*this, *hidden, dMass, m_fMassTolerance);
