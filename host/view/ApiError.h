@@ -3,9 +3,11 @@
 
 #include <string>
 
-#include "host/HostError.h"
+#include "session/HostError.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
 
 class ApiError : public HostError {
 public:
@@ -16,4 +18,4 @@ private:
     int m_status;
 };
 
-} // namespace msnav::host::view
+} // namespace msnav::view

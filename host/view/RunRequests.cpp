@@ -11,20 +11,24 @@
 
 #include "afx/printdlg.h"
 #include "afx/treewalk.h"
-#include "host/CompositeExport.h"
-#include "host/LibraryExport.h"
-#include "host/PrintToPdf.h"
-#include "host/Rebuild.h"
-#include "host/documents/BinaryArrays.h"
-#include "host/documents/Documents.h"
-#include "host/library/MgfWriter.h"
-#include "host/search/PrecursorToleranceArg.h"
-#include "host/search/SearchReport.h"
-#include "host/search/SearchRun.h"
+#include "formats/BinaryArrays.h"
+#include "formats/CompositeExport.h"
+#include "formats/Documents.h"
+#include "formats/LibraryExport.h"
+#include "formats/PrintToPdf.h"
+#include "formats/SearchReport.h"
+#include "formats/library/MgfWriter.h"
 #include "host/view/RequestParams.h"
 #include "host/view/RunAnalysis.h"
+#include "session/Rebuild.h"
+#include "session/search/PrecursorToleranceArg.h"
+#include "session/search/SearchRun.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
+using namespace formats;
+
 namespace {
 
 // Items of one tree listing at most; the page asks for more a page at a time.
@@ -120,7 +124,7 @@ RunChromatograms& Chromatograms(RunContext& context) {
     return *context.chromatograms;
 }
 
-// format=binary asks for the number columns as float64 arrays (host/documents/BinaryArrays.h).
+// format=binary asks for the number columns as float64 arrays (formats/BinaryArrays.h).
 bool WantsBinary(const httplib::Request& request) {
     const std::string format = TextParam(request, "format");
     if (!format.empty() && format != "json" && format != "binary")
@@ -441,4 +445,4 @@ Reply RunPrint(RunContext& context, const httplib::Request& request, const std::
     return {ReadAndRemove(temp), "application/pdf", DownloadName(runName, "-tree.pdf")};
 }
 
-} // namespace msnav::host::view
+} // namespace msnav::view

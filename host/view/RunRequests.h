@@ -1,6 +1,6 @@
 // The requests about one run, done on the run's thread: each takes the request's parameters and gives
 // back what the response carries. The JSON answers are the documents every host shares
-// (host/documents): info, tree items, filters and spectrum.
+// (formats/Documents.h): info, tree items, filters and spectrum.
 #pragma once
 
 #include <httplib.h>
@@ -9,7 +9,9 @@
 #include "host/view/ViewRun.h"
 #include "search/SpectralLibrary.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
 
 // JSON answers say their character set. The HTTP library compresses an answer whose type is exactly
 // "application/json" whenever the browser offers it, with brotli at its slowest setting: a 30 MB
@@ -65,4 +67,4 @@ Reply RunExport(RunContext& context, const httplib::Request& request, const std:
 Reply RunPrint(RunContext& context, const httplib::Request& request, const std::string& temp,
                const std::string& runName);
 
-} // namespace msnav::host::view
+} // namespace msnav::view

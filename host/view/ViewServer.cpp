@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "afx/exception.h"
-#include "host/OutputTargets.h"
+#include "formats/OutputTargets.h"
 #include "host/view/ContentDisposition.h"
 #include "host/view/HostHeader.h"
 #include "host/view/PageFiles.h"
@@ -18,7 +18,11 @@
 #include "host/view/RunRequests.h"
 #include "host/view/TreeIcons.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
+using namespace formats;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -317,4 +321,4 @@ void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::
                             "export.mzML, export.mgf, tree.pdf)");
 }
 
-} // namespace msnav::host::view
+} // namespace msnav::view

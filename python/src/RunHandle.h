@@ -15,39 +15,39 @@
 #include <string>
 #include <vector>
 
-#include "host/Discovery.h"
-#include "host/HostError.h"
-#include "host/MsnSpectrumReport.h"
-#include "host/documents/RunSession.h"
-#include "host/search/SearchRun.h"
 #include "rawfile/rawfile.h"
+#include "session/Discovery.h"
+#include "session/HostError.h"
+#include "session/MsnSpectrumReport.h"
+#include "session/RunSession.h"
+#include "session/search/SearchRun.h"
 
 namespace msnav::python {
 
 // A run that does not exist (the module raises FileNotFoundError for it).
-class RunNotFound : public host::HostError {
+class RunNotFound : public session::HostError {
 public:
-    explicit RunNotFound(const std::string& message) : host::HostError(message) {}
+    explicit RunNotFound(const std::string& message) : session::HostError(message) {}
 };
 
 // A call on a run after it was closed.
-class RunClosed : public host::UsageError {
+class RunClosed : public session::UsageError {
 public:
     explicit RunClosed(const std::string& path)
-        : host::UsageError("run " + host::Quoted(path) + " is closed") {}
+        : session::UsageError("run " + session::Quoted(path) + " is closed") {}
 };
 
 inline constexpr int kMaxRunThreads = kRawfileMaxReaderThreads;
 
 struct RunOptions {
-    host::DiscoveryOptions discovery; // tolerance, time and mass windows
-    std::string backend = "fast";     // "fast" or "reference"
+    session::DiscoveryOptions discovery; // tolerance, time and mass windows
+    std::string backend = "fast";        // "fast" or "reference"
     std::optional<int> threads; // header-reading and scan-decoding threads; the reader's choice when unset
 };
 
 // A rebuilt spectrum with its peaks as two columns, as numpy arrays take them.
 struct SpectrumColumns {
-    host::SpectrumReport report; // everything but the peaks
+    session::SpectrumReport report; // everything but the peaks
     std::vector<double> mz;
     std::vector<double> intensity;
 };
@@ -91,7 +91,7 @@ public:
     void Close();
 
     // The documents of the command line: tree, filters and info.
-    nlohmann::ordered_json Tree(host::TreeView view, bool scans);
+    nlohmann::ordered_json Tree(session::TreeView view, bool scans);
     nlohmann::ordered_json Filters();
     nlohmann::ordered_json Info();
     // The spectrum of an item label (as tree --items prints it) or of a scan number.
@@ -101,10 +101,10 @@ public:
     SpectrumColumns SpectrumOfScan(long long scan);
     // The error of a scan the run does not hold, for a number given as text (one too large even for
     // long long): "run 'a.mzML' has no scan N (its scans are 1-42)".
-    host::HostError NoScan(const std::string& number);
+    session::HostError NoScan(const std::string& number);
     // The spectrum of the item at path of the tree in that arrangement, which must carry label: the
     // item itself, also where several items share its label.
-    SpectrumColumns SpectrumOfItem(host::TreeView view, const std::string& path, const std::string& label,
+    SpectrumColumns SpectrumOfItem(session::TreeView view, const std::string& path, const std::string& label,
                                    bool normalize);
     // Every scan number of the run, ascending.
     std::vector<int> ScanNumbers();
@@ -122,13 +122,13 @@ public:
     std::size_t ExportAll(const std::string& output, const std::optional<std::string>& kind);
 
     // The hits of the run's spectra in the library, as msnav search finds them.
-    std::vector<host::HitRow> Search(const search::SpectralLibrary& library,
-                                     const host::RunSearchRequest& request);
+    std::vector<session::HitRow> Search(const search::SpectralLibrary& library,
+                                        const session::RunSearchRequest& request);
 
 private:
-    host::RunSession& Session();
+    session::RunSession& Session();
     std::vector<std::string> TakeRunWarnings(); // NewRunWarnings with the lock held
-    host::HostError NoScanLocked(const std::string& number);
+    session::HostError NoScanLocked(const std::string& number);
     SpectrumColumns SpectrumOfScanLocked(long long scan);
 
     std::mutex m_lock;
@@ -136,7 +136,7 @@ private:
     RunOptions m_options;
     std::vector<std::string> m_warnings;
     std::size_t m_runWarningsTaken = 0; // of the run's warning list, which only grows
-    std::unique_ptr<host::RunSession> m_session;
+    std::unique_ptr<session::RunSession> m_session;
     std::atomic<bool> m_closed{false};            // m_session is gone
     std::optional<nlohmann::ordered_json> m_info; // the walk over the scans is done once
 };

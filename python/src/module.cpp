@@ -14,13 +14,13 @@
 #include <string>
 
 #include "afx/exception.h"
-#include "host/Ranges.h"
-#include "host/ReportFormats.h"
-#include "host/documents/Documents.h"
+#include "formats/Documents.h"
+#include "formats/ReportFormats.h"
 #include "python/src/Conversions.h"
 #include "python/src/RunHandle.h"
 #include "python/src/ScanBatches.h"
 #include "python/src/SearchBindings.h"
+#include "session/Ranges.h"
 
 #ifndef MSNAV_VERSION
 #error "MSNAV_VERSION must give the module's version"
@@ -57,7 +57,7 @@ std::optional<std::string> WindowText(const char* name, const py::object& value)
             !(py::isinstance<py::int_>(bound) || py::isinstance<py::float_>(bound)))
             throw py::type_error(std::string(name) + ": the sides must be numbers or None, got " +
                                  py::repr(bound).cast<std::string>());
-        text += host::ShortestNumber(bound.cast<double>());
+        text += formats::ShortestNumber(bound.cast<double>());
     }
     return text;
 }
@@ -68,19 +68,19 @@ RunOptions ParseRunOptions(const py::object& tolerance, const py::object& time, 
     if (py::isinstance<py::str>(tolerance)) {
         // A text is read as the command line reads --tolerance: "0.02", and "10ppm" refused with the
         // m/z to give instead.
-        options.discovery.tolerance = host::ParseTolerance("tolerance", tolerance.cast<std::string>());
+        options.discovery.tolerance = session::ParseTolerance("tolerance", tolerance.cast<std::string>());
     } else if (!tolerance.is_none()) {
         if (py::isinstance<py::bool_>(tolerance) ||
             !(py::isinstance<py::int_>(tolerance) || py::isinstance<py::float_>(tolerance)))
             throw py::type_error("tolerance: expected a number of m/z or None, got " +
                                  py::repr(tolerance).cast<std::string>());
         options.discovery.tolerance =
-            host::ParseTolerance("tolerance", host::ShortestNumber(tolerance.cast<double>()));
+            session::ParseTolerance("tolerance", formats::ShortestNumber(tolerance.cast<double>()));
     }
     if (auto text = WindowText("time", time))
-        options.discovery.time = host::ParseTimeWindow("time", *text);
+        options.discovery.time = session::ParseTimeWindow("time", *text);
     if (auto text = WindowText("mass", mass))
-        options.discovery.mass = host::ParseMassWindow("mass", *text);
+        options.discovery.mass = session::ParseMassWindow("mass", *text);
     options.backend = backend;
     if (!threads.is_none()) {
         if (py::isinstance<py::bool_>(threads) || !py::isinstance<py::int_>(threads))
@@ -141,9 +141,9 @@ py::array ColumnView(const std::vector<double>& column, py::handle owner) {
     return view;
 }
 
-py::list LabelList(const host::SpectrumReport& report) {
+py::list LabelList(const session::SpectrumReport& report) {
     py::list labels;
-    for (const host::ReportLabel& label : report.labels)
+    for (const session::ReportLabel& label : report.labels)
         labels.append(
             py::dict("mass"_a = label.mass, "intensity"_a = label.intensity, "text"_a = label.text));
     return labels;
@@ -151,10 +151,10 @@ py::list LabelList(const host::SpectrumReport& report) {
 
 // The precursor chain as dicts of mz, charge, activation and energy (None where not known), as the JSON
 // document holds it.
-py::list PrecursorList(const host::SpectrumReport& report) {
-    host::SpectrumReport facts;
+py::list PrecursorList(const session::SpectrumReport& report) {
+    session::SpectrumReport facts;
     facts.facts = report.facts;
-    return ToPython(host::SpectrumDocument(facts)["precursors"]);
+    return ToPython(formats::SpectrumDocument(facts)["precursors"]);
 }
 
 // The command line's JSON document of the spectrum, as a dict.
@@ -170,11 +170,11 @@ struct TreeItem {
     long long data = 0;
     std::optional<int> scan; // scan and single spectrum items
     std::string path;        // the item's place in its tree, which Run.spectrum opens it by
-    msnav::host::TreeView view = msnav::host::TreeView::ByMass;
+    msnav::session::TreeView view = msnav::session::TreeView::ByMass;
     py::list children;
 };
 
-py::list TreeItems(const nlohmann::ordered_json& items, msnav::host::TreeView view) {
+py::list TreeItems(const nlohmann::ordered_json& items, msnav::session::TreeView view) {
     py::list list;
     for (const nlohmann::ordered_json& node : items) {
         TreeItem item;
@@ -272,9 +272,9 @@ void TranslateErrors(std::exception_ptr thrown) {
         py::object error =
             py::reinterpret_borrow<py::object>(PyExc_FileNotFoundError)(ENOENT, MessageText(e.what()));
         PyErr_SetObject(PyExc_FileNotFoundError, error.ptr());
-    } catch (const host::UsageError& e) {
+    } catch (const session::UsageError& e) {
         Raise(PyExc_ValueError, e.what());
-    } catch (const host::HostError& e) {
+    } catch (const session::HostError& e) {
         Raise(ErrorType().ptr(), e.what());
     } catch (CException* e) {
         wchar_t text[256] = L"";
@@ -339,7 +339,7 @@ PYBIND11_MODULE(_core, m) {
     m.doc() = kModuleDoc;
     m.attr("__version__") = MSNAV_VERSION;
 
-    ErrorType() = py::exception<msnav::host::HostError>(m, "Error", PyExc_RuntimeError);
+    ErrorType() = py::exception<msnav::session::HostError>(m, "Error", PyExc_RuntimeError);
     ErrorType().attr("__module__") = "msnav";
     ErrorType().attr("__doc__") = "A run that cannot be read, a label that names nothing, an output that "
                                   "cannot be written: the message is the command line's.";
@@ -540,8 +540,8 @@ PYBIND11_MODULE(_core, m) {
                     throw py::value_error("view: must be 'mass' or 'experiment', got " +
                                           py::repr(py::str(view)).cast<std::string>());
                 nlohmann::ordered_json document;
-                const auto arrangement = view == "experiment" ? msnav::host::TreeView::ByExperiment
-                                                              : msnav::host::TreeView::ByMass;
+                const auto arrangement = view == "experiment" ? msnav::session::TreeView::ByExperiment
+                                                              : msnav::session::TreeView::ByMass;
                 {
                     py::gil_scoped_release release;
                     document = handle.Tree(arrangement, scans);

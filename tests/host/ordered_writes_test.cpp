@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/OrderedWrites.h"
+#include "formats/OrderedWrites.h"
 
-using msnav::host::OrderedWrites;
+using msnav::formats::OrderedWrites;
 
 namespace {
 
