@@ -35,8 +35,8 @@ struct KeptAverage {
 
 class AverageCache {
 public:
-    // About 256 MB of peaks.
-    static constexpr std::size_t kDefaultBudget = std::size_t(256) << 20;
+    // About 64 MB of peaks.
+    static constexpr std::size_t kDefaultBudget = std::size_t(64) << 20;
 
     explicit AverageCache(std::size_t budgetBytes = kDefaultBudget);
     ~AverageCache();
