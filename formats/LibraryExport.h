@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/FormatTable.h"
 #include "formats/library/LibrarySpectrum.h"
 #include "session/Discovery.h"
 #include "session/HostSession.h"
@@ -61,6 +62,11 @@ std::size_t ForEachRunLibraryRecord(HostSession& session, const OpenRun& run, Di
                                     const std::function<void(const library::LibrarySpectrum&)>& take);
 
 enum class LibraryFormat { Mgf, Msp };
+
+// The library writer of one of the table's library formats (MGF for any other).
+inline LibraryFormat LibraryFormatOf(Format format) {
+    return format == Format::Msp ? LibraryFormat::Msp : LibraryFormat::Mgf;
+}
 
 // One record's text in the format.
 std::string LibraryBlock(LibraryFormat format, const library::LibrarySpectrum& record);

@@ -98,8 +98,8 @@ std::string MakePrivateTemporaryFolder(const std::string& prefix) {
         base = "/tmp";
     std::string pattern = (base / (prefix + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
-        throw HostError("cannot make a temporary folder in " + Quoted(base.string()) + ": " +
-                        ErrnoText(errno));
+        throw OutputError("cannot make a temporary folder in " + Quoted(base.string()) + ": " +
+                          ErrnoText(errno));
     return pattern;
 }
 
@@ -111,7 +111,8 @@ std::string ChooseOutputFormat(const std::string& formatOption, const std::strin
         for (const OutputFormat& format : formats)
             if (format.name == wanted)
                 return format.name;
-        throw UsageError(formatOption + ": expected " + FormatNames(formats) + ", got " + Quoted(formatArg));
+        throw UsageError(formatOption + ": expected " + FormatNames(formats) + ", got " + Quoted(formatArg),
+                         formatOption);
     }
     if (path.empty() || IsStandardOutput(path))
         return fallback;
@@ -163,7 +164,7 @@ void WriteThroughStandardOutput(const std::function<std::string(const std::strin
     if (error.empty())
         error = CopyToStandardOutput(temp);
     if (!error.empty())
-        throw HostError("cannot write to standard output: " + error);
+        throw OutputError("cannot write to standard output: " + error);
 }
 
 void WriteOutputFile(const std::string& path, const std::function<std::string(const std::string&)>& write) {

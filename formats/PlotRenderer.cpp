@@ -12,6 +12,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include "afx/source_date.h"
+#include "formats/FormatTable.h"
 #include "formats/PlotAxes.h"
 #include "formats/PlotShapes.h"
 #include "formats/ReportFormats.h"
@@ -310,16 +311,18 @@ std::string RenderTo(const PlotData& plot, const std::string& path, PlotFormat f
 } // namespace
 
 PlotFormat PlotFormatForPath(const std::string& option, const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    for (char& c : extension)
-        c = (char)std::tolower((unsigned char)c);
-    if (extension == ".png")
-        return PlotFormat::Png;
-    if (extension == ".svg")
-        return PlotFormat::Svg;
-    if (extension == ".pdf")
-        return PlotFormat::Pdf;
-    throw UsageError(option + ": " + Quoted(path) + " should end in .png, .svg or .pdf");
+    if (const FormatEntry* entry = FormatOfPath(FormatUse::Plot, path)) {
+        switch (entry->format) {
+        case Format::Svg:
+            return PlotFormat::Svg;
+        case Format::Pdf:
+            return PlotFormat::Pdf;
+        default:
+            return PlotFormat::Png;
+        }
+    }
+    throw UsageError(option + ": " + Quoted(path) + " should end in " + FileExtensionList(FormatUse::Plot),
+                     option);
 }
 
 PlotData PlotDataFromReport(const SpectrumReport& report, const std::string& runName) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "formats/FormatTable.h"
 #include "formats/SpectrumDocument.h"
 #include "formats/library/LibraryText.h"
 #include "session/HostError.h"
@@ -47,13 +48,20 @@ std::string LabelsOnPeak(const SpectrumReport& report, const ReportPeak& peak) {
 } // namespace
 
 ReportFormat ParseReportFormat(const std::string& option, const std::string& text) {
-    if (text == "text")
-        return ReportFormat::Text;
-    if (text == "csv")
-        return ReportFormat::Csv;
-    if (text == "json")
-        return ReportFormat::Json;
-    throw UsageError(option + ": expected text, csv or json, got " + Quoted(text));
+    for (const FormatEntry* entry : FormatsOf(FormatUse::SpectrumReport)) {
+        if (entry->name != text)
+            continue;
+        switch (entry->format) {
+        case Format::Csv:
+            return ReportFormat::Csv;
+        case Format::Json:
+            return ReportFormat::Json;
+        default:
+            return ReportFormat::Text;
+        }
+    }
+    throw UsageError(
+        option + ": expected " + FormatNameList(FormatUse::SpectrumReport) + ", got " + Quoted(text), option);
 }
 
 std::string MemberScanList(const std::vector<int>& scans, std::size_t most) {

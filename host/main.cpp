@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
-#include <new>
 
-#include "afx/exception.h"
 #include "afx/source_date.h"
-#include "afx/string.h"
 #include "formats/PlotRenderer.h"
 #include "host/cli/Commands.h"
 #include "host/view/ViewCommand.h"
+#include "session/ErrorReport.h"
 #include "session/HostError.h"
 #include "session/LabelMatch.h"
 #include "session/ProgressDisplay.h"
@@ -114,17 +112,9 @@ int Run(int argc, char** argv) {
                 message = unknown;
         }
         return Fail(message + " (" + help + " for usage)", 2);
-    } catch (const HostError& e) {
-        return Fail(e.what(), e.ExitCode());
-    } catch (CException* e) {
-        wchar_t text[256] = L"";
-        e->GetErrorMessage(text, 256);
-        e->Delete();
-        return Fail("the computation failed: " + CString(text).ToUtf8(), 1);
-    } catch (const std::bad_alloc&) {
-        return Fail("out of memory", 1);
-    } catch (const std::exception& e) {
-        return Fail(std::string("unexpected failure: ") + e.what(), 1);
+    } catch (...) {
+        const msnav::session::ErrorReport error = msnav::session::DescribeError(std::current_exception());
+        return Fail(error.message, error.exitStatus);
     }
     return 0;
 }

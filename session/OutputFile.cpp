@@ -1,4 +1,4 @@
-// The host's outputs go through the one atomic-file writer of the platform (util/atomic_file.h); this
+// The host's outputs go through the one atomic-file writer of the platform (atomicfile/atomic_file.h); this
 // file only turns its error texts into HostError naming the file.
 #include "session/OutputFile.h"
 
@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "atomicfile/atomic_file.h"
 #include "session/HostError.h"
-#include "util/atomic_file.h"
 
 namespace msnav::session {
 
 namespace {
 
 [[noreturn]] void CannotWrite(const std::string& path, const std::string& why) {
-    throw HostError("cannot write " + Quoted(path) + ": " + why);
+    throw OutputError("cannot write " + Quoted(path) + ": " + why);
 }
 
 } // namespace
@@ -36,7 +36,7 @@ void WriteOutput(const std::string& path, const std::string& content) {
     if (path.empty()) {
         if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() ||
             std::fflush(stdout) != 0)
-            throw HostError("cannot write to standard output: " + ErrnoText(errno));
+            throw OutputError("cannot write to standard output: " + ErrnoText(errno));
         return;
     }
     std::string error;

@@ -30,7 +30,7 @@ std::optional<double> ParseNumber(const std::string& text) {
 }
 
 [[noreturn]] void Fail(const std::string& option, const std::string& text, const std::string& why) {
-    throw UsageError(option + ": " + why + ", got " + Quoted(text));
+    throw UsageError(option + ": " + why + ", got " + Quoted(text), option);
 }
 
 struct Sides {

@@ -56,11 +56,11 @@ OpenRun OpenRunFile(const std::string& path, RawfileOptions options) {
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
     if (!fs::exists(status))
-        throw HostError("cannot open run " + Quoted(path) + ": no such file");
+        throw RunError("cannot open run " + Quoted(path) + ": no such file");
     if (fs::is_directory(status))
-        throw HostError("cannot open run " + Quoted(path) + ": is a directory");
+        throw RunError("cannot open run " + Quoted(path) + ": is a directory");
     if (::access(path.c_str(), R_OK) != 0)
-        throw HostError("cannot open run " + Quoted(path) + ": " + ErrnoText(errno));
+        throw RunError("cannot open run " + Quoted(path) + ": " + ErrnoText(errno));
 
     OpenRun run;
     run.path = path;
@@ -75,11 +75,11 @@ OpenRun OpenRunFile(const std::string& path, RawfileOptions options) {
     }
     if (run.file->GetOpenError() != 0) {
         std::string why = run.file->GetOpenErrorText().ToUtf8();
-        throw HostError("cannot read run " + Quoted(path) + ": " +
-                        (why.empty() ? "not a readable mzML run" : why));
+        throw RunError("cannot read run " + Quoted(path) + ": " +
+                       (why.empty() ? "not a readable mzML run" : why));
     }
     if (run.Stream() == nullptr)
-        throw HostError("run " + Quoted(path) + " holds no mass-spectrometer data");
+        throw RunError("run " + Quoted(path) + " holds no mass-spectrometer data");
     const runheader& header = run.Stream()->GetRunHeader().RunHeader();
     long spectra = (long)header.nLastScan - header.nFirstScan + 1;
     if (!callerProgress && ::isatty(STDERR_FILENO) == 1 && spectra >= ProgressDisplay::kMinimumSpectra) {

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "formats/FormatTable.h"
 #include "formats/OutputTargets.h"
 #include "host/cli/Commands.h"
 #include "host/cli/RunWarnings.h"
@@ -93,21 +94,23 @@ CLI::Validator NonEmptyPath(const std::string& what) {
         "non-empty");
 }
 
-void AddOutputOptions(CLI::App* command, OutputArgs& args, const std::string& formats) {
+void AddOutputOptions(CLI::App* command, OutputArgs& args) {
     command
         ->add_option("-o,--output", args.output,
                      "Write to FILE instead of standard output (\"-\": standard output); the format follows "
                      "its extension")
         ->type_name("FILE")
         ->check(NonEmptyPath("the output's path"));
-    command->add_option("--format", args.format, "Output format: " + formats + " (default: text)")
+    command
+        ->add_option("--format", args.format,
+                     "Output format: " + FormatNameList(FormatUse::Listing) + " (default: text)")
         ->type_name("FORMAT");
 }
 
 std::string PrepareDocumentOutput(const OutputArgs& args, const std::string& runPath) {
     RefuseWritingOntoInputs(args.output, {runPath});
-    const std::string format = ChooseOutputFormat("--format", args.format, args.output,
-                                                  {{"text", {".txt"}}, {"json", {".json"}}}, "text");
+    const std::string format =
+        ChooseOutputFormat("--format", args.format, args.output, OutputFormatsOf(FormatUse::Listing), "text");
     if (!args.output.empty() && !IsStandardOutput(args.output))
         CheckWritableDestination(args.output);
     return format;

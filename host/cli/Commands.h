@@ -50,7 +50,7 @@ struct OutputArgs {
     std::string output;
     std::string format;
 };
-void AddOutputOptions(CLI::App* command, OutputArgs& args, const std::string& formats);
+void AddOutputOptions(CLI::App* command, OutputArgs& args);
 // For the commands that print a text or JSON document of the run at runPath: refuses an output onto
 // the run, checks that the output can be written, and gives the format to write ("text" or "json",
 // from --format or the output's extension). Throws UsageError or HostError before anything is read.

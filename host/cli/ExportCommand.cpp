@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "formats/CompositeExport.h"
+#include "formats/FormatTable.h"
 #include "formats/LibraryExport.h"
 #include "formats/OutputTargets.h"
 #include "host/cli/Commands.h"
@@ -33,21 +34,17 @@ struct ExportArgs {
     bool kindGiven = false; // --kind was given (an empty one is refused, not taken for none)
 };
 
-enum class ExportFormat { Mzml, Mgf, Msp };
-
 // --format when given, else the output's extension (standard output, devices and pipes: one spectrum
 // is written as the default mzML run, a library (--all) as MGF); anything else is refused before the
 // run is read.
-ExportFormat ChooseFormat(const ExportArgs& args) {
-    static const std::vector<OutputFormat> formats = {
-        {"mzml", {".mzml"}}, {"mgf", {".mgf"}}, {"msp", {".msp"}}};
-    const std::string name =
-        ChooseOutputFormat("--format", args.format, args.output, formats, args.all ? "mgf" : "mzml");
-    return name == "mgf" ? ExportFormat::Mgf : name == "msp" ? ExportFormat::Msp : ExportFormat::Mzml;
+Format ChooseFormat(const ExportArgs& args) {
+    const std::string name = ChooseOutputFormat(
+        "--format", args.format, args.output, OutputFormatsOf(FormatUse::Export), args.all ? "mgf" : "mzml");
+    return FindFormat(FormatUse::Export, name)->format;
 }
 
 void RunExport(ExportArgs args) {
-    const ExportFormat format = ChooseFormat(args);
+    const Format format = ChooseFormat(args);
     const std::optional<SpectrumKinds> kinds =
         args.kindGiven ? std::optional<SpectrumKinds>(SpectrumKinds::Parse(args.kind, "--kind"))
                        : std::nullopt;
@@ -66,13 +63,13 @@ void RunExport(ExportArgs args) {
 
     // A library's text, to a file or ("-") standard output.
     const std::string libraryOutput = args.output == "-" ? std::string() : args.output;
-    const LibraryFormat libraryFormat = format == ExportFormat::Mgf ? LibraryFormat::Mgf : LibraryFormat::Msp;
+    const LibraryFormat libraryFormat = LibraryFormatOf(format);
     OpenRun run = OpenRunFile(path);
     HostSession session;
     if (args.all) {
         // The warnings come before the file is put in place, so that --strict leaves none.
         const auto warn = [&] { ReportRunWarnings(run); };
-        if (format == ExportFormat::Mzml)
+        if (format == Format::Mzml)
             WriteRunMzml(libraryOutput, session, run, options, kinds.value_or(SpectrumKinds()), warn);
         else
             WriteRunLibrary(libraryOutput, libraryFormat, session, run, options,
@@ -87,7 +84,7 @@ void RunExport(ExportArgs args) {
                         KindName(spectrum.kind) + " spectrum, not a " + kinds->Describe() + " one (--kind " +
                         args.kind + ")");
     CheckExportable(spectrum, args.text);
-    if (format != ExportFormat::Mzml) {
+    if (format != Format::Mzml) {
         WriteOutput(libraryOutput,
                     LibraryBlock(libraryFormat, LibraryRecord(session, run, spectrum, args.text)));
         return;
@@ -127,7 +124,8 @@ void AddExportCommand(CLI::App& app) {
         ->type_name("KINDS")
         ->each([args](const std::string&) { args->kindGiven = true; });
     command
-        ->add_option("--format", args->format, "What to write when the name does not say: mzml, mgf or msp")
+        ->add_option("--format", args->format,
+                     "What to write when the name does not say: " + FormatNameList(FormatUse::Export))
         ->type_name("FORMAT");
     AddDiscoveryOptions(command, args->discovery);
     command

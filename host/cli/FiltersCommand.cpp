@@ -46,7 +46,7 @@ void AddFiltersCommand(CLI::App& app) {
         app.add_subcommand("filters", "Print the processing filter texts of a run, one a line");
     AddRunArgument(command, args->run);
     AddDiscoveryOptions(command, args->discovery);
-    AddOutputOptions(command, args->output, "text or json");
+    AddOutputOptions(command, args->output);
     command->callback([args] { RunFilters(*args); });
 }
 

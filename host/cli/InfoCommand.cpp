@@ -80,7 +80,7 @@ void AddInfoCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         "info", "Print a run's header: size, reader, spectra per MS order, time and mass range, resolution");
     AddRunArgument(command, args->run);
-    AddOutputOptions(command, args->output, "text or json");
+    AddOutputOptions(command, args->output);
     command->callback([args] { RunInfo(*args); });
 }
 

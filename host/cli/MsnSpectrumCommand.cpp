@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 
+#include "formats/FormatTable.h"
 #include "formats/OutputTargets.h"
 #include "formats/PlotRenderer.h"
 #include "formats/ReportFormats.h"
@@ -69,9 +70,8 @@ void RunSpectrum(SpectrumArgs args) {
     RefuseWritingOntoInputs(args.output, {path});
     if (!args.plot.empty())
         RefuseWritingOntoInputs(args.plot, {path});
-    const std::string format =
-        ChooseOutputFormat("--format", args.format, args.output,
-                           {{"text", {".txt"}}, {"csv", {".csv"}}, {"json", {".json"}}}, "text");
+    const std::string format = ChooseOutputFormat("--format", args.format, args.output,
+                                                  OutputFormatsOf(FormatUse::SpectrumReport), "text");
     const bool textToStdout = args.output.empty() || IsStandardOutput(args.output);
     // "--plot -" alone puts the picture on standard output instead of the report.
     if (IsStandardOutput(args.plot) && IsStandardOutput(args.output))
@@ -146,7 +146,8 @@ void AddSpectrumCommand(CLI::App& app) {
     command->add_flag("--normalize", args->normalize, "Normalise the components of a composite");
     command
         ->add_option("--format", args->format,
-                     "Output format: text, csv or json (default: the extension of -o, else text)")
+                     "Output format: " + FormatNameList(FormatUse::SpectrumReport) +
+                         " (default: the extension of -o, else text)")
         ->type_name("FORMAT");
     command
         ->add_option("-o,--output", args->output,

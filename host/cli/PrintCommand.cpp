@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "afx/printdlg.h"
+#include "formats/FormatTable.h"
 #include "formats/OutputTargets.h"
 #include "formats/PrintToPdf.h"
 #include "formats/TreeText.h"
@@ -45,7 +46,7 @@ void RunPrint(const PrintArgs& args) {
     options.byExperiment = args.byExperiment;
     const std::string path = ResolveRunPath(args.run);
     RefuseWritingOntoInputs(args.output, {path});
-    ChooseOutputFormat("--format", args.format, args.output, {{"pdf", {".pdf"}}}, "pdf");
+    ChooseOutputFormat("--format", args.format, args.output, OutputFormatsOf(FormatUse::Pages), "pdf");
     if (!IsStandardOutput(args.output))
         CheckWritableDestination(args.output);
     const TreeView view = args.byExperiment ? TreeView::ByExperiment : TreeView::ByMass;
@@ -95,7 +96,9 @@ void AddPrintCommand(CLI::App& app) {
         ->type_name("FILE.pdf")
         ->required()
         ->check(NonEmptyPath("the output's path"));
-    command->add_option("--format", args->format, "Output format: pdf (for a FILE named otherwise)")
+    command
+        ->add_option("--format", args->format,
+                     "Output format: " + FormatNameList(FormatUse::Pages) + " (for a FILE named otherwise)")
         ->type_name("FORMAT");
     command->callback([args] { RunPrint(*args); });
 }

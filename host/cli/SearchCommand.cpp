@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "formats/FormatTable.h"
 #include "formats/OutputTargets.h"
 #include "formats/SearchReport.h"
 #include "host/cli/Commands.h"
@@ -109,8 +110,7 @@ void RunSearch(SearchArgs args) {
     RefuseWritingOntoInputs(args.output, runPaths);
     RefuseWritingOntoLibraries(args.output, args.libraries);
     const std::string format =
-        ChooseOutputFormat("--format", args.format, args.output,
-                           {{"tsv", {".tsv", ".txt"}}, {"csv", {".csv"}}, {"json", {".json"}}}, "tsv");
+        ChooseOutputFormat("--format", args.format, args.output, OutputFormatsOf(FormatUse::Hits), "tsv");
     if (!args.output.empty() && !IsStandardOutput(args.output))
         CheckWritableDestination(args.output);
 
@@ -257,7 +257,8 @@ void AddSearchCommand(CLI::App& app) {
     AddDiscoveryOptions(command, args->discovery);
     command
         ->add_option("--format", args->format,
-                     "Output format: tsv, csv or json (default: the extension of -o, else tsv)")
+                     "Output format: " + FormatNameList(FormatUse::Hits) +
+                         " (default: the extension of -o, else tsv)")
         ->type_name("FORMAT");
     command
         ->add_option("-o,--output", args->output,

@@ -56,7 +56,7 @@ void AddTreeCommand(CLI::App& app) {
     command->add_flag(
         "--items", args->items,
         "List every tree item in pre-order, scan items included, indented two blanks per level");
-    AddOutputOptions(command, args->output, "text or json");
+    AddOutputOptions(command, args->output);
     command->callback([args] { RunTree(*args); });
 }
 

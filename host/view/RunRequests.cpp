@@ -398,7 +398,7 @@ Reply RunHits(RunContext& context, const httplib::Request& request, const search
     return {FormatHits(rows, library, summary, "json"), kJsonType, {}};
 }
 
-Reply RunExport(RunContext& context, const httplib::Request& request, const std::string& format,
+Reply RunExport(RunContext& context, const httplib::Request& request, const FormatEntry& format,
                 const std::string& temp, const std::string& runName) {
     DiscoveryOptions options = AnalysisParams(request);
     ShowAnalysis(context, options);
@@ -415,17 +415,19 @@ Reply RunExport(RunContext& context, const httplib::Request& request, const std:
     } catch (const HostError& e) {
         throw ApiError(422, e.what());
     }
-    if (format == "mgf")
-        return {library::MgfDocument({LibraryRecord(session.Session(), session.Run(), spectrum, label)}),
-                "chemical/x-mgf", DownloadName(runName, KindSuffix(spectrum.kind) + ".mgf")};
+    const std::string fileName =
+        DownloadName(runName, KindSuffix(spectrum.kind) + std::string(format.fileExtension));
+    if (format.kind == FormatKind::Library)
+        return {LibraryBlock(LibraryFormatOf(format.format),
+                             LibraryRecord(session.Session(), session.Run(), spectrum, label)),
+                std::string(format.mediaType), fileName};
     if (std::string why = WriteCompositeMzml(session.Session(), session.Run(), spectrum, temp);
         !why.empty()) {
         std::error_code ec;
         std::filesystem::remove(temp, ec);
         throw ApiError(500, why);
     }
-    return {ReadAndRemove(temp), "application/octet-stream",
-            DownloadName(runName, KindSuffix(spectrum.kind) + ".mzML")};
+    return {ReadAndRemove(temp), std::string(format.mediaType), fileName};
 }
 
 Reply RunPrint(RunContext& context, const httplib::Request& request, const std::string& temp,
@@ -442,7 +444,8 @@ Reply RunPrint(RunContext& context, const httplib::Request& request, const std::
     std::error_code ec;
     if (!std::filesystem::is_regular_file(temp, ec))
         throw ApiError(500, "printing the tree failed");
-    return {ReadAndRemove(temp), "application/pdf", DownloadName(runName, "-tree.pdf")};
+    return {ReadAndRemove(temp), std::string(EntryOf(Format::Pdf).mediaType),
+            DownloadName(runName, "-tree.pdf")};
 }
 
 } // namespace msnav::view

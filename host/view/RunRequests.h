@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <string>
 
+#include "formats/FormatTable.h"
 #include "host/view/ViewRun.h"
 #include "search/SpectralLibrary.h"
 
@@ -59,9 +60,9 @@ HitsParams ReadHitsParams(const httplib::Request& request);
 // them.
 Reply RunHits(RunContext& context, const httplib::Request& request, const search::SpectralLibrary& library,
               const HitsParams& params);
-// The composite that path=, item= or filter= names as a one-scan mzML run (format "mzML") or an MGF
-// entry ("mgf"); the mzML is written through the file at temp.
-Reply RunExport(RunContext& context, const httplib::Request& request, const std::string& format,
+// The composite that path=, item= or filter= names in one of the export formats: a one-scan mzML run
+// (written through the file at temp) or a spectral-library entry.
+Reply RunExport(RunContext& context, const httplib::Request& request, const formats::FormatEntry& format,
                 const std::string& temp, const std::string& runName);
 // The tree the analysis shows, printed as PDF pages through the file at temp.
 Reply RunPrint(RunContext& context, const httplib::Request& request, const std::string& temp,

@@ -7,6 +7,7 @@
 
 #include "formats/CompositeExport.h"
 #include "formats/Documents.h"
+#include "formats/FormatTable.h"
 #include "formats/LibraryExport.h"
 #include "formats/OutputTargets.h"
 #include "python/src/EngineThread.h"
@@ -30,38 +31,28 @@ std::unique_ptr<session::RunSession> OpenSession(const std::string& path, const 
     return std::make_unique<session::RunSession>(std::move(run), options.discovery);
 }
 
-enum class ExportFormat { Mzml, Mgf, Msp };
-
-std::string LowerSuffix(const std::string& path) {
-    std::string suffix = std::filesystem::path(path).extension().string();
-    for (char& c : suffix)
-        c = (char)std::tolower((unsigned char)c);
-    return suffix;
-}
-
-// The format named by the output's extension; anything else is refused before the run is read. The
-// command line's "-" (standard output) is no file name here.
-ExportFormat CheckedOutput(const std::string& output, const std::string& run) {
+// The format named by format= (as the command line's --format: any case) or else by the output's
+// extension; anything else is refused before the run is read. The command line's "-" (standard output)
+// is no file name here.
+formats::Format CheckedOutput(const std::string& output, const std::string& run,
+                              const std::optional<std::string>& formatName) {
     if (output.empty() || output == "-")
-        throw session::UsageError("path: give the file to write, got " + session::Quoted(output));
-    const std::string suffix = LowerSuffix(output);
-    ExportFormat format;
-    if (suffix == ".mgf")
-        format = ExportFormat::Mgf;
-    else if (suffix == ".msp")
-        format = ExportFormat::Msp;
-    else if (suffix == ".mzml")
-        format = ExportFormat::Mzml;
-    else
+        throw session::UsageError("path: give the file to write, got " + session::Quoted(output), "path");
+    const formats::FormatEntry* format = formatName
+                                             ? formats::FindFormat(formats::FormatUse::Export, *formatName)
+                                             : formats::FormatOfPath(formats::FormatUse::Export, output);
+    if (format == nullptr && formatName)
+        throw session::UsageError("format: expected " + formats::FormatNameList(formats::FormatUse::Export) +
+                                      ", got " + session::Quoted(*formatName),
+                                  "format");
+    if (format == nullptr)
         throw session::UsageError("path: " + session::Quoted(output) +
-                                  " names no format that is written here: name it .mzML, .mgf or .msp");
+                                      " names no format that is written here: name it " +
+                                      formats::FileExtensionList(formats::FormatUse::Export),
+                                  "path");
     formats::RefuseWritingOntoInputs(output, {run});
     session::CheckWritableDestination(output);
-    return format;
-}
-
-formats::LibraryFormat LibraryFormatOf(ExportFormat format) {
-    return format == ExportFormat::Mgf ? formats::LibraryFormat::Mgf : formats::LibraryFormat::Msp;
+    return format->format;
 }
 
 // A session of the export's own, as the export command makes one; its application object must not
@@ -294,38 +285,40 @@ std::vector<ScanRead> RunHandle::ReadScans(const std::vector<long long>& scans, 
     return reads;
 }
 
-void RunHandle::Export(const std::string& label, const std::string& output) {
+void RunHandle::Export(const std::string& label, const std::string& output,
+                       const std::optional<std::string>& formatName) {
     if (label.find('\0') != std::string::npos)
         throw session::UsageError("label: holds a NUL character");
-    const ExportFormat format = CheckedOutput(output, m_path);
+    const formats::Format format = CheckedOutput(output, m_path, formatName);
     std::lock_guard<std::mutex> hold(m_lock);
     const session::OpenRun& run = Session().Run();
     std::unique_ptr<session::HostSession> session = ExportSession();
     ThreadScope scope(&session->MainWindow());
     session::RebuiltSpectrum spectrum = session::RebuildSpectrum(*session, run, label, m_options.discovery);
     formats::CheckExportable(spectrum, label);
-    if (format == ExportFormat::Mzml)
+    if (format == formats::Format::Mzml)
         formats::WriteOutputFile(output, [&](const std::string& temp) {
             return formats::WriteCompositeMzml(*session, run, spectrum, temp);
         });
     else
         session::WriteOutput(output,
-                             formats::LibraryBlock(LibraryFormatOf(format),
+                             formats::LibraryBlock(formats::LibraryFormatOf(format),
                                                    formats::LibraryRecord(*session, run, spectrum, label)));
 }
 
-std::size_t RunHandle::ExportAll(const std::string& output, const std::optional<std::string>& kind) {
+std::size_t RunHandle::ExportAll(const std::string& output, const std::optional<std::string>& kind,
+                                 const std::optional<std::string>& formatName) {
     const formats::SpectrumKinds kinds =
         kind ? formats::SpectrumKinds::Parse(*kind, "kind") : formats::SpectrumKinds();
-    const ExportFormat format = CheckedOutput(output, m_path);
+    const formats::Format format = CheckedOutput(output, m_path, formatName);
     std::lock_guard<std::mutex> hold(m_lock);
     const session::OpenRun& run = Session().Run();
     std::unique_ptr<session::HostSession> session = ExportSession();
     ThreadScope scope(&session->MainWindow());
-    if (format == ExportFormat::Mzml)
+    if (format == formats::Format::Mzml)
         return formats::WriteRunMzml(output, *session, run, m_options.discovery, kinds);
-    return formats::WriteRunLibrary(output, LibraryFormatOf(format), *session, run, m_options.discovery,
-                                    kinds);
+    return formats::WriteRunLibrary(output, formats::LibraryFormatOf(format), *session, run,
+                                    m_options.discovery, kinds);
 }
 
 } // namespace msnav::python

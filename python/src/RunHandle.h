@@ -25,9 +25,9 @@
 namespace msnav::python {
 
 // A run that does not exist (the module raises FileNotFoundError for it).
-class RunNotFound : public session::HostError {
+class RunNotFound : public session::NotFoundError {
 public:
-    explicit RunNotFound(const std::string& message) : session::HostError(message) {}
+    explicit RunNotFound(const std::string& message) : session::NotFoundError(message) {}
 };
 
 // A call on a run after it was closed.
@@ -115,11 +115,14 @@ public:
     std::vector<ScanRead> ReadScans(const std::vector<long long>& scans, std::size_t maxBytes = SIZE_MAX);
 
     // Writes the composite or total composite of label as the command line's export does: a one-scan
-    // mzML run, or an MGF or MSP library entry, by the output's extension.
-    void Export(const std::string& label, const std::string& output);
+    // mzML run, or an MGF or MSP library entry, by the format named (the table's export names) or else
+    // the output's extension.
+    void Export(const std::string& label, const std::string& output,
+                const std::optional<std::string>& format = std::nullopt);
     // Every composite and total composite of the run, in tree order, into one MGF or MSP library
     // (export --all). Returns how many spectra it wrote.
-    std::size_t ExportAll(const std::string& output, const std::optional<std::string>& kind);
+    std::size_t ExportAll(const std::string& output, const std::optional<std::string>& kind,
+                          const std::optional<std::string>& format = std::nullopt);
 
     // The hits of the run's spectra in the library, as msnav search finds them.
     std::vector<session::HitRow> Search(const search::SpectralLibrary& library,

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <optional>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -13,13 +12,13 @@
 #include <pybind11/stl/filesystem.h>
 #include <string>
 
-#include "afx/exception.h"
 #include "formats/Documents.h"
 #include "formats/ReportFormats.h"
 #include "python/src/Conversions.h"
 #include "python/src/RunHandle.h"
 #include "python/src/ScanBatches.h"
 #include "python/src/SearchBindings.h"
+#include "session/ErrorReport.h"
 #include "session/Ranges.h"
 
 #ifndef MSNAV_VERSION
@@ -265,24 +264,33 @@ void WarnDamagedScans(RunHandle& handle) {
         Warn(RunWarningType(), line);
 }
 
+// The Python exception of each kind: a missing run is FileNotFoundError, an argument the call cannot
+// take ValueError, memory running out MemoryError, every other failure msnav.Error with the command
+// line's message. pybind11's own exceptions (TypeError and the like raised by the bindings, a Python
+// error already set) go on to pybind11.
 void TranslateErrors(std::exception_ptr thrown) {
     try {
         std::rethrow_exception(thrown);
-    } catch (const RunNotFound& e) {
-        py::object error =
-            py::reinterpret_borrow<py::object>(PyExc_FileNotFoundError)(ENOENT, MessageText(e.what()));
-        PyErr_SetObject(PyExc_FileNotFoundError, error.ptr());
-    } catch (const session::UsageError& e) {
-        Raise(PyExc_ValueError, e.what());
-    } catch (const session::HostError& e) {
-        Raise(ErrorType().ptr(), e.what());
-    } catch (CException* e) {
-        wchar_t text[256] = L"";
-        e->GetErrorMessage(text, 256);
-        e->Delete();
-        Raise(ErrorType().ptr(), ("the computation failed: " + CString(text).ToUtf8()).c_str());
-    } catch (const nlohmann::json::exception& e) {
-        Raise(ErrorType().ptr(), (std::string("unexpected failure: ") + e.what()).c_str());
+    } catch (const py::builtin_exception&) {
+        throw;
+    } catch (const py::error_already_set&) {
+        throw;
+    } catch (...) {
+    }
+    const session::ErrorReport error = session::DescribeError(thrown);
+    switch (error.kind) {
+    case session::ErrorKind::NotFound: {
+        py::object raised = py::reinterpret_borrow<py::object>(PyExc_FileNotFoundError)(
+            ENOENT, MessageText(error.message.c_str()));
+        PyErr_SetObject(PyExc_FileNotFoundError, raised.ptr());
+        return;
+    }
+    case session::ErrorKind::Usage:
+        return Raise(PyExc_ValueError, error.message.c_str());
+    case session::ErrorKind::OutOfMemory:
+        return Raise(PyExc_MemoryError, error.message.c_str());
+    default:
+        return Raise(ErrorType().ptr(), error.message.c_str());
     }
 }
 
@@ -589,43 +597,46 @@ time_range, mass_range, msn_time_range, precursor_range, mass_resolution, mass_r
 default_tolerance, instrument and acquisition_date (None where the run does not say).)")
         .def(
             "export",
-            [](RunHandle& handle, const std::string& label, const std::filesystem::path& path) {
+            [](RunHandle& handle, const std::string& label, const std::filesystem::path& path,
+               const std::optional<std::string>& format) {
                 const std::string output = PathText(path);
                 {
                     py::gil_scoped_release release;
-                    handle.Export(label, output);
+                    handle.Export(label, output, format);
                 }
                 WarnDamagedScans(handle);
             },
-            "label"_a, "path"_a,
-            R"(export(self, /, label, path)
+            "label"_a, "path"_a, "format"_a = py::none(),
+            R"(export(self, /, label, path, format=None)
 --
 
 Writes the spectrum of label (a composite, total composite or average filter text, a single spectrum
 or a scan item) to path, as msnav export does: a one-scan mzML run (.mzML; a composite with its
-provenance in the status log), or a spectral-library entry (.mgf, .msp). Raises ValueError for a path of
-another extension or one that is the run itself, msnav.Error for a label that names no spectrum or a
-file that cannot be written.)")
+provenance in the status log), or a spectral-library entry (.mgf, .msp). format ('mzml', 'mgf' or
+'msp', as msnav export --format takes them) says which whatever the path's extension. Raises ValueError
+for a path of another extension (without format), an unknown format or a path that is the run itself,
+msnav.Error for a label that names no spectrum or a file that cannot be written.)")
         .def(
             "export_all",
-            [](RunHandle& handle, const std::filesystem::path& path, const std::optional<std::string>& kind) {
+            [](RunHandle& handle, const std::filesystem::path& path, const std::optional<std::string>& kind,
+               const std::optional<std::string>& format) {
                 const std::string output = PathText(path);
                 std::size_t written = 0;
                 {
                     py::gil_scoped_release release;
-                    written = handle.ExportAll(output, kind);
+                    written = handle.ExportAll(output, kind, format);
                 }
                 WarnDamagedScans(handle);
                 return written;
             },
-            "path"_a, "kind"_a = py::none(),
-            R"(export_all(self, /, path, kind=None)
+            "path"_a, "kind"_a = py::none(), "format"_a = py::none(),
+            R"(export_all(self, /, path, kind=None, format=None)
 --
 
 Writes every composite and total composite spectrum of the run (or every spectrum of kind: 'single',
 'average', 'composite', 'total' or 'all', several with commas), in tree order, into one spectral library
-(.mgf or .msp) or one mzML run (.mzML), as msnav export --all --kind does. Returns the number of spectra
-written.)")
+(.mgf or .msp) or one mzML run (.mzML), as msnav export --all --kind does; format ('mzml', 'mgf' or 'msp')
+says which whatever the path's extension. Returns the number of spectra written.)")
         .def(
             "scans",
             [](RunHandle& handle, const py::object& numbers) {

@@ -19,7 +19,7 @@
 
 #include "readahead/decoded_scan.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 class ScanReadAhead {
 public:
@@ -88,4 +88,4 @@ private:
     const unsigned m_forks; // the forks this process had come through when the workers started
 };
 
-} // namespace rawfile
+} // namespace msnav::rawfile

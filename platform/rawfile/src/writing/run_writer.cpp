@@ -7,7 +7,7 @@
 #include "writing/write_data.h"
 
 struct CMzmlRunWriter::Digest {
-    rawfile::Sha1 sha1;
+    msnav::rawfile::Sha1 sha1;
 };
 
 CMzmlRunWriter::CMzmlRunWriter(std::FILE* out, std::size_t count, const CString& instrumentModel,
@@ -38,9 +38,9 @@ bool CMzmlRunWriter::Start() {
     std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
     head += std::string("<indexedmzML xmlns=\"") + ns + "\">\n";
     head += std::string("<mzML xmlns=\"") + ns + "\" version=\"1.1.0\">\n";
-    head += rawfile::RunHeadXml(true, m_instrumentModel, m_massResolution);
+    head += msnav::rawfile::RunHeadXml(true, m_instrumentModel, m_massResolution);
     head += "<spectrumList count=\"" + std::to_string(m_count) + "\" defaultDataProcessingRef=\"" +
-            rawfile::ConversionProcessingId() + "\">\n";
+            msnav::rawfile::ConversionProcessingId() + "\">\n";
     return Write(head);
 }
 
@@ -56,7 +56,7 @@ std::string CMzmlRunWriter::SpectrumText(std::size_t position, const ScanIndexEn
                                          const CScanEvent& event, const DataPeak* peaks, int count,
                                          const CString& filter, const CString& title,
                                          const std::vector<std::pair<CString, CString>>& userParams) {
-    rawfile::SpectrumParts parts(entry, event);
+    msnav::rawfile::SpectrumParts parts(entry, event);
     parts.peaks = peaks;
     parts.count = (std::size_t)count;
     parts.index = position;
@@ -65,7 +65,7 @@ std::string CMzmlRunWriter::SpectrumText(std::size_t position, const ScanIndexEn
     parts.title = title.str();
     for (const auto& [name, value] : userParams)
         parts.userParams.emplace_back(name.str(), value.str());
-    return rawfile::SpectrumXml(parts);
+    return msnav::rawfile::SpectrumXml(parts);
 }
 
 bool CMzmlRunWriter::AddText(const std::string& text) {

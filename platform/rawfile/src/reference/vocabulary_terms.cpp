@@ -1,9 +1,10 @@
-// The vocabulary tables come with the reference backend's library; only this file reaches them.
-#include "fast/cvterms.h"
+// The vocabulary tables come with the reference backend's library; the fast reader reaches them only
+// through vocabulary/terms.h.
+#include "vocabulary/terms.h"
 
 #include "pwiz/data/common/cv.hpp"
 
-namespace rawfile::fast {
+namespace msnav::rawfile {
 namespace {
 
 // The term's identifier, or CVID_Unknown (the table throws on accessions it does not know).
@@ -41,4 +42,4 @@ ModelTerm InstrumentModelTerm(std::string_view accession) {
     }
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile

@@ -1,5 +1,5 @@
 // Writing through a new file beside the target, or directly where the target cannot be replaced.
-#include "util/atomic_file.h"
+#include "atomicfile/atomic_file.h"
 
 #include <cerrno>
 #include <csignal>

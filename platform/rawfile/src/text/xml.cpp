@@ -1,5 +1,5 @@
 // The tag scanner. Every step checks the end of the range before it reads.
-#include "fast/xml.h"
+#include "text/xml.h"
 
 #include "afx/string.h"
 
@@ -16,7 +16,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace rawfile::fast {
+namespace msnav::rawfile {
 namespace {
 
 constexpr std::array<bool, 256> MakeSpace() {
@@ -571,4 +571,4 @@ bool ParseCount(std::string_view text, unsigned long long& value) {
     return true;
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile

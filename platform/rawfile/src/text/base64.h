@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace rawfile::fast {
+namespace msnav::rawfile {
 
 // The most bytes that text can decode to.
 inline std::size_t Base64DecodedBound(std::size_t textLength) {
@@ -17,4 +17,4 @@ inline std::size_t Base64DecodedBound(std::size_t textLength) {
 // end, or a number of characters that is not a multiple of four.
 bool DecodeBase64(std::string_view text, unsigned char* out, std::size_t& length);
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile

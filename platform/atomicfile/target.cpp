@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "util/atomic_file.h"
+#include "atomicfile/atomic_file.h"
 
 namespace atomicfile::detail {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace rawfile::fast {
+namespace msnav::rawfile {
 
 struct Attribute {
     std::string_view name;
@@ -106,4 +106,4 @@ double ParseNumber(std::string_view raw);
 // A non-negative decimal integer ("+" and blanks not allowed); false when it is not one or overflows.
 bool ParseCount(std::string_view text, unsigned long long& value);
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile

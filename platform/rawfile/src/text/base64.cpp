@@ -1,11 +1,11 @@
 // Four characters at a time through tables that hold each character's six bits already shifted into
 // place; an invalid character sets a bit above the 24 data bits, so one comparison checks a quad.
-#include "fast/base64.h"
+#include "text/base64.h"
 
 #include <array>
 #include <cstdint>
 
-namespace rawfile::fast {
+namespace msnav::rawfile {
 namespace {
 
 constexpr std::uint32_t kBad = 0x01000000u;
@@ -105,4 +105,4 @@ bool DecodeBase64(std::string_view text, unsigned char* out, std::size_t& length
     return DecodeCareful(in, end, out, length);
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile
