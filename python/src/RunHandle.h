@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "msnav/run_options.h"
 #include "rawfile/rawfile.h"
 #include "session/Discovery.h"
 #include "session/HostError.h"
@@ -38,12 +39,6 @@ public:
 };
 
 inline constexpr int kMaxRunThreads = kRawfileMaxReaderThreads;
-
-struct RunOptions {
-    session::DiscoveryOptions discovery; // tolerance, time and mass windows
-    std::string backend = "fast";        // "fast" or "reference"
-    std::optional<int> threads; // header-reading and scan-decoding threads; the reader's choice when unset
-};
 
 // A rebuilt spectrum with its peaks as two columns, as numpy arrays take them.
 struct SpectrumColumns {

@@ -6,34 +6,17 @@
 #include "formats/Documents.h"
 #include "session/HostError.h"
 #include "tests/fixtures/RunBuilder.h"
+#include "tests/support/SmallMsnRun.h"
 
 using namespace msnav::session;
 using namespace msnav::formats;
+using msnav::RunOptions;
 using Json = nlohmann::ordered_json;
 
 namespace {
 
-// MS1 (1), MS2 445.12 (2, 4), MS3 445.12/300.10 (3), a lone MS2 scan of 520.30 (5), profile MS1 (6).
 const std::string& TestRun() {
-    static const std::string path = [] {
-        fixtures::RunSpec run;
-        run.massResolution = 0.3;
-        run.instrumentModel = "Test Trap";
-        run.scans = {
-            fixtures::Ms1Scan(0.10, {{350.0, 1000.0}, {445.125, 5000.0}}),
-            fixtures::MsnScan(0.20, {445.12}, {{150.5, 100.0}, {445.125, 300.0}}),
-            fixtures::MsnScan(0.30, {445.12, 300.10}, {{120.25, 50.0}, {300.125, 400.0}}),
-            fixtures::MsnScan(0.40, {445.12}, {{150.5, 300.0}, {445.125, 500.0}}),
-            fixtures::MsnScan(0.50, {520.30}, {{200.5, 40.0}, {520.25, 80.0}}),
-            fixtures::Ms1Scan(0.60, {{350.0, 10.0}, {350.5, 20.0}, {351.0, 10.0}}),
-        };
-        run.scans.back().profile = true;
-        std::string p = fixtures::TempPath("documents run \u00e9.mzML");
-        if (!fixtures::WriteRun(run, p))
-            throw std::runtime_error("cannot write " + p);
-        return p;
-    }();
-    return path;
+    return msnavtest::SmallMsnRun("documents run \u00e9.mzML");
 }
 
 // Labels and kinds of a tree document, depth-first, indented two blanks per level.
@@ -231,14 +214,14 @@ TEST(RunDocuments, FiltersAndInfo) {
 }
 
 TEST(RunDocuments, WindowsThatHoldNoMsnScanAreNamedWithTheRunsRange) {
-    DiscoveryOptions late;
+    RunOptions late;
     late.time = Window{5.0, 6.0};
-    DiscoveryOptions light;
+    RunOptions light;
     light.mass = Window{100.0, 200.0};
-    DiscoveryOptions inside;
+    RunOptions inside;
     inside.time = Window{0.0, 0.25};
     const std::string run = "'" + TestRun() + "'";
-    auto WarningsOf = [](const DiscoveryOptions& options) {
+    auto WarningsOf = [](const RunOptions& options) {
         RunSession later(TestRun(), options, RunSession::Discovery::WhenNeeded);
         EXPECT_TRUE(later.Warnings().empty()) << "before discovery";
         later.Discover();
@@ -257,7 +240,7 @@ TEST(RunDocuments, WindowsThatHoldNoMsnScanAreNamedWithTheRunsRange) {
     survey.scans = {fixtures::Ms1Scan(0.1, {{300.0, 1.0}}), fixtures::Ms1Scan(0.2, {{300.0, 2.0}})};
     std::string surveyPath = fixtures::TempPath("survey only.mzML");
     ASSERT_TRUE(fixtures::WriteRun(survey, surveyPath));
-    for (const DiscoveryOptions& options : {DiscoveryOptions{}, late}) {
+    for (const RunOptions& options : {RunOptions{}, late}) {
         RunSession session(surveyPath, options);
         EXPECT_EQ(session.Warnings(),
                   std::vector<std::string>{"run '" + surveyPath + "' holds no MSn scan" +
