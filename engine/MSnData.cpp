@@ -2,7 +2,6 @@
 #include "engine/MSnData.h"
 #include "engine/MSnExperiment.h"
 #include "msnspectra/AverageCache.h"
-#include "tree/MassTree.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include "msnspectra/FilterTexts.h"
 #include "rawfile/rawfile.h"
 #include "tree/Labels.h"
-#include "tree/PrecursorChildren.h"
+#include "tree/TreeCaches.h"
 
 using namespace msnav::labels;
 
@@ -30,8 +30,8 @@ struct Stage {
 // that has children gives the level's member (its average or single spectrum child) and holds the next
 // level. Without a tree there are no stages. order: the MS order last read from a level item (left as
 // it was when none is read).
-std::vector<Stage> FindStages(CMSnData& engine, CTreeCtrl* tree, const double* pdMasses, float tolerance,
-                              int& order) {
+std::vector<Stage> FindStages(CMSnData& engine, msnav::PrecursorChildren& precursors, CTreeCtrl* tree,
+                              const double* pdMasses, float tolerance, int& order) {
     int level = 2;
     std::vector<Stage> stages;
     double target = pdMasses[0];
@@ -39,8 +39,8 @@ std::vector<Stage> FindStages(CMSnData& engine, CTreeCtrl* tree, const double* p
     bool firstOnly = target == 0.0 || level - 2 >= kMaxLabelMasses;
     HTREEITEM parent = TVI_ROOT;
     while (tree != nullptr) {
-        const msnav::PrecursorStep step = msnav::FindPrecursorChild(*tree, parent, level, target - tolerance,
-                                                                    target + tolerance, firstOnly);
+        const msnav::PrecursorStep step = precursors.FindPrecursorChild(
+            *tree, parent, level, target - tolerance, target + tolerance, firstOnly);
         if (step.orderRead)
             order = *step.orderRead;
         if (step.hit == nullptr)
@@ -118,7 +118,8 @@ CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses,
     // Without a tree there are no stages: the result stays empty, still labelled and described. The
     // stages are found and their labels read first, then computed in the same order with their scans
     // named ahead (decoded on worker threads while the sum is taken).
-    std::vector<Stage> stages = FindStages(*this, m_pTree, pdMasses, m_fMassTolerance, order);
+    std::vector<Stage> stages =
+        FindStages(*this, TreeCaches().precursors, m_pTree, pdMasses, m_fMassTolerance, order);
     {
         // A pass that shares averages names the reads of its spectra itself (AppendReadsOf).
         std::optional<CScanReadAheadScope> ahead;
@@ -173,6 +174,7 @@ CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses,
 void CMSnData::AppendCompositeReads(CVirtualMS* pStream, double* const pdMasses, std::vector<int>& reads) {
     int order = 0;
     const std::vector<int> more = ReadsOf(
-        pStream, FindStages(*this, m_pTree, pdMasses, m_fMassTolerance, order), m_pSharedAverages.get());
+        pStream, FindStages(*this, TreeCaches().precursors, m_pTree, pdMasses, m_fMassTolerance, order),
+        m_pSharedAverages.get());
     reads.insert(reads.end(), more.begin(), more.end());
 }
