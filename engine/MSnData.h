@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "afx/afx.h"
 #include "engine/MSnScanList.h"
@@ -18,7 +19,10 @@ class CrawDisplaySet;
 class CImageList;
 namespace msnav {
 class TreeCaches;
+namespace spectra {
+class AverageCache;
 }
+} // namespace msnav
 
 #define MSNAV_EXPORT __attribute__((visibility("default")))
 
@@ -91,6 +95,16 @@ public:
                            int& nLastScan, double& dFirstTime, double& dLastTime);
     static int SortByMasses(const void* a, const void* b);
 
+    // A pass that rebuilds many spectra of one run (the run's whole library): while on, an average of
+    // the same scans, without a time window, is summed once and copied for every spectrum that has it as
+    // a member (a bounded number of them is kept, the longest unused dropped first), and the computations
+    // leave naming their reads ahead to the pass (AppendReadsOf). Off drops what was kept.
+    void ShareAverages(bool bShare);
+    // Appends the scans that rebuilding the spectrum of a processing filter text (UseMSnFilter) reads
+    // from the run, in the order of the reads; while averages are shared, an average named by an earlier
+    // call is left out, as the computation copies it. Nothing for a text no item of the tree carries.
+    void AppendReadsOf(CRawfile* pRawfile, const CString& strFilter, std::vector<int>& reads);
+
     // Export.
     bool ExportCompositeSpectrum(CString strPath, CrawDisplaySet* pDisplaySet);
     bool ExportCompositeSpectrum(CString strPath);
@@ -119,6 +133,9 @@ private:
     void FindPrecursorMassPeaksToLabel(stBioPeakInfo* pPeaks, int& nPeaks, MSnPrecursor* pPrecursors,
                                        int nPrecursors, CRawScan* pScan);
     void CopyStatusLog(CrawDisplaySet* pDisplaySet, CVirtualMS* pStream);
+    // The reads of CompositeSpectra and TotalCompositeSpectra (AppendReadsOf).
+    void AppendCompositeReads(CVirtualMS* pStream, double* const pdMasses, std::vector<int>& reads);
+    void AppendTotalCompositeReads(CVirtualMS* pStream, double dMass, std::vector<int>& reads);
 
 protected:
     // Members in declaration order; hosts that derive from CMSnData reach them.
@@ -151,4 +168,6 @@ private:
     msnav::TreeCaches& TreeCaches();
     using TreeCachesHolder = std::unique_ptr<msnav::TreeCaches, void (*)(msnav::TreeCaches*)>;
     TreeCachesHolder m_pTreeCaches{nullptr, nullptr};
+    // The averages of a pass (ShareAverages); null when none runs.
+    std::unique_ptr<msnav::spectra::AverageCache> m_pSharedAverages;
 };

@@ -43,29 +43,15 @@ void CheckExportable(const RebuiltSpectrum& spectrum, const std::string& text) {
                         " holds no scan to export");
 }
 
-bool AddSpectrumToRun(CMzmlRunWriter& writer, HostSession& session, const RebuiltSpectrum& spectrum,
-                      const std::string& label) {
+RunSpectrum RunSpectrumOf(HostSession& session, const RebuiltSpectrum& spectrum, const std::string& label) {
     const SpectrumFacts facts = FactsOf(session, spectrum, false);
     const CRawScan& scan = *spectrum.scan;
-    const DataPeak* peaks = scan.GetPeaks();
-    const int count = scan.GetNumPeaks();
-
-    ScanIndexEntry entry{};
+    RunSpectrum run;
+    ScanIndexEntry& entry = run.entry;
     if (const ScanIndexEntry* own = scan.GetScanIndexEntry())
         entry = *own;
     entry.dStartTime = (spectrum.firstTime + spectrum.lastTime) * 0.5;
-    // The figures of the peaks written, not of the first member scan the entry came from.
-    entry.dTIC = 0.0;
-    entry.dBasePeakIntensity = 0.0;
-    entry.dBasePeakMass = 0.0;
-    for (int i = 0; i < count; ++i) {
-        entry.dTIC += peaks[i].dIntensity;
-        if (peaks[i].dIntensity > entry.dBasePeakIntensity) {
-            entry.dBasePeakIntensity = peaks[i].dIntensity;
-            entry.dBasePeakMass = peaks[i].dMass;
-        }
-    }
-    CScanEvent event;
+    CScanEvent& event = run.event;
     event.m_cMSOrder = (signed char)std::clamp(facts.msLevel, 1, 127);
     // Where the member scans differ, the filter text's polarity field, which opens it ("- c NSI ...").
     const bool negativeFilter =
@@ -84,6 +70,29 @@ bool AddSpectrumToRun(CMzmlRunWriter& writer, HostSession& session, const Rebuil
         reaction.m_strActivation = CString(stage.activation.c_str());
         reaction.SetEnergy(stage.energy);
     }
+    if (!facts.memberScans.empty())
+        run.params.emplace_back(L"source scans", CString(library::ScanList(facts.memberScans).c_str()));
+    run.filter = CString(spectrum.filter.c_str());
+    run.title = CString(label.c_str());
+    return run;
+}
+
+std::string RunSpectrumText(std::size_t position, const RunSpectrum& facts, const CRawScan& scan) {
+    const DataPeak* peaks = scan.GetPeaks();
+    const int count = scan.GetNumPeaks();
+    ScanIndexEntry entry = facts.entry;
+    // The figures of the peaks written, not of the first member scan the entry came from.
+    entry.dTIC = 0.0;
+    entry.dBasePeakIntensity = 0.0;
+    entry.dBasePeakMass = 0.0;
+    for (int i = 0; i < count; ++i) {
+        entry.dTIC += peaks[i].dIntensity;
+        if (peaks[i].dIntensity > entry.dBasePeakIntensity) {
+            entry.dBasePeakIntensity = peaks[i].dIntensity;
+            entry.dBasePeakMass = peaks[i].dMass;
+        }
+    }
+    CScanEvent event = facts.event;
     double low = entry.dLowMass, high = entry.dHighMass;
     if (count > 0) {
         low = high > low ? std::min(low, peaks[0].dMass) : peaks[0].dMass;
@@ -91,11 +100,16 @@ bool AddSpectrumToRun(CMzmlRunWriter& writer, HostSession& session, const Rebuil
     }
     event.NumMassRanges(1);
     event.Range(0).Set(low, high);
-    std::vector<std::pair<CString, CString>> params;
-    if (!facts.memberScans.empty())
-        params.emplace_back(L"source scans", CString(library::ScanList(facts.memberScans).c_str()));
-    return writer.Add(entry, event, peaks, count, CString(spectrum.filter.c_str()), CString(label.c_str()),
-                      params);
+    return CMzmlRunWriter::SpectrumText(position, entry, event, peaks, count, facts.filter, facts.title,
+                                        facts.params);
+}
+
+bool AddSpectrumToRun(CMzmlRunWriter& writer, HostSession& session, const RebuiltSpectrum& spectrum,
+                      const std::string& label) {
+    const CRawScan& scan = *spectrum.scan;
+    if (scan.GetNumPeaks() < 0 || (scan.GetNumPeaks() > 0 && scan.GetPeaks() == nullptr))
+        return false;
+    return writer.AddText(RunSpectrumText(writer.Added(), RunSpectrumOf(session, spectrum, label), scan));
 }
 
 std::string WriteSpectrumMzml(HostSession& session, const OpenRun& run, const RebuiltSpectrum& spectrum,

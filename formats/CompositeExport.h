@@ -1,7 +1,10 @@
 // Exporting rebuilt spectra as mzML runs, for every host (the export command, the viewer, Python).
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "rawfile/run_writer.h"
 #include "session/HostSession.h"
@@ -21,6 +24,18 @@ void CheckExportable(const RebuiltSpectrum& spectrum, const std::string& text);
 // and the member scans as the string parameter "source scans". False when the write failed.
 bool AddSpectrumToRun(CMzmlRunWriter& writer, HostSession& session, const RebuiltSpectrum& spectrum,
                       const std::string& label);
+
+// What AddSpectrumToRun writes of a spectrum, in two steps: what it takes from the session (the facts of
+// the member scans) on the session's thread, then the spectrum's text at its position of the run, which
+// may be made on any thread (CMzmlRunWriter::SpectrumText) and added in order (AddText).
+struct RunSpectrum {
+    ScanIndexEntry entry{};
+    CScanEvent event;
+    CString filter, title;
+    std::vector<std::pair<CString, CString>> params;
+};
+RunSpectrum RunSpectrumOf(HostSession& session, const RebuiltSpectrum& spectrum, const std::string& label);
+std::string RunSpectrumText(std::size_t position, const RunSpectrum& facts, const CRawScan& scan);
 
 // Writes a spectrum of any kind that the engine's export does not write (single and average spectra)
 // to path as a run of that one spectrum (AddSpectrumToRun). Returns why it failed, empty when it was

@@ -1,5 +1,6 @@
 #include "formats/LibraryExport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "afx/treewalk.h"
 #include "formats/CompositeExport.h"
+#include "formats/OrderedWrites.h"
 #include "formats/library/MgfWriter.h"
 #include "formats/library/MspWriter.h"
 #include "session/HostError.h"
@@ -198,8 +200,11 @@ std::optional<SpectrumKind> KindOfSpectrum(MSnSpectrumType type) {
     }
 }
 
-library::LibrarySpectrum LibraryRecord(HostSession& session, const OpenRun& run,
-                                       const RebuiltSpectrum& spectrum, const std::string& label) {
+namespace {
+
+// The record without its peaks: what it takes from the session.
+library::LibrarySpectrum RecordFacts(HostSession& session, const OpenRun& run,
+                                     const RebuiltSpectrum& spectrum, const std::string& label) {
     library::LibrarySpectrum record;
     record.label = label;
     record.run = std::filesystem::path(run.path).filename().string();
@@ -220,15 +225,27 @@ library::LibrarySpectrum LibraryRecord(HostSession& session, const OpenRun& run,
     const SpectrumMembers members = MembersOf(run, *spectrum.scan);
     record.scans = members.scans;
     record.profile = members.profile;
-    const DataPeak* peaks = spectrum.scan->GetPeaks();
-    for (int i = 0; i < spectrum.scan->GetNumPeaks(); ++i)
+    return record;
+}
+
+void AddRecordPeaks(library::LibrarySpectrum& record, const CRawScan& scan) {
+    const DataPeak* peaks = scan.GetPeaks();
+    record.peaks.reserve(record.peaks.size() + (std::size_t)std::max(scan.GetNumPeaks(), 0));
+    for (int i = 0; i < scan.GetNumPeaks(); ++i)
         record.peaks.push_back({peaks[i].dMass, peaks[i].dIntensity});
+}
+
+} // namespace
+
+library::LibrarySpectrum LibraryRecord(HostSession& session, const OpenRun& run,
+                                       const RebuiltSpectrum& spectrum, const std::string& label) {
+    library::LibrarySpectrum record = RecordFacts(session, run, spectrum, label);
+    AddRecordPeaks(record, *spectrum.scan);
     return record;
 }
 
 std::size_t ForEachRunSpectrum(HostSession& session, const OpenRun& run, DiscoveryOptions options,
-                               const SpectrumKinds& kinds,
-                               const std::function<void(const RebuiltSpectrum&)>& take,
+                               const SpectrumKinds& kinds, const std::function<void(RebuiltSpectrum&)>& take,
                                const std::function<void(std::size_t)>& announce) {
     options.byExperiment = false;
     options.includeScans = true;
@@ -246,9 +263,27 @@ std::size_t ForEachRunSpectrum(HostSession& session, const OpenRun& run, Discove
         std::string(kinds == SpectrumKinds() ? "exporting the composites of " : "exporting the spectra of ") +
             FileNameOf(run.path),
         StageCount::Items, (long long)entries.size());
+    // The averages that several spectra share are summed once for all of them, and the scans of the
+    // whole pass are named ahead at once, in the order the spectra read them (decoded on the reader's
+    // workers while the spectra are summed).
+    HostMSnData& engine = session.Engine();
+    struct Unshare {
+        HostMSnData& engine;
+        ~Unshare() { engine.ShareAverages(false); }
+    } unshare{engine};
+    engine.ShareAverages(true);
+    std::vector<int> reads;
+    for (const LibraryEntry& entry : entries) {
+        if (entry.kind == SpectrumKind::Single)
+            reads.push_back(entry.scan);
+        else if (entry.path.empty())
+            engine.AppendReadsOf(run.file.get(), entry.label, reads);
+    }
+    CScanReadAheadScope ahead(run.Stream(), std::move(reads));
     long long done = 0;
     for (LibraryEntry& entry : entries) {
-        take(RebuildEntry(session, run, entry));
+        RebuiltSpectrum spectrum = RebuildEntry(session, run, entry);
+        take(spectrum);
         stage.Advance(++done);
     }
     return entries.size();
@@ -257,7 +292,7 @@ std::size_t ForEachRunSpectrum(HostSession& session, const OpenRun& run, Discove
 std::size_t ForEachRunLibraryRecord(HostSession& session, const OpenRun& run, DiscoveryOptions options,
                                     const SpectrumKinds& kinds,
                                     const std::function<void(const library::LibrarySpectrum&)>& take) {
-    return ForEachRunSpectrum(session, run, options, kinds, [&](const RebuiltSpectrum& spectrum) {
+    return ForEachRunSpectrum(session, run, options, kinds, [&](RebuiltSpectrum& spectrum) {
         take(LibraryRecord(session, run, spectrum, spectrum.item));
     });
 }
@@ -303,6 +338,19 @@ std::size_t WriteStreamed(const std::string& output, const std::function<std::si
     return count;
 }
 
+namespace {
+
+// Records in flight between the calling thread and the writes, a few for each worker.
+constexpr std::size_t kRecordsInFlightPerWorker = 4;
+
+std::unique_ptr<OrderedWrites> WritesFor(const OpenRun& run, OrderedWrites::Write write) {
+    const std::size_t workers = OrderedWrites::WorkersFor(run.file->GetOptions().readerThreads);
+    return std::make_unique<OrderedWrites>(
+        workers, std::max<std::size_t>(workers, 1) * kRecordsInFlightPerWorker, std::move(write));
+}
+
+} // namespace
+
 std::size_t WriteRunLibrary(const std::string& output, LibraryFormat format, HostSession& session,
                             const OpenRun& run, const DiscoveryOptions& options, const SpectrumKinds& kinds,
                             const std::function<void()>& beforePlacing) {
@@ -311,17 +359,27 @@ std::size_t WriteRunLibrary(const std::string& output, LibraryFormat format, Hos
         [&](std::FILE* out) {
             // Records written to the terminal the progress line is drawn on go below it, not into it.
             const bool besideTheLine = out == stdout && ::isatty(STDOUT_FILENO) == 1;
-            return ForEachRunLibraryRecord(
-                session, run, options, kinds, [&](const library::LibrarySpectrum& record) {
-                    const std::string text = LibraryBlock(format, record);
-                    if (besideTheLine)
-                        ClearProgressLine();
-                    // A write that fails (a full disk, say) ends the export at
-                    // once rather than after every record is computed for
-                    // nothing.
-                    if (std::fwrite(text.data(), 1, text.size(), out) != text.size())
-                        throw StreamWriteFailed{errno};
+            // A write that fails (a full disk, say) ends the export at once rather than after every
+            // record is computed for nothing.
+            const std::unique_ptr<OrderedWrites> writes = WritesFor(run, [&](const std::string& text) {
+                if (besideTheLine)
+                    ClearProgressLine();
+                if (std::fwrite(text.data(), 1, text.size(), out) != text.size())
+                    throw StreamWriteFailed{errno};
+            });
+            // The record's facts come from the session here; its peaks and text are made by a worker.
+            const std::size_t count =
+                ForEachRunSpectrum(session, run, options, kinds, [&](RebuiltSpectrum& spectrum) {
+                    auto record = std::make_shared<library::LibrarySpectrum>(
+                        RecordFacts(session, run, spectrum, spectrum.item));
+                    std::shared_ptr<const CRawScan> scan(std::move(spectrum.scan));
+                    writes->Add([record, scan, format] {
+                        AddRecordPeaks(*record, *scan);
+                        return LibraryBlock(format, *record);
+                    });
                 });
+            writes->Finish();
+            return count;
         },
         beforePlacing);
 }
@@ -333,11 +391,22 @@ std::size_t WriteRunMzml(const std::string& output, HostSession& session, const 
         output,
         [&](std::FILE* out) {
             std::unique_ptr<CMzmlRunWriter> writer;
+            const std::unique_ptr<OrderedWrites> writes = WritesFor(run, [&](const std::string& text) {
+                if (!writer->AddText(text))
+                    throw StreamWriteFailed{writer->Error()};
+            });
+            std::size_t position = 0;
             const std::size_t count = ForEachRunSpectrum(
                 session, run, options, kinds,
-                [&](const RebuiltSpectrum& spectrum) {
-                    if (!AddSpectrumToRun(*writer, session, spectrum, spectrum.item))
-                        throw StreamWriteFailed{writer->Error()};
+                [&](RebuiltSpectrum& spectrum) {
+                    const CRawScan& peaks = *spectrum.scan;
+                    if (peaks.GetNumPeaks() < 0 || (peaks.GetNumPeaks() > 0 && peaks.GetPeaks() == nullptr))
+                        throw StreamWriteFailed{0};
+                    auto facts =
+                        std::make_shared<const RunSpectrum>(RunSpectrumOf(session, spectrum, spectrum.item));
+                    std::shared_ptr<const CRawScan> scan(std::move(spectrum.scan));
+                    writes->Add(
+                        [facts, scan, at = position++] { return RunSpectrumText(at, *facts, *scan); });
                 },
                 [&](std::size_t count) {
                     const runheader& header = run.Stream()->GetRunHeader().RunHeader();
@@ -347,6 +416,7 @@ std::size_t WriteRunMzml(const std::string& output, HostSession& session, const 
                                 (int)wcsnlen(header.szInstrumentDescriptor, 100)),
                         session.Engine().MassTolerance());
                 });
+            writes->Finish();
             // The index and checksum go out last.
             if (!writer || !writer->Finish())
                 throw StreamWriteFailed{writer ? writer->Error() : 0};

@@ -49,12 +49,11 @@ std::optional<SpectrumKind> KindOfSpectrum(MSnSpectrumType type);
 // Every spectrum of the kinds in the run: the composite, average and total composite items in the order
 // of the run's processing filter texts (msnav filters), then for single spectra each MSn scan once, by
 // scan number (named by its single spectrum or scan item). Each spectrum is handed to take as soon as it is
-// rebuilt and dropped after (the library of a large run holds gigabytes of peaks); returns how many, which
-// announce is told before the first. Discovery runs once. A run without any throws HostError naming it before
-// take is called.
+// rebuilt (it may take the spectrum's peaks) and dropped after (the library of a large run holds gigabytes of
+// peaks); returns how many, which announce is told before the first. Discovery runs once. A run without any
+// throws HostError naming it before take is called.
 std::size_t ForEachRunSpectrum(HostSession& session, const OpenRun& run, DiscoveryOptions options,
-                               const SpectrumKinds& kinds,
-                               const std::function<void(const RebuiltSpectrum&)>& take,
+                               const SpectrumKinds& kinds, const std::function<void(RebuiltSpectrum&)>& take,
                                const std::function<void(std::size_t)>& announce = {});
 
 // The library records of ForEachRunSpectrum.

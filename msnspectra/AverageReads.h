@@ -1,7 +1,6 @@
-// The scans an average reads, in the order it reads them (CMSnData::AverageSpectra reads the first
-// entry to learn the data mode, and centroid data once more to find the most intense scan), worked
-// out from the scan index alone: what a computation names ahead (CVirtualMS::ReadAhead) before it
-// reads.
+// The scans an average reads, in the order it reads them (CMSnData::AverageSpectra reads each entry
+// once, in list order, while the peaks it keeps for a centroid sum stay within its budget): what a
+// computation names ahead (CVirtualMS::ReadAhead) before it reads.
 #pragma once
 
 #include <vector>

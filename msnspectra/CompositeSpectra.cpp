@@ -1,9 +1,11 @@
 // Composite spectra: the stages of one precursor chain, found level by level in the tree by mass.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/MSnData.h"
+#include "msnspectra/AverageCache.h"
 #include "msnspectra/AverageReads.h"
 #include "msnspectra/CompositeSum.h"
 #include "msnspectra/ExactPrecursors.h"
@@ -24,56 +26,33 @@ struct Stage {
     int level = 2;
 };
 
-} // namespace
-
-CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses, MSnParameters* pParameters,
-                                     bool& bCentroid) {
-    bCentroid = true;
-    m_nBioPeaks = 0;
-    CVirtualMS* stream = pRawfile != nullptr ? pRawfile->GetVirtualMS() : nullptr;
-    // Owned here until it is returned, so that an exception of a member computation leaks nothing.
-    msnav::spectra::CompositeSum sum(stream);
-
+// Level by level: the first precursor item of the level's order within tolerance of the chain's mass
+// that has children gives the level's member (its average or single spectrum child) and holds the next
+// level. Without a tree there are no stages. order: the MS order last read from a level item (left as
+// it was when none is read).
+std::vector<Stage> FindStages(CMSnData& engine, msnav::PrecursorChildren& precursors, CTreeCtrl* tree,
+                              const double* pdMasses, float tolerance, int& order) {
     int level = 2;
-    int order = 0; // the MS order last read from a level item
-
-    auto handleMember = [&](CRawScan* member, int stageLevel) {
-        std::unique_ptr<CRawScan> owned(member);
-        if (member == nullptr)
-            return;
-        if (m_bNormalize)
-            NormalizeSpectra(member, sum.dReference, sum.bFirstNormalized);
-        if (!m_bLabelPrecursors)
-            FindMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, stageLevel, sum.dReference, pdMasses[0],
-                                 sum.bFirstNormalized, member);
-        sum.Add(*member, bCentroid, m_bNormalize);
-    };
-
-    // Level by level: the first precursor item of the level's order within tolerance of the chain's
-    // mass that has children gives the level's member (its average or single spectrum child) and
-    // holds the next level. Without a tree there are no stages: the result stays empty, still labelled
-    // and described. The stages are found and their labels read first, then computed in the same order
-    // with their scans named ahead (decoded on worker threads while the sum is taken).
     std::vector<Stage> stages;
     double target = pdMasses[0];
     // The walk stops after the first item it looks at when the chain has no first mass.
     bool firstOnly = target == 0.0 || level - 2 >= kMaxLabelMasses;
     HTREEITEM parent = TVI_ROOT;
-    while (m_pTree != nullptr) {
-        const msnav::PrecursorStep step = TreeCaches().precursors.FindPrecursorChild(
-            *m_pTree, parent, level, target - m_fMassTolerance, target + m_fMassTolerance, firstOnly);
+    while (tree != nullptr) {
+        const msnav::PrecursorStep step = precursors.FindPrecursorChild(
+            *tree, parent, level, target - tolerance, target + tolerance, firstOnly);
         if (step.orderRead)
             order = *step.orderRead;
         if (step.hit == nullptr)
             break;
-        for (HTREEITEM child = m_pTree->GetChildItem(step.hit); child != nullptr;
-             child = m_pTree->GetNextSiblingItem(child)) {
-            const CString childLabel = m_pTree->GetItemText(child);
+        for (HTREEITEM child = tree->GetChildItem(step.hit); child != nullptr;
+             child = tree->GetNextSiblingItem(child)) {
+            const CString childLabel = tree->GetItemText(child);
             if (StartsWith(childLabel, kAverageMember)) {
                 Stage stage;
                 stage.level = level;
                 stage.list = std::make_unique<CMSnSpectra>();
-                ParseSelectedForScans(child, stage.list.get(), nullptr, nullptr);
+                engine.ParseSelectedForScans(child, stage.list.get(), nullptr, nullptr);
                 stages.push_back(std::move(stage));
                 break;
             }
@@ -81,7 +60,7 @@ CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses,
                 Stage stage;
                 stage.level = level;
                 double lastMass = 0.0;
-                ParseSelectedForScans(child, stage.scan, lastMass, order);
+                engine.ParseSelectedForScans(child, stage.scan, lastMass, order);
                 stages.push_back(std::move(stage));
                 break;
             }
@@ -94,18 +73,58 @@ CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses,
             break;
         firstOnly = false;
     }
+    return stages;
+}
 
+// The scans the stages read, in order; with shared averages only those of an average not named before.
+std::vector<int> ReadsOf(const CVirtualMS* stream, const std::vector<Stage>& stages,
+                         msnav::spectra::AverageCache* shared) {
     std::vector<int> reads;
+    if (stream == nullptr)
+        return reads;
     for (const Stage& stage : stages) {
-        if (stream == nullptr)
-            break;
         if (stage.list)
-            msnav::spectra::AppendAverageReads(*stream, *stage.list, reads);
+            msnav::spectra::AppendReadsOnce(shared, *stream, *stage.list, reads);
         else
             reads.push_back(stage.scan);
     }
+    return reads;
+}
+
+} // namespace
+
+CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses, MSnParameters* pParameters,
+                                     bool& bCentroid) {
+    bCentroid = true;
+    m_nBioPeaks = 0;
+    CVirtualMS* stream = pRawfile != nullptr ? pRawfile->GetVirtualMS() : nullptr;
+    // Owned here until it is returned, so that an exception of a member computation leaks nothing.
+    msnav::spectra::CompositeSum sum(stream);
+
+    int order = 0; // the MS order last read from a level item
+
+    auto handleMember = [&](CRawScan* member, int stageLevel) {
+        std::unique_ptr<CRawScan> owned(member);
+        if (member == nullptr)
+            return;
+        if (m_bNormalize)
+            NormalizeSpectra(member, sum.dReference, sum.bFirstNormalized);
+        if (!m_bLabelPrecursors)
+            FindMassPeaksToLabel(m_BioPeaks, m_nBioPeaks, stageLevel, sum.dReference, pdMasses[0],
+                                 sum.bFirstNormalized, member);
+        sum.Add(std::move(owned), bCentroid, m_bNormalize);
+    };
+
+    // Without a tree there are no stages: the result stays empty, still labelled and described. The
+    // stages are found and their labels read first, then computed in the same order with their scans
+    // named ahead (decoded on worker threads while the sum is taken).
+    std::vector<Stage> stages =
+        FindStages(*this, TreeCaches().precursors, m_pTree, pdMasses, m_fMassTolerance, order);
     {
-        CScanReadAheadScope ahead(stream, std::move(reads));
+        // A pass that shares averages names the reads of its spectra itself (AppendReadsOf).
+        std::optional<CScanReadAheadScope> ahead;
+        if (m_pSharedAverages == nullptr)
+            ahead.emplace(stream, ReadsOf(stream, stages, nullptr));
         for (Stage& stage : stages) {
             if (stage.list)
                 handleMember(AverageSpectra(pRawfile, stage.list.get(), pParameters), stage.level);
@@ -150,4 +169,12 @@ CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses,
     m_eSpectrumType = MSnSpectrumComposite;
     m_pCompositeScan = sum.Release();
     return m_pCompositeScan;
+}
+
+void CMSnData::AppendCompositeReads(CVirtualMS* pStream, double* const pdMasses, std::vector<int>& reads) {
+    int order = 0;
+    const std::vector<int> more = ReadsOf(
+        pStream, FindStages(*this, TreeCaches().precursors, m_pTree, pdMasses, m_fMassTolerance, order),
+        m_pSharedAverages.get());
+    reads.insert(reads.end(), more.begin(), more.end());
 }

@@ -21,6 +21,19 @@ void CompositeSum::Add(const CRawScan& member, bool& bCentroid, bool bNormalized
         bCentroid = false;
 }
 
+void CompositeSum::Add(std::unique_ptr<CRawScan> member, bool& bCentroid, bool bNormalized) {
+    if (m_bFirstMember)
+        Replace(std::move(member), bNormalized);
+    else
+        Add(*member, bCentroid, bNormalized);
+}
+
+void CompositeSum::Replace(std::unique_ptr<CRawScan> member, bool bNormalized) {
+    m_result = std::move(member);
+    m_bFirstMember = false;
+    nNormalized = bNormalized ? 1 : 0;
+}
+
 void CompositeSum::Replace(const CRawScan& member, bool bNormalized) {
     *m_result = member;
     m_bFirstMember = false;
@@ -29,7 +42,7 @@ void CompositeSum::Replace(const CRawScan& member, bool bNormalized) {
 
 void CompositeSum::DivideByNormalized() {
     if (nNormalized > 1)
-        *m_result = *m_result / static_cast<double>(nNormalized);
+        *m_result /= static_cast<double>(nNormalized);
 }
 
 } // namespace msnav::spectra

@@ -26,9 +26,12 @@ public:
     // The first member is copied into the sum, the later ones added; a profile member added to
     // another clears the data-mode flag. bNormalized: the member was normalised, and counts so.
     void Add(const CRawScan& member, bool& bCentroid, bool bNormalized);
+    // The same for a member the sum may keep: the first becomes the sum itself rather than a copy.
+    void Add(std::unique_ptr<CRawScan> member, bool& bCentroid, bool bNormalized);
     // The sum becomes a copy of the member, whatever it held; the next Add adds to it. The members
     // it replaces are gone from the sum, so they no longer count for the division either.
     void Replace(const CRawScan& member, bool bNormalized);
+    void Replace(std::unique_ptr<CRawScan> member, bool bNormalized);
     // Divides the sum by the number of normalised members when more than one was normalised.
     void DivideByNormalized();
 

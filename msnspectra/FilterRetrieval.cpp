@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "engine/MSnData.h"
+#include "msnspectra/AverageCache.h"
 #include "msnspectra/ScanWindow.h"
 #include "rawfile/rawfile.h"
 
@@ -69,4 +70,38 @@ CRawScan* CMSnData::UseMSnFilter(CRawfile* pRawfile, CString* pstrFilter, int& n
         dLastTime = parameters.dLastTime;
     }
     return result;
+}
+
+void CMSnData::ShareAverages(bool bShare) {
+    if (!bShare)
+        m_pSharedAverages.reset();
+    else if (m_pSharedAverages == nullptr)
+        m_pSharedAverages = std::make_unique<msnav::spectra::AverageCache>();
+}
+
+void CMSnData::AppendReadsOf(CRawfile* pRawfile, const CString& strFilter, std::vector<int>& reads) {
+    CVirtualMS* stream = pRawfile != nullptr ? pRawfile->GetVirtualMS() : nullptr;
+    if (stream == nullptr || m_pTree == nullptr || m_pTree->GetSafeHwnd() == nullptr || strFilter.IsEmpty())
+        return;
+    CString text = strFilter;
+    HTREEITEM item = MatchStringToTreeItem(&text);
+    if (item == nullptr)
+        return;
+    double masses[9] = {};
+    CMSnSpectra list;
+    int scan = 0;
+    switch (ParseSelectedForScans(item, scan, masses, &list)) {
+    case MSnSpectrumAverage:
+        if (list.GetSize() > 0)
+            msnav::spectra::AppendReadsOnce(m_pSharedAverages.get(), *stream, list, reads);
+        break;
+    case MSnSpectrumComposite:
+        AppendCompositeReads(stream, masses, reads);
+        break;
+    case MSnSpectrumTotalComposite:
+        AppendTotalCompositeReads(stream, masses[0], reads);
+        break;
+    default:
+        break;
+    }
 }

@@ -87,6 +87,31 @@ HTREEITEM FindCorrespondingItem(const CTreeCtrl& from, HTREEITEM item, const CTr
     return found;
 }
 
+bool ReadScanItem(const CString& text, int& scan, double& time) {
+    const wchar_t* at = text.GetString();
+    const wchar_t* digits = at;
+    long long number = 0;
+    while (*at >= L'0' && *at <= L'9' && at - digits < 9)
+        number = number * 10 + (*at++ - L'0');
+    if (at != digits && std::wcsncmp(at, L" at ", 4) == 0) {
+        const wchar_t* figure = at + 4;
+        const wchar_t* end = figure;
+        while (*end >= L'0' && *end <= L'9')
+            ++end;
+        if (end != figure && *end == L'.' && end[1] >= L'0' && end[1] <= L'9') {
+            end += 2;
+            while (*end >= L'0' && *end <= L'9')
+                ++end;
+            if (std::wcscmp(end, L" mins") == 0) {
+                scan = (int)number;
+                time = std::wcstod(figure, nullptr);
+                return true;
+            }
+        }
+    }
+    return !text.IsEmpty() && std::swscanf(text, kScanScan, &scan, &time) == 2;
+}
+
 void ListFollowingScans(const CTreeCtrl& tree, HTREEITEM hItem, CMSnSpectra* pList) {
     if (pList == nullptr)
         return; // a caller that gives no list learns only the kind of the item
@@ -95,7 +120,7 @@ void ListFollowingScans(const CTreeCtrl& tree, HTREEITEM hItem, CMSnSpectra* pLi
         const CString text = tree.GetItemText(sibling);
         int scan = 0;
         double time = 0.0;
-        if (!text.IsEmpty() && std::swscanf(text, kScanScan, &scan, &time) == 2)
+        if (ReadScanItem(text, scan, time))
             pList->Append(new MSnSpectraInfo{time, scan});
     }
 }

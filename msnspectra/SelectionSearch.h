@@ -33,6 +33,12 @@ bool IsProvisionalAverage(const CString& label);
 // and data (the sort of the view by mass keeps their order). Null when `in` has no such item.
 HTREEITEM FindCorrespondingItem(const CTreeCtrl& from, HTREEITEM item, const CTreeCtrl& in);
 
+// Reads a scan item's label ("20 at 14.11 mins") as the scan format kScanScan does, true when both
+// fields convert. The labels the tree is filled with (digits, " at ", a plain decimal number, " mins")
+// are read directly, the number converted as the format's %lf converts it; any other text goes through
+// the format itself.
+bool ReadScanItem(const CString& text, int& scan, double& time);
+
 // Appends one scan record for every following sibling of the item that reads as a scan item.
 void ListFollowingScans(const CTreeCtrl& tree, HTREEITEM hItem, CMSnSpectra* pList);
 

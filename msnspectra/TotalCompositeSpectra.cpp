@@ -1,9 +1,11 @@
 // Total composite spectra: everything measured for one MS2 precursor mass.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "afx/treewalk.h"
 #include "engine/MSnData.h"
+#include "msnspectra/AverageCache.h"
 #include "msnspectra/AverageReads.h"
 #include "msnspectra/CompositeSum.h"
 #include "msnspectra/ExactPrecursors.h"
@@ -111,13 +113,15 @@ std::vector<Selection> SelectMembers(CMSnData& engine, msnav::PrecursorChildren&
 
 // Every scan read for the members, in the order of the reads: named ahead of them, so that they are
 // decoded on worker threads while the sum is taken.
-std::vector<int> ReadsOf(const CVirtualMS* stream, const std::vector<Selection>& members) {
+// With shared averages only those of an average not named before.
+std::vector<int> ReadsOf(const CVirtualMS* stream, const std::vector<Selection>& members,
+                         msnav::spectra::AverageCache* shared = nullptr) {
     std::vector<int> reads;
     if (stream == nullptr)
         return reads;
     for (const Selection& selection : members) {
         if (selection.kind == MemberKind::Average)
-            msnav::spectra::AppendAverageReads(*stream, *selection.list, reads);
+            msnav::spectra::AppendReadsOnce(shared, *stream, *selection.list, reads);
         else
             reads.push_back(selection.scan);
     }
@@ -155,15 +159,18 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, double dMass, MSnP
                                  sum.bFirstNormalized, scan);
         // Pass 1 keeps the MS2 spectrum of the last matching MS2 item; pass 2 sums.
         if (selection.firstPass)
-            sum.Replace(*scan, m_bNormalize);
+            sum.Replace(std::move(member.scan), m_bNormalize);
         else
-            sum.Add(*scan, bCentroid, m_bNormalize);
+            sum.Add(std::move(member.scan), bCentroid, m_bNormalize);
     };
     // Without a tree there are no members: the result stays empty, still labelled and described.
     if (m_pTree != nullptr) {
         std::vector<Selection> members =
             SelectMembers(*this, TreeCaches().precursors, *m_pTree, dMass, m_fMassTolerance);
-        CScanReadAheadScope ahead(stream, ReadsOf(stream, members));
+        // A pass that shares averages names the reads of its spectra itself (AppendReadsOf).
+        std::optional<CScanReadAheadScope> ahead;
+        if (m_pSharedAverages == nullptr)
+            ahead.emplace(stream, ReadsOf(stream, members));
         for (Selection& selection : members)
             onMember(selection);
     }
@@ -221,14 +228,16 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, CString& strFilter
             return;
         NormalizeSpectra(scan, sum.dReference, sum.bFirstNormalized);
         if (selection.firstPass)
-            sum.Replace(*scan, true);
+            sum.Replace(std::move(member.scan), true);
         else
-            sum.Add(*scan, centroid, true);
+            sum.Add(std::move(member.scan), centroid, true);
     };
     {
         std::vector<Selection> members =
             SelectMembers(*this, TreeCaches().precursors, *hidden, dMass, m_fMassTolerance);
-        CScanReadAheadScope ahead(stream, ReadsOf(stream, members));
+        std::optional<CScanReadAheadScope> ahead;
+        if (m_pSharedAverages == nullptr)
+            ahead.emplace(stream, ReadsOf(stream, members));
         for (Selection& selection : members)
             onMember(selection);
     }
@@ -237,4 +246,13 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, CString& strFilter
     strFilter = msnav::filters::TotalCompositeFilterText(msnav::filters::RawFilterOf(sum.Result()), dMass,
                                                          sum.Result().GetScanIndexEntry());
     return sum.Release();
+}
+
+void CMSnData::AppendTotalCompositeReads(CVirtualMS* pStream, double dMass, std::vector<int>& reads) {
+    if (m_pTree == nullptr)
+        return;
+    const std::vector<int> more =
+        ReadsOf(pStream, SelectMembers(*this, TreeCaches().precursors, *m_pTree, dMass, m_fMassTolerance),
+                m_pSharedAverages.get());
+    reads.insert(reads.end(), more.begin(), more.end());
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 
 namespace msnav::formats::library {
@@ -38,25 +40,115 @@ std::string Trimmed(std::string text) {
 
 } // namespace
 
-std::string MzNumber(double value) {
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
+
+// The whole number nearest to scaled (not negative), the product of a value and a power of ten that
+// double holds exactly, when that is also the number nearest to the exact product: the product is
+// within half a unit of its last place of the exact one, so one farther than that from the midpoint
+// between two whole numbers rounds as the exact product does. False near a midpoint (a tie included),
+// where only the exact digits tell.
+bool SurelyRounded(double scaled, std::uint64_t& rounded) {
+    if (!(scaled >= 0.0 && scaled < 9007199254740992.0))
+        return false;
+    const double nearest = std::nearbyint(scaled);
+    const double unit = std::nextafter(scaled, 2.0 * scaled + 1.0) - scaled;
+    if (!(std::fabs(std::fabs(scaled - nearest) - 0.5) > 2.0 * unit))
+        return false;
+    rounded = (std::uint64_t)nearest;
+    return true;
+}
+
+// Writes whole, then the `decimals` digits of fraction (zero-padded; trailing zeros dropped when trim,
+// with the point when none is left).
+char* WriteFixed(char* at, bool negative, std::uint64_t whole, std::uint64_t fraction, int decimals,
+                 bool trim) {
+    if (negative)
+        *at++ = '-';
+    at = std::to_chars(at, at + 24, whole).ptr;
+    if (decimals == 0)
+        return at;
+    char digits[8];
+    for (int i = decimals - 1; i >= 0; --i) {
+        digits[i] = char('0' + fraction % 10);
+        fraction /= 10;
+    }
+    int kept = decimals;
+    while (trim && kept > 0 && digits[kept - 1] == '0')
+        --kept;
+    if (kept == 0)
+        return at;
+    *at++ = '.';
+    std::memcpy(at, digits, (std::size_t)kept);
+    return at + kept;
+}
+
+char* WriteText(char* at, const std::string& text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+// The texts of MzNumber and IntensityNumber written at `at` (64 bytes are enough): to_chars' digits,
+// worked out directly where the rounding is sure.
+char* WriteMz(char* at, double value) {
     if (value == 0.0)
         value = 0.0; // no "-0.00000"
     if (!(std::fabs(value) < 1e9))
-        return Number(value);
-    return Printed(value, std::chars_format::fixed, 5);
+        return WriteText(at, Number(value));
+    std::uint64_t scaled = 0;
+    if (SurelyRounded(std::fabs(value) * 1e5, scaled))
+        return WriteFixed(at, value < 0.0, scaled / 100000, scaled % 100000, 5, false);
+    return WriteText(at, Printed(value, std::chars_format::fixed, 5));
+}
+
+char* WriteIntensity(char* at, double value) {
+    const double magnitude = std::fabs(value);
+    if (value == 0.0)
+        return WriteText(at, "0");
+    if (!(magnitude >= 1e-4 && magnitude < 1e15))
+        return WriteText(at, Number(value));
+    if (magnitude < 999999.5) { // what six significant digits write without an exponent
+        if (magnitude >= 1.0) {
+            int exponent = 0; // of the leading digit
+            while (exponent < 5 && magnitude >= kPowersOfTen[exponent + 1])
+                ++exponent;
+            const int decimals = 5 - exponent;
+            std::uint64_t digits = 0;
+            if (SurelyRounded(magnitude * kPowersOfTen[decimals], digits)) {
+                const std::uint64_t unit = (std::uint64_t)kPowersOfTen[decimals];
+                if (digits < 1000000)
+                    return WriteFixed(at, value < 0.0, digits / unit, digits % unit, decimals, true);
+                if (exponent < 5) // rounded up to the next power of ten: no decimals left
+                    return WriteFixed(at, value < 0.0, (std::uint64_t)kPowersOfTen[exponent + 1], 0, 0, true);
+            }
+        }
+        return WriteText(at, Printed(value, std::chars_format::general, 6));
+    }
+    // Six significant digits written out in full: 12345678 as 12345700, not 1.23457e+07.
+    const double scale = std::pow(10.0, std::floor(std::log10(magnitude)) - 5.0);
+    return WriteText(at, Printed(std::round(value / scale) * scale, std::chars_format::fixed, 0));
+}
+
+} // namespace
+
+std::string MzNumber(double value) {
+    char text[64];
+    return std::string(text, WriteMz(text, value));
 }
 
 std::string IntensityNumber(double value) {
-    const double magnitude = std::fabs(value);
-    if (value == 0.0)
-        return "0";
-    if (!(magnitude >= 1e-4 && magnitude < 1e15))
-        return Number(value);
-    if (magnitude < 999999.5) // what six significant digits write without an exponent
-        return Printed(value, std::chars_format::general, 6);
-    // Six significant digits written out in full: 12345678 as 12345700, not 1.23457e+07.
-    const double scale = std::pow(10.0, std::floor(std::log10(magnitude)) - 5.0);
-    return Printed(std::round(value / scale) * scale, std::chars_format::fixed, 0);
+    char text[64];
+    return std::string(text, WriteIntensity(text, value));
+}
+
+void AppendPeakLine(std::string& out, double mz, double intensity) {
+    char text[130];
+    char* at = WriteMz(text, mz);
+    *at++ = ' ';
+    at = WriteIntensity(at, intensity);
+    *at++ = '\n';
+    out.append(text, at);
 }
 
 std::string SecondsNumber(double value) {

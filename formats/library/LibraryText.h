@@ -18,6 +18,9 @@ std::string MzNumber(double value);
 // "51.0333", "12345700"); shortest-exact beyond.
 std::string IntensityNumber(double value);
 
+// Appends a peak line, MzNumber and IntensityNumber with a blank between them and a line feed.
+void AppendPeakLine(std::string& out, double mz, double intensity);
+
 // A retention time in seconds with up to three decimals, trailing zeros dropped ("850.2").
 std::string SecondsNumber(double value);
 

@@ -34,9 +34,10 @@ std::string MgfBlock(const LibrarySpectrum& spectrum) {
         out += "COLLISION_ENERGY=" + Number(spectrum.collisionEnergy) + "\n";
     if (!spectrum.instrument.empty())
         out += "SOURCE_INSTRUMENT=" + OneLine(spectrum.instrument) + "\n";
+    out.reserve(out.size() + spectrum.peaks.size() * 24 + 16);
     for (const LibraryPeak& peak : spectrum.peaks)
         if (std::isfinite(peak.mz) && std::isfinite(peak.intensity))
-            out += MzNumber(peak.mz) + " " + IntensityNumber(peak.intensity) + "\n";
+            AppendPeakLine(out, peak.mz, peak.intensity);
     return out + "END IONS\n\n";
 }
 

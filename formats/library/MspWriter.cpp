@@ -51,7 +51,7 @@ std::string MspBlock(const LibrarySpectrum& spectrum) {
     int count = 0;
     for (const LibraryPeak& peak : spectrum.peaks)
         if (std::isfinite(peak.mz) && std::isfinite(peak.intensity)) {
-            peaks += MzNumber(peak.mz) + " " + IntensityNumber(peak.intensity) + "\n";
+            AppendPeakLine(peaks, peak.mz, peak.intensity);
             ++count;
         }
     out += "Num peaks: " + std::to_string(count) + "\n" + peaks;

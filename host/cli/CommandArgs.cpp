@@ -50,8 +50,8 @@ CLI::Option* AddRunArgument(CLI::App* command, std::string& run, RunOptions& opt
     command
         ->add_option_function<int>(
             "--threads", [&options](const int& threads) { options.readerThreads = threads; },
-            "Threads that read the run's spectrum headers and decode the scans of composites (default: "
-            "as many as the processors allow; 1: no threads)")
+            "Threads that read the run's spectrum headers, decode the scans of composites and compose "
+            "the records of export --all (default: as many as the processors allow; 1: no threads)")
         ->type_name("N")
         ->transform(DecimalNumber())
         ->check(CLI::Range(1, kRawfileMaxReaderThreads));

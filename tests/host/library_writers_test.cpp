@@ -1,8 +1,12 @@
 // The spectral-library writers: the exact text of MGF and MSP blocks.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "formats/library/LibraryText.h"
 #include "formats/library/MgfWriter.h"
@@ -161,4 +165,39 @@ TEST(LibraryWriters, NumbersHaveAFixedSufficientPrecision) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.format(c.value), c.text) << c.value;
+}
+
+// The library's numbers are to_chars' digits at the precision they are written with (five decimals for
+// m/z, six significant digits for intensities), whichever way they are worked out: over random values
+// of every scale and sign, values a hair off a rounding midpoint, and the midpoints themselves.
+TEST(LibraryWriters, NumbersAreTheDigitsOfToChars) {
+    auto printed = [](double value, std::chars_format format, int precision) {
+        char text[64];
+        return std::string(text, std::to_chars(text, text + sizeof text, value, format, precision).ptr);
+    };
+    std::vector<double> values = {0.5,        1.0,      9.999995, 9.9999949999, 99999.95,  999999.49999,
+                                  123.456785, 0.000015, 1e-5,     2.5e-6,       -0.000001, 1e9 - 0.001};
+    std::mt19937_64 random(29);
+    for (int i = 0; i < 200000; ++i) {
+        const double scale = std::pow(10.0, std::uniform_int_distribution<int>(-5, 8)(random));
+        double value = std::uniform_real_distribution<double>(0.0, 10.0)(random) * scale;
+        if (i % 3 == 0) // a midpoint of the m/z's or the intensity's last digit, or one next to it
+            value = (std::floor(value * 1e5) + 0.5) / 1e5;
+        if (i % 5 == 0)
+            value = std::nextafter(value, i % 2 == 0 ? 0.0 : 1e300);
+        values.push_back(i % 7 == 0 ? -value : value);
+    }
+    for (double value : values) {
+        if (value != 0.0 && std::fabs(value) < 1e9) {
+            ASSERT_EQ(MzNumber(value), printed(value, std::chars_format::fixed, 5)) << std::hexfloat << value;
+        }
+        const double magnitude = std::fabs(value);
+        if (magnitude >= 1e-4 && magnitude < 999999.5) {
+            ASSERT_EQ(IntensityNumber(value), printed(value, std::chars_format::general, 6))
+                << std::hexfloat << value;
+        }
+        std::string line;
+        AppendPeakLine(line, value, value);
+        EXPECT_EQ(line, MzNumber(value) + " " + IntensityNumber(value) + "\n");
+    }
 }

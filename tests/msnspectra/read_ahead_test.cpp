@@ -160,3 +160,76 @@ TEST(ReadAheadSpectra, ManyThreadsComputeWhatOneThreadComputes) {
         EXPECT_EQ(Compute(path, threads), one) << threads << " threads";
     std::remove(path.c_str());
 }
+
+namespace {
+
+// Every processing filter text of the cycle run rebuilt in the order the engine lists them: the bits
+// of each spectrum, its filter text and range, then every scan read.
+std::string RebuildAll(const std::string& path, bool share, std::vector<int>* planned) {
+    Host host;
+    host.SetUp();
+    std::ostringstream out;
+    {
+        CRawfile file(CString(path.c_str()), 0);
+        std::vector<int> reads;
+        RecordReads(file, reads);
+        CMSnData& data = host.data;
+        data.SetAnalysisInfo(&file, 0.5f, 0, 0.0, 0.0);
+        EXPECT_TRUE(data.Search());
+        host.ShowScans(true);
+        data.FillTree();
+        CStringArray labels;
+        data.GetProcessingFilters(&labels);
+        data.ShareAverages(share);
+        if (planned != nullptr)
+            for (int i = 0; i < labels.GetSize(); ++i)
+                data.AppendReadsOf(&file, labels.GetAt(i), *planned);
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < labels.GetSize(); ++i) {
+                CString label = labels.GetAt(i);
+                int scans = 0, first = 0, last = 0;
+                double firstTime = 0.0, lastTime = 0.0;
+                std::unique_ptr<CRawScan> scan(
+                    data.UseMSnFilter(&file, &label, scans, first, last, firstTime, lastTime));
+                out << label.ToUtf8() << ": " << Bits(scan.get()) << " " << A::CompositeFilter(data).ToUtf8()
+                    << " " << scans << " " << first << "-" << last << " " << firstTime << "-" << lastTime
+                    << " sources";
+                for (int s : scan ? scan->GetSourceScans() : std::vector<int>())
+                    out << ' ' << s;
+                out << "\n";
+            }
+        CString filter;
+        std::unique_ptr<CRawScan> windowed(data.TotalCompositeSpectra(&file, filter, 445.12, 1.25, 1.95));
+        out << "windowed " << Bits(windowed.get()) << " filter " << filter.ToUtf8() << "\nreads";
+        data.ShareAverages(false);
+        for (int r : reads)
+            out << ' ' << r;
+        if (planned != nullptr) {
+            // What the pass named is what its first round read, in order.
+            std::vector<int> firstRound(
+                reads.begin(), reads.begin() + (std::ptrdiff_t)std::min(reads.size(), planned->size()));
+            EXPECT_EQ(firstRound, *planned);
+        }
+        data.SetAnalysisInfo(static_cast<CRawfile*>(nullptr), 0.5f, 0, 0.0, 0.0);
+    }
+    host.TearDown();
+    return out.str();
+}
+
+} // namespace
+
+// A pass that shares averages gives every spectrum, filter text and range of one that sums each afresh,
+// in both rounds over the run, and reads each shared average's scans once; the reads it names ahead
+// are the ones its spectra make.
+TEST(SharedAverages, GiveWhatSummingAfreshGives) {
+    const std::string path = fixtures::TempPath("shared-averages.mzML");
+    ASSERT_TRUE(fixtures::WriteRun(CycleRun(), path));
+    const std::string afresh = RebuildAll(path, false, nullptr);
+    std::vector<int> planned;
+    const std::string shared = RebuildAll(path, true, &planned);
+    auto spectra = [](const std::string& text) { return text.substr(0, text.find("\nreads")); };
+    EXPECT_EQ(spectra(shared), spectra(afresh));
+    EXPECT_LT(shared.size(), afresh.size()) << "the shared pass reads fewer scans";
+    EXPECT_FALSE(planned.empty());
+    std::remove(path.c_str());
+}

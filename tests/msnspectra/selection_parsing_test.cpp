@@ -1,6 +1,10 @@
+#include <cstring>
+#include <cwchar>
 #include <memory>
 
+#include "msnspectra/SelectionSearch.h"
 #include "tests/msnspectra/MsnSpectraTestSupport.h"
+#include "tree/Labels.h"
 
 using namespace spectratest;
 using A = MSnDataTestAccess;
@@ -343,6 +347,44 @@ TEST_F(HostFixture, EachProvisionalAverageListsTheScansOfItsOwnGroup) {
             double masses[9] = {};
             EXPECT_EQ(data.ParseSelectedForScans(average, scanNumber, masses, &again), MSnSpectrumAverage);
             EXPECT_EQ(Scans(again), c.scans) << what;
+        }
+    }
+}
+
+// Scan item labels read as the scan format reads them: the tree's own labels directly, anything else
+// through the format, with the same fields and verdict.
+TEST(ScanItemLabels, ReadAsTheScanFormatReadsThem) {
+    const wchar_t* labels[] = {
+        L"20 at 14.11 mins",
+        L"0 at 0.00 mins",
+        L"007 at 3.50 mins",
+        L"123456789 at 99.99 mins",
+        L"1234567890 at 1.00 mins",
+        L"20 at 14.11 minutes",
+        L"20 at 14 mins",
+        L"20 at 14. mins",
+        L" 20 at 14.11 mins",
+        L"-5 at 1.25 mins",
+        L"20  at 14.11 mins",
+        L"20 at -1.50 mins",
+        L"20 at 1e2 mins",
+        L"20 at 0.1234567890123456789 mins",
+        L"Average spectrum MS2 445.12 (2-10)",
+        L"20 at",
+        L"",
+        L"20 at 14.11 mins ",
+        L"20 at 3.14159265358979 mins",
+    };
+    for (const wchar_t* label : labels) {
+        int scan = -7, expectedScan = -7;
+        double time = -7.0, expectedTime = -7.0;
+        const bool expected = label[0] != L'\0' && std::swscanf(label, msnav::labels::kScanScan,
+                                                                &expectedScan, &expectedTime) == 2;
+        EXPECT_EQ(msnav::selection::ReadScanItem(CString(label), scan, time), expected)
+            << CString(label).ToUtf8();
+        if (expected) {
+            EXPECT_EQ(scan, expectedScan) << CString(label).ToUtf8();
+            EXPECT_EQ(std::memcmp(&time, &expectedTime, sizeof time), 0) << CString(label).ToUtf8();
         }
     }
 }

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "tests/msnspectra/EngineAccess.h"
@@ -194,13 +195,13 @@ TEST_F(Averages, AnEmptyListRaisesTheInvalidArgumentExceptionAndChangesNothing) 
     EXPECT_EQ(p.nScans, 0);
 }
 
-// The order in which the scans are read, seen by a stream in front of the run: the probe of the first
-// entry, for centroid data the seed pass over every entry, then the sum's first scan and the scans
-// added to it.
+// The order in which the scans are read, seen by a stream in front of the run: each entry once, in list
+// order; the sum then starts at the seed and adds the others outward from it, the earlier neighbour
+// first (the sum the test takes in that order is the average's, bit for bit).
 TEST_F(Averages, CentroidScansAreAddedOutwardFromTheSeedEarlierNeighbourFirst) {
     struct Case {
         std::vector<int> list;
-        std::vector<int> added; // after the probe and the seed pass: the seed, then the additions
+        std::vector<int> added; // the seed, then the additions
     };
     // Intensity figures: scan 2 5, scan 3 9, scan 4 9, scan 5 20.
     const Case cases[] = {
@@ -219,10 +220,17 @@ TEST_F(Averages, CentroidScansAreAddedOutwardFromTheSeedEarlierNeighbourFirst) {
         MSnParameters p = FreshParameters();
         std::unique_ptr<CRawScan> average(data.AverageSpectra(run.File(), &list, &p));
         ASSERT_NE(average, nullptr);
-        std::vector<int> expected = {c.list[0]};
-        expected.insert(expected.end(), c.list.begin(), c.list.end());
-        expected.insert(expected.end(), c.added.begin(), c.added.end());
-        EXPECT_EQ(reads, expected);
+        EXPECT_EQ(reads, c.list);
+        std::unique_ptr<CRawScan> sum(run.File()->GetVirtualMS()->GetScan(c.added[0]));
+        for (std::size_t k = 1; k < c.added.size(); ++k) {
+            std::unique_ptr<CRawScan> added(run.File()->GetVirtualMS()->GetScan(c.added[k]));
+            *sum += *added;
+        }
+        *sum /= (double)c.list.size();
+        ASSERT_EQ(average->GetNumPeaks(), sum->GetNumPeaks());
+        EXPECT_EQ(std::memcmp(average->GetPeaks(), sum->GetPeaks(),
+                              sizeof(DataPeak) * (std::size_t)sum->GetNumPeaks()),
+                  0);
     }
 }
 
@@ -232,7 +240,7 @@ TEST_F(Averages, ProfileScansAreAddedInListOrder) {
     MSnParameters p = FreshParameters();
     std::unique_ptr<CRawScan> average = Average({9, 7, 8}, p);
     ASSERT_NE(average, nullptr);
-    EXPECT_EQ(reads, (std::vector<int>{9, 9, 7, 8}));
+    EXPECT_EQ(reads, (std::vector<int>{9, 7, 8}));
 }
 
 // A scan without an index record (here: a number the run does not hold) has no known time: an active

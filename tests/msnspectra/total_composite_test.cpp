@@ -45,9 +45,9 @@ TEST_F(Total, SumsEverythingMeasuredBelowTheMS2Precursor) {
     EXPECT_EQ(data.GetMSnSpectrumType(), MSnSpectrumTotalComposite);
     EXPECT_EQ(A::CompositeScan(data), total.get());
     EXPECT_EQ(A::CompositeFilter(data).ToUtf8(), "+ c NSI Full TCMP ms2 445.12 [80.00-2000.00]");
-    // Members in walk order: the MS2 average (probe, seed pass, seed, the other), then single 4,
+    // Members in walk order, each scan of an average read once: the MS2 average, then single 4,
     // single 7, and the MS3 average.
-    EXPECT_EQ(reads, (std::vector<int>{2, 2, 5, 5, 2, 4, 7, 3, 3, 6, 3, 6}));
+    EXPECT_EQ(reads, (std::vector<int>{2, 5, 4, 7, 3, 6}));
     // Precursor labels, one per member in member order, each looked for among all peaks (resolution
     // 0.5): 445.12 -> 445.1, 250.05 -> 250 (nearer than 300), 250.00 -> 250 exactly, 300.10 -> 300.
     EXPECT_EQ(

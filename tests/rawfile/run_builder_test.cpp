@@ -55,6 +55,24 @@ TEST(RunBuilderEncoding, KnownVectors) {
     EXPECT_EQ(Sha1Hex(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
     EXPECT_EQ(Sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
     EXPECT_EQ(Sha1Hex(std::string(1000, 'a')), "291e9a6c66994949b57ba5e650361e98fc36b1ba");
+    EXPECT_EQ(Sha1Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+    EXPECT_EQ(Sha1Hex(std::string(1000000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+}
+
+// A digest taken in pieces of any size is the digest of the whole (the pieces cross the 64-byte blocks
+// anywhere, and whole blocks are taken straight from the data).
+TEST(RunBuilderOutput, Sha1InPiecesIsTheSha1OfTheWhole) {
+    std::string bytes(100000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (char)((i * 2654435761u) >> 13);
+    const std::string whole = Sha1Hex(bytes);
+    for (std::size_t piece : {1u, 3u, 63u, 64u, 65u, 127u, 1000u, 4096u, 99999u}) {
+        Sha1 sha;
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            sha.Update(bytes.data() + at, std::min(piece, bytes.size() - at));
+        EXPECT_EQ(sha.HexDigest(), whole) << piece;
+    }
 }
 
 TEST(RunBuilderOutput, EveryVariantValidatesAgainstTheSchema) {

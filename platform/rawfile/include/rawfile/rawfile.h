@@ -127,6 +127,7 @@ public:
     // other's when this one has none).
     CRawScan& operator+=(const CRawScan& other);
     CRawScan operator/(double divisor) const; // a copy with every intensity divided
+    CRawScan& operator/=(double divisor);     // the same in place
 
     // Replaces the peaks. The scan takes ownership of the array, which must come from new[].
     void SetReadings(DataPeak* pPeaks, int count, int reserved);

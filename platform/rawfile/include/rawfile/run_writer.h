@@ -27,6 +27,16 @@ public:
     bool Add(const ScanIndexEntry& entry, const CScanEvent& event, const DataPeak* peaks, int count,
              const CString& filter, const CString& title,
              const std::vector<std::pair<CString, CString>>& userParams);
+    // Add in two steps, for spectra composed on other threads: the text of the spectrum at position
+    // (from 0, in the order of adding), made on any thread, then added at that position (the text of
+    // the next position, which the caller keeps to). False as Add.
+    static std::string SpectrumText(std::size_t position, const ScanIndexEntry& entry,
+                                    const CScanEvent& event, const DataPeak* peaks, int count,
+                                    const CString& filter, const CString& title,
+                                    const std::vector<std::pair<CString, CString>>& userParams);
+    bool AddText(const std::string& text);
+    // How many spectra were added: the position of the next.
+    std::size_t Added() const { return m_offsets.size(); }
     // The index and the checksum. False when a write failed or fewer spectra were added than announced.
     bool Finish();
     // The errno of the write that failed, 0 when none did.
@@ -34,6 +44,8 @@ public:
 
 private:
     bool Write(const std::string& bytes);
+    // Writes the head with the first spectrum; false when the write failed.
+    bool Start();
 
     std::FILE* m_out;
     std::size_t m_count;

@@ -311,6 +311,12 @@ void RunBuilder::Add(SpectrumHeader&& s) {
 }
 
 const ScanRecord* RunData::Find(int scanNumber) const {
+    // Runs number their scans one after another as a rule: the record is then where its number says.
+    if (!scans.empty()) {
+        const long long at = (long long)scanNumber - scans.front().entry.nScanNumber;
+        if (at >= 0 && at < (long long)scans.size() && scans[(std::size_t)at].entry.nScanNumber == scanNumber)
+            return &scans[(std::size_t)at];
+    }
     auto it = std::lower_bound(scans.begin(), scans.end(), scanNumber,
                                [](const ScanRecord& r, int n) { return r.entry.nScanNumber < n; });
     return it != scans.end() && it->entry.nScanNumber == scanNumber ? &*it : nullptr;

@@ -90,11 +90,16 @@ void CRawScan::SetScanIndexEntry(const ScanIndexEntry& entry) {
 // intensities instead.
 CRawScan CRawScan::operator/(double divisor) const {
     CRawScan result(*this);
-    if (divisor != 0.0 && std::isfinite(divisor)) {
-        for (int i = 0; i < result.m_nPeaks; ++i)
-            result.m_pPeaks[i].dIntensity /= divisor;
-    }
+    result /= divisor;
     return result;
+}
+
+CRawScan& CRawScan::operator/=(double divisor) {
+    if (divisor != 0.0 && std::isfinite(divisor)) {
+        for (int i = 0; i < m_nPeaks; ++i)
+            m_pPeaks[i].dIntensity /= divisor;
+    }
+    return *this;
 }
 
 CFilter CRawScan::GetFilter(const void*, const void*) const {

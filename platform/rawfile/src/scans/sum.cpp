@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "rawfile/rawfile.h"
@@ -91,31 +92,31 @@ DataPeak Merge(const DataPeak& a, const DataPeak& b) {
     return merged;
 }
 
-std::vector<DataPeak> SumCentroids(const DataPeak* a, int na, const DataPeak* b, int nb,
-                                   const Tolerance& tol) {
-    std::vector<DataPeak> out;
-    out.reserve((size_t)(na + nb));
+// The three sums write into out, which holds na + nb peaks, and return how many they wrote.
+std::size_t SumCentroids(const DataPeak* a, int na, const DataPeak* b, int nb, const Tolerance& tol,
+                         DataPeak* out) {
+    std::size_t n = 0;
     int i = 0, j = 0;
     while (i < na && j < nb) {
         const double distance = std::fabs(a[i].dMass - b[j].dMass);
         if (distance < tol.At(std::min(a[i].dMass, b[j].dMass))) {
             // Pair only mutual nearest neighbours: a closer partner further on takes precedence.
             if (i + 1 < na && std::fabs(a[i + 1].dMass - b[j].dMass) < distance) {
-                out.push_back(a[i++]);
+                out[n++] = a[i++];
             } else if (j + 1 < nb && std::fabs(b[j + 1].dMass - a[i].dMass) < distance) {
-                out.push_back(b[j++]);
+                out[n++] = b[j++];
             } else {
-                out.push_back(Merge(a[i++], b[j++]));
+                out[n++] = Merge(a[i++], b[j++]);
             }
         } else if (a[i].dMass <= b[j].dMass) {
-            out.push_back(a[i++]);
+            out[n++] = a[i++];
         } else {
-            out.push_back(b[j++]);
+            out[n++] = b[j++];
         }
     }
-    out.insert(out.end(), a + i, a + na);
-    out.insert(out.end(), b + j, b + nb);
-    return out;
+    n = (std::size_t)(std::copy(a + i, a + na, out + n) - out);
+    n = (std::size_t)(std::copy(b + j, b + nb, out + n) - out);
+    return n;
 }
 
 // Linear interpolation of a trace at mz, zero outside its range. `at` is the index of the first point
@@ -145,9 +146,8 @@ double Interpolate(const DataPeak* p, int n, int& at, double mz) {
     return lo.dIntensity + f * (hi.dIntensity - lo.dIntensity);
 }
 
-std::vector<DataPeak> SumProfiles(const DataPeak* a, int na, const DataPeak* b, int nb) {
-    std::vector<DataPeak> out;
-    out.reserve((size_t)(na + nb));
+std::size_t SumProfiles(const DataPeak* a, int na, const DataPeak* b, int nb, DataPeak* out) {
+    std::size_t n = 0;
     int i = 0, j = 0;     // next unvisited point of each trace
     int atA = 0, atB = 0; // interpolation cursors
     while (i < na || j < nb) {
@@ -166,29 +166,28 @@ std::vector<DataPeak> SumProfiles(const DataPeak* a, int na, const DataPeak* b, 
             ++j;
         point.dMass = mz;
         point.dIntensity = Interpolate(a, na, atA, mz) + Interpolate(b, nb, atB, mz);
-        out.push_back(point);
+        out[n++] = point;
     }
-    return out;
+    return n;
 }
 
-std::vector<DataPeak> Union(const DataPeak* a, int na, const DataPeak* b, int nb) {
-    std::vector<DataPeak> out;
-    out.reserve((size_t)(na + nb));
+std::size_t Union(const DataPeak* a, int na, const DataPeak* b, int nb, DataPeak* out) {
+    std::size_t n = 0;
     int i = 0, j = 0;
     while (i < na && j < nb) {
         if (a[i].dMass == b[j].dMass) {
             DataPeak p = a[i++];
             p.dIntensity += b[j++].dIntensity;
-            out.push_back(p);
+            out[n++] = p;
         } else if (a[i].dMass < b[j].dMass) {
-            out.push_back(a[i++]);
+            out[n++] = a[i++];
         } else {
-            out.push_back(b[j++]);
+            out[n++] = b[j++];
         }
     }
-    out.insert(out.end(), a + i, a + na);
-    out.insert(out.end(), b + j, b + nb);
-    return out;
+    n = (std::size_t)(std::copy(a + i, a + na, out + n) - out);
+    n = (std::size_t)(std::copy(b + j, b + nb, out + n) - out);
+    return n;
 }
 
 } // namespace
@@ -229,19 +228,19 @@ CRawScan& CRawScan::operator+=(const CRawScan& other) {
         return *this;
     }
 
-    std::vector<DataPeak> sum;
+    // Written straight into the array the scan keeps, which has room for both operands' peaks.
+    std::unique_ptr<DataPeak[]> peaks(new DataPeak[(size_t)m_nPeaks + (size_t)other.m_nPeaks]);
+    std::size_t count = 0;
     const bool leftProfile = IsProfile(), rightProfile = other.IsProfile();
     if (leftProfile && rightProfile) {
-        sum = SumProfiles(m_pPeaks, m_nPeaks, other.m_pPeaks, other.m_nPeaks);
+        count = SumProfiles(m_pPeaks, m_nPeaks, other.m_pPeaks, other.m_nPeaks, peaks.get());
     } else if (!leftProfile && !rightProfile) {
         const Tolerance tolerance =
             ToleranceFor(m_strFilter, m_dMassResolution, {m_dMergeAbsolute, m_dMergePpm});
-        sum = SumCentroids(m_pPeaks, m_nPeaks, other.m_pPeaks, other.m_nPeaks, tolerance);
+        count = SumCentroids(m_pPeaks, m_nPeaks, other.m_pPeaks, other.m_nPeaks, tolerance, peaks.get());
     } else {
-        sum = Union(m_pPeaks, m_nPeaks, other.m_pPeaks, other.m_nPeaks);
+        count = Union(m_pPeaks, m_nPeaks, other.m_pPeaks, other.m_nPeaks, peaks.get());
     }
-    DataPeak* peaks = new DataPeak[sum.size()];
-    std::copy(sum.begin(), sum.end(), peaks);
-    SetReadings(peaks, (int)sum.size(), 0);
+    SetReadings(peaks.release(), (int)count, 0);
     return *this;
 }

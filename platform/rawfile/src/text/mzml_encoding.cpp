@@ -9,6 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace msnav::rawfile {
 
 std::string Base64(const std::vector<unsigned char>& bytes) {
@@ -36,19 +41,19 @@ std::string Base64(const std::vector<unsigned char>& bytes) {
 }
 
 namespace {
+
 std::uint32_t Rotate(std::uint32_t v, int bits) {
     return v << bits | v >> (32 - bits);
 }
-} // namespace
 
-void Sha1::Block(const unsigned char* block) {
+void PortableBlock(std::uint32_t* h, const unsigned char* block) {
     std::uint32_t w[80];
     for (int t = 0; t < 16; ++t)
         w[t] = (std::uint32_t)block[4 * t] << 24 | (std::uint32_t)block[4 * t + 1] << 16 |
                (std::uint32_t)block[4 * t + 2] << 8 | block[4 * t + 3];
     for (int t = 16; t < 80; ++t)
         w[t] = Rotate(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
-    std::uint32_t a = m_h[0], b = m_h[1], c = m_h[2], d = m_h[3], e = m_h[4];
+    std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
     for (int t = 0; t < 80; ++t) {
         std::uint32_t f, k;
         if (t < 20) {
@@ -71,27 +76,111 @@ void Sha1::Block(const unsigned char* block) {
         b = a;
         a = next;
     }
-    m_h[0] += a;
-    m_h[1] += b;
-    m_h[2] += c;
-    m_h[3] += d;
-    m_h[4] += e;
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+    h[4] += e;
+}
+
+#if defined(__x86_64__)
+// The processor's SHA instructions, four rounds an instruction, where it has them: the file checksum of
+// a run written as one mzML run covers gigabytes, and it is taken on one thread.
+bool HasShaInstructions() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSSE3) || !(c & bit_SSE4_1))
+        return false;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_SHA) != 0;
+}
+
+__attribute__((target("sha,ssse3,sse4.1"))) void
+ShaInstructionBlocks(std::uint32_t* h, const unsigned char* data, std::size_t blocks) {
+    const __m128i byteOrder = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
+    __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), 0x1B);
+    __m128i e0 = _mm_set_epi32((int)h[4], 0, 0, 0);
+    for (; blocks > 0; --blocks, data += 64) {
+        const __m128i abcdBefore = abcd, eBefore = e0;
+        __m128i message[4];
+        __m128i e1 = abcd;
+#pragma GCC unroll 20
+        for (int group = 0; group < 20; ++group) {
+            if (group < 4)
+                message[group] = _mm_shuffle_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * group)), byteOrder);
+            __m128i& current = group % 2 == 0 ? e0 : e1;
+            __m128i& other = group % 2 == 0 ? e1 : e0;
+            if (group == 0)
+                current = _mm_add_epi32(current, message[0]);
+            else
+                current = _mm_sha1nexte_epu32(current, message[group % 4]);
+            other = abcd;
+            if (group >= 3 && group <= 18)
+                message[(group + 1) % 4] = _mm_sha1msg2_epu32(message[(group + 1) % 4], message[group % 4]);
+            switch (group / 5) {
+            case 0:
+                abcd = _mm_sha1rnds4_epu32(abcd, current, 0);
+                break;
+            case 1:
+                abcd = _mm_sha1rnds4_epu32(abcd, current, 1);
+                break;
+            case 2:
+                abcd = _mm_sha1rnds4_epu32(abcd, current, 2);
+                break;
+            default:
+                abcd = _mm_sha1rnds4_epu32(abcd, current, 3);
+                break;
+            }
+            if (group >= 1 && group <= 16)
+                message[(group + 3) % 4] = _mm_sha1msg1_epu32(message[(group + 3) % 4], message[group % 4]);
+            if (group >= 2 && group <= 17)
+                message[(group + 2) % 4] = _mm_xor_si128(message[(group + 2) % 4], message[group % 4]);
+        }
+        e0 = _mm_sha1nexte_epu32(e0, eBefore);
+        abcd = _mm_add_epi32(abcd, abcdBefore);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h), _mm_shuffle_epi32(abcd, 0x1B));
+    h[4] = (std::uint32_t)_mm_extract_epi32(e0, 3);
+}
+#endif
+
+void Blocks(std::uint32_t* h, const unsigned char* data, std::size_t blocks) {
+#if defined(__x86_64__)
+    static const bool instructions = HasShaInstructions();
+    if (instructions) {
+        ShaInstructionBlocks(h, data, blocks);
+        return;
+    }
+#endif
+    for (; blocks > 0; --blocks, data += 64)
+        PortableBlock(h, data);
+}
+
+} // namespace
+
+void Sha1::Block(const unsigned char* block) {
+    Blocks(m_h, block, 1);
 }
 
 void Sha1::Update(const char* data, std::size_t size) {
     m_length += size;
     const auto* p = reinterpret_cast<const unsigned char*>(data);
-    while (size > 0) {
+    if (m_buffered > 0) {
         const std::size_t take = std::min(size, sizeof m_buffer - m_buffered);
         std::memcpy(m_buffer + m_buffered, p, take);
         m_buffered += take;
         p += take;
         size -= take;
-        if (m_buffered == sizeof m_buffer) {
-            Block(m_buffer);
-            m_buffered = 0;
-        }
+        if (m_buffered < sizeof m_buffer)
+            return;
+        Block(m_buffer);
+        m_buffered = 0;
     }
+    // Whole blocks straight from the data, the rest kept for the next update.
+    Blocks(m_h, p, size / 64);
+    p += size / 64 * 64;
+    size %= 64;
+    std::memcpy(m_buffer, p, size);
+    m_buffered = size;
 }
 
 std::string Sha1::HexDigest() {

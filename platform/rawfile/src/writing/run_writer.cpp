@@ -30,34 +30,57 @@ bool CMzmlRunWriter::Write(const std::string& bytes) {
     return true;
 }
 
+bool CMzmlRunWriter::Start() {
+    if (m_started)
+        return true;
+    m_started = true;
+    const char* ns = "http://psi.hupo.org/ms/mzml";
+    std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    head += std::string("<indexedmzML xmlns=\"") + ns + "\">\n";
+    head += std::string("<mzML xmlns=\"") + ns + "\" version=\"1.1.0\">\n";
+    head += msnav::rawfile::RunHeadXml(true, m_instrumentModel, m_massResolution);
+    head += "<spectrumList count=\"" + std::to_string(m_count) + "\" defaultDataProcessingRef=\"" +
+            msnav::rawfile::ConversionProcessingId() + "\">\n";
+    return Write(head);
+}
+
+namespace {
+
+std::string SpectrumIdAt(std::size_t position) {
+    return "scan=" + std::to_string(position + 1);
+}
+
+} // namespace
+
+std::string CMzmlRunWriter::SpectrumText(std::size_t position, const ScanIndexEntry& entry,
+                                         const CScanEvent& event, const DataPeak* peaks, int count,
+                                         const CString& filter, const CString& title,
+                                         const std::vector<std::pair<CString, CString>>& userParams) {
+    msnav::rawfile::SpectrumParts parts(entry, event);
+    parts.peaks = peaks;
+    parts.count = (std::size_t)count;
+    parts.index = position;
+    parts.id = SpectrumIdAt(position);
+    parts.filter = filter.str();
+    parts.title = title.str();
+    for (const auto& [name, value] : userParams)
+        parts.userParams.emplace_back(name.str(), value.str());
+    return msnav::rawfile::SpectrumXml(parts);
+}
+
+bool CMzmlRunWriter::AddText(const std::string& text) {
+    if (m_failed || m_offsets.size() >= m_count || !Start())
+        return false;
+    m_offsets.emplace_back(SpectrumIdAt(m_offsets.size()), m_written);
+    return Write(text);
+}
+
 bool CMzmlRunWriter::Add(const ScanIndexEntry& entry, const CScanEvent& event, const DataPeak* peaks,
                          int count, const CString& filter, const CString& title,
                          const std::vector<std::pair<CString, CString>>& userParams) {
     if (m_failed || m_offsets.size() >= m_count || count < 0 || (count > 0 && peaks == nullptr))
         return false;
-    if (!m_started) {
-        m_started = true;
-        const char* ns = "http://psi.hupo.org/ms/mzml";
-        std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-        head += std::string("<indexedmzML xmlns=\"") + ns + "\">\n";
-        head += std::string("<mzML xmlns=\"") + ns + "\" version=\"1.1.0\">\n";
-        head += msnav::rawfile::RunHeadXml(true, m_instrumentModel, m_massResolution);
-        head += "<spectrumList count=\"" + std::to_string(m_count) + "\" defaultDataProcessingRef=\"" +
-                msnav::rawfile::ConversionProcessingId() + "\">\n";
-        if (!Write(head))
-            return false;
-    }
-    msnav::rawfile::SpectrumParts parts(entry, event);
-    parts.peaks = peaks;
-    parts.count = (std::size_t)count;
-    parts.index = m_offsets.size();
-    parts.id = "scan=" + std::to_string(m_offsets.size() + 1);
-    parts.filter = filter.str();
-    parts.title = title.str();
-    for (const auto& [name, value] : userParams)
-        parts.userParams.emplace_back(name.str(), value.str());
-    m_offsets.emplace_back(parts.id, m_written);
-    return Write(msnav::rawfile::SpectrumXml(parts));
+    return AddText(SpectrumText(m_offsets.size(), entry, event, peaks, count, filter, title, userParams));
 }
 
 bool CMzmlRunWriter::Finish() {
