@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <limits>
+#include <unistd.h>
 
 #include "host/CompositeExport.h"
 #include "host/LibraryExport.h"
@@ -156,17 +157,55 @@ std::vector<std::string> RunHandle::TakeRunWarnings() {
 }
 
 void RunHandle::Close() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (m_session) {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_session)
+            return;
         ThreadScope scope(&m_session->Session().MainWindow());
-        m_session.reset();
+        m_session.reset(); // the stream, and its read-ahead with it
+        m_aheadNamed = 0;
         m_closed.store(true, std::memory_order_release);
     }
+    std::lock_guard<std::mutex> hold(m_watchersLock);
+    for (const auto& [id, onClose] : m_closeWatchers)
+        onClose();
+}
+
+std::uint64_t RunHandle::WatchClose(std::function<void()> onClose) {
+    std::lock_guard<std::mutex> hold(m_watchersLock);
+    m_closeWatchers.emplace(++m_lastWatcher, std::move(onClose));
+    return m_lastWatcher;
+}
+
+void RunHandle::ForgetClose(std::uint64_t id) {
+    std::lock_guard<std::mutex> hold(m_watchersLock);
+    m_closeWatchers.erase(id);
+}
+
+std::unique_lock<std::mutex> RunHandle::LockForEngine() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    DropReadAhead();
+    return hold;
+}
+
+void RunHandle::DropReadAhead() {
+    if (m_aheadNamed == 0)
+        return;
+    // A child made by fork has none of its parent's read-ahead: there is nothing to drop.
+    if (m_session && m_aheadProcess == getpid())
+        m_session->Run().file->GetVirtualMS()->EndReadAhead();
+    m_aheadNamed = 0;
+}
+
+void RunHandle::EndReadAhead(const ReadAheadList& ahead) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (ahead.id != 0 && m_aheadNamed == ahead.id)
+        DropReadAhead();
 }
 
 std::vector<host::HitRow> RunHandle::Search(const search::SpectralLibrary& library,
                                             const host::RunSearchRequest& request) {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold = LockForEngine();
     host::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
     return host::SearchRun(session, library, request);
@@ -179,21 +218,21 @@ host::RunSession& RunHandle::Session() {
 }
 
 nlohmann::ordered_json RunHandle::Tree(host::TreeView view, bool scans) {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold = LockForEngine();
     host::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
     return host::TreeDocument(session, view, scans);
 }
 
 nlohmann::ordered_json RunHandle::Filters() {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold = LockForEngine();
     host::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
     return host::FiltersDocument(session);
 }
 
 nlohmann::ordered_json RunHandle::Info() {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold = LockForEngine();
     host::RunSession& session = Session();
     if (!m_info)
         m_info = host::InfoDocument(host::SummarizeRun(session.Run()));
@@ -204,7 +243,7 @@ SpectrumColumns RunHandle::SpectrumOfLabel(const std::string& label, bool normal
     // The engine reads labels as C strings: a label with a NUL would name the item before it.
     if (label.find('\0') != std::string::npos)
         throw host::UsageError("label: holds a NUL character");
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold = LockForEngine();
     host::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
     return ToColumns(session.SpectrumOfLabel(label, normalize));
@@ -212,7 +251,7 @@ SpectrumColumns RunHandle::SpectrumOfLabel(const std::string& label, bool normal
 
 SpectrumColumns RunHandle::SpectrumOfItem(host::TreeView view, const std::string& path,
                                           const std::string& label, bool normalize) {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold = LockForEngine();
     host::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
     return ToColumns(session.SpectrumOfPath(view, path, normalize, label));
@@ -238,7 +277,7 @@ SpectrumColumns RunHandle::SpectrumOfScanLocked(long long scan) {
 }
 
 SpectrumColumns RunHandle::SpectrumOfScan(long long scan) {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold = LockForEngine();
     return SpectrumOfScanLocked(scan);
 }
 
@@ -257,25 +296,45 @@ std::vector<int> RunHandle::ScanNumbers() {
     return scans;
 }
 
-std::vector<ScanRead> RunHandle::ReadScans(const std::vector<long long>& scans, std::size_t maxBytes) {
+std::vector<ScanRead> RunHandle::ReadScans(const std::vector<long long>& scans, std::size_t maxBytes,
+                                           ReadAheadList* ahead) {
     // A scan's peaks as read, and as the two columns they are laid out in.
     constexpr std::size_t kBytesPerPeak = sizeof(DataPeak) + 2 * sizeof(double);
     std::size_t bytes = 0;
     std::lock_guard<std::mutex> hold(m_lock);
     host::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
+    const CVirtualMS* stream = session.Run().file->GetVirtualMS();
+    std::optional<CScanReadAheadScope> own;
+    if (ahead) {
+        // Named once, and again only after another call dropped it (or in a child made by fork).
+        if (m_aheadNamed != ahead->id || ahead->id == 0 || m_aheadProcess != getpid()) {
+            DropReadAhead();
+            if (ahead->id == 0)
+                ahead->id = ++m_lastAheadId;
+            const std::size_t from = std::min(ahead->next, ahead->scans.size());
+            if (stream)
+                stream->ReadAhead(
+                    std::vector<int>(ahead->scans.begin() + (std::ptrdiff_t)from, ahead->scans.end()),
+                    /*withNativeIds=*/true);
+            m_aheadNamed = ahead->id;
+            m_aheadProcess = getpid();
+        }
+    } else {
+        DropReadAhead();
+        // The reads end at the first number no scan can have, so the list named ahead ends there too.
+        std::vector<int> named;
+        for (long long scan : scans) {
+            if (scan < std::numeric_limits<int>::min() || scan > std::numeric_limits<int>::max())
+                break;
+            named.push_back((int)scan);
+        }
+        // Named here and ended with this call: other calls on the run, between two of these, read as
+        // they would without it.
+        own.emplace(stream, std::move(named));
+    }
     std::vector<ScanRead> reads;
     reads.reserve(scans.size());
-    // The reads end at the first number no scan can have, so the list named ahead ends there too.
-    std::vector<int> named;
-    for (long long scan : scans) {
-        if (scan < std::numeric_limits<int>::min() || scan > std::numeric_limits<int>::max())
-            break;
-        named.push_back((int)scan);
-    }
-    // Named here and ended with this call: other calls on the run, between two of these, read as
-    // they would without it.
-    CScanReadAheadScope ahead(session.Run().file->GetVirtualMS(), std::move(named));
     for (long long scan : scans) {
         ScanRead& read = reads.emplace_back();
         try {
@@ -290,6 +349,8 @@ std::vector<ScanRead> RunHandle::ReadScans(const std::vector<long long>& scans, 
         if (read.error || bytes >= maxBytes)
             break;
     }
+    if (ahead)
+        ahead->next += reads.size();
     return reads;
 }
 
@@ -297,7 +358,7 @@ void RunHandle::Export(const std::string& label, const std::string& output) {
     if (label.find('\0') != std::string::npos)
         throw host::UsageError("label: holds a NUL character");
     const ExportFormat format = CheckedOutput(output, m_path);
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold = LockForEngine();
     const host::OpenRun& run = Session().Run();
     std::unique_ptr<host::HostSession> session = ExportSession();
     ThreadScope scope(&session->MainWindow());
@@ -316,7 +377,7 @@ std::size_t RunHandle::ExportAll(const std::string& output, const std::optional<
     const host::SpectrumKinds kinds =
         kind ? host::SpectrumKinds::Parse(*kind, "kind") : host::SpectrumKinds();
     const ExportFormat format = CheckedOutput(output, m_path);
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold = LockForEngine();
     const host::OpenRun& run = Session().Run();
     std::unique_ptr<host::HostSession> session = ExportSession();
     ThreadScope scope(&session->MainWindow());

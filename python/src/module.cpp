@@ -211,8 +211,8 @@ py::dict TreeItemDict(const TreeItem& item) {
     return dict;
 }
 
-// The spectra of many scans, read in batches with the interpreter released (ScanBatches: the next
-// two batches are worked on while this one is handed out), each decoded ahead on worker threads
+// The spectra of many scans, read in batches with the interpreter released (ScanBatches: a reader and
+// a layer of its own work ahead while this batch is handed out), each decoded ahead on worker threads
 // (RunHandle::ReadScans). Keeps its run alive; a run closed meanwhile raises at the next spectrum.
 struct ScanIterator {
     static constexpr std::size_t kBatch = 512;
@@ -478,8 +478,12 @@ PYBIND11_MODULE(_core, m) {
                 throw py::stop_iteration();
         }
         // The next batch may have been read before the run was closed.
-        if (it.handle->Closed())
+        if (it.handle->Closed()) {
+            std::vector<ScanRead> dropped = std::move(it.ready);
+            it.next = 0;
+            it.ready.clear();
             throw RunClosed(it.handle->Path());
+        }
         // A read that failed is the last of its batch, and the batches end with it.
         ScanRead& read = it.ready[it.next++];
         for (const std::string& line : read.warnings)

@@ -322,8 +322,10 @@ public:
     // Threads follow the run's options (readerThreads); a run whose reader cannot decode on several
     // threads, a single thread, or a list too short to gain from threads reads on the calling thread.
     // A new list replaces the last, EndReadAhead drops it; the workers, started by the first list,
-    // wait for the next one until the stream ends.
-    void ReadAhead(std::vector<int> scans) const;
+    // wait for the next one until the stream ends. With withNativeIds the workers read each scan's
+    // native id as well, and GetNativeId of the scan handed over last gives it without a read of its
+    // own (for a reader that reports every scan's id).
+    void ReadAhead(std::vector<int> scans, bool withNativeIds = false) const;
     void EndReadAhead() const;
     const CGenericDataHeader& GetStatusLogHeader() const;
     // Which reader read the run: "fast" or "reference"; empty for a stream that is being written.

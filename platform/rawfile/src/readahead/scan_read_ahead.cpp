@@ -92,6 +92,7 @@ void ScanReadAhead::Work() {
     for (;;) {
         int scanNumber;
         std::size_t position;
+        bool withId;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             while (!Claimable()) {
@@ -103,6 +104,7 @@ void ScanReadAhead::Work() {
                 return;
             position = m_claimed++;
             scanNumber = m_scans[position];
+            withId = m_withIds;
             ++m_decoding;
         }
         DecodedScan scan;
@@ -110,6 +112,8 @@ void ScanReadAhead::Work() {
         if (const ScanRecord* record = m_run->Find(scanNumber)) {
             try {
                 scan = DecodeScan(*m_run, *record);
+                if (withId && m_run->peaks)
+                    scan.nativeId = m_run->peaks->NativeId(record->fileIndex);
                 decoded = true;
             } catch (const std::bad_alloc&) {
                 // Left to the reader, which decodes it itself and meets the shortage there.
@@ -134,7 +138,7 @@ void ScanReadAhead::Work() {
     }
 }
 
-void ScanReadAhead::Name(std::vector<int> scans) {
+void ScanReadAhead::Name(std::vector<int> scans, bool withIds) {
     std::vector<int> old;
     std::size_t wake = 0;
     {
@@ -143,6 +147,8 @@ void ScanReadAhead::Name(std::vector<int> scans) {
         m_quiet.wait(lock, [&] { return m_decoding == 0; });
         old.swap(m_scans);
         m_scans = std::move(scans);
+        m_withIds = withIds && !m_scans.empty();
+        m_hasTakenId = false;
         for (Slot& slot : m_slots)
             slot = Slot{};
         m_claimed = m_next = m_bytes = 0;
@@ -184,6 +190,11 @@ bool ScanReadAhead::Take(int scan, DecodedScan& out) {
             decoded = slot.decoded;
             if (decoded)
                 out = std::move(slot.scan);
+            m_hasTakenId = decoded && m_withIds;
+            if (m_hasTakenId) {
+                m_takenScan = scan;
+                m_takenId.swap(out.nativeId);
+            }
         }
         Drop();
         // A sleeping worker is woken once a quarter of the window is free to claim, so that it
@@ -196,6 +207,14 @@ bool ScanReadAhead::Take(int scan, DecodedScan& out) {
             break;
     }
     return decoded;
+}
+
+bool ScanReadAhead::TakenId(int scan, std::string& id) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_hasTakenId || m_takenScan != scan)
+        return false;
+    id = m_takenId;
+    return true;
 }
 
 std::size_t ScanReadAhead::Position() const {
