@@ -49,10 +49,16 @@ struct ScanBatches::Pipeline {
     // Only in the process that made it (a child made by fork leaves its parent's alone).
     ~Pipeline() {
         Stop(false);
+        Join();
+        handle.EndReadAhead(ahead);
+    }
+
+    // Waits for both threads to end (Stop first). On the thread that closes the run, or the one that
+    // gives the iteration up: never both, for the close watcher is forgotten first.
+    void Join() {
         for (std::thread* thread : {&reader, &layer})
             if (thread->joinable())
                 thread->join();
-        handle.EndReadAhead(ahead);
     }
 
     bool Exhausted() const { return ended || nextRead >= scans.size(); }
@@ -199,25 +205,26 @@ ScanBatches::~ScanBatches() {
 void ScanBatches::Start(std::size_t from) {
     m_pipeline = std::make_unique<Pipeline>(m_handle, m_scans, m_batch, from);
     Pipeline& p = *m_pipeline;
-    p.watch = m_handle.WatchClose([&p] { p.Stop(true); });
     try {
         p.reader = std::thread([&p] { p.Read(); });
-    } catch (const std::system_error&) {
-        return; // no thread to be had: each batch is read when it is asked for
-    }
-    try {
-        p.layer = std::thread([&p] { p.LayOut(); });
-        p.threaded = true;
-    } catch (const std::system_error&) {
-        // The reader alone is no help: it ends, and the caller goes on from what it read.
-        {
-            std::lock_guard<std::mutex> hold(p.mutex);
-            p.stop = true;
+        try {
+            p.layer = std::thread([&p] { p.LayOut(); });
+            p.threaded = true;
+        } catch (const std::system_error&) {
+            // The reader alone is no help: it ends, and the caller goes on from what it read.
+            p.Stop(false);
+            p.reader.join();
+            p.stop = false;
         }
-        p.room.notify_all();
-        p.reader.join();
-        p.stop = false;
+    } catch (const std::system_error&) {
+        // No thread to be had: each batch is read when it is asked for.
     }
+    // A run closed meanwhile ends the threads before its close returns, and what they held goes with
+    // them. (One closed before this ends them too: the reader finds it closed.)
+    p.watch = m_handle.WatchClose([&p] {
+        p.Stop(true);
+        p.Join();
+    });
 }
 
 void ScanBatches::LeaveParentsPipeline() {

@@ -2,6 +2,7 @@
 // held; the work runs in RunHandle with the interpreter released, so that other Python threads go on
 // while a run is read or a spectrum is rebuilt.
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -150,11 +151,30 @@ py::list LabelList(const host::SpectrumReport& report) {
 }
 
 // The precursor chain as dicts of mz, charge, activation and energy (None where not known), as the JSON
-// document holds it.
+// document holds them (and to_dict gives them: the keys sorted, texts decoded as ToPython decodes
+// them). Made here directly: through the document they cost 3 us a spectrum.
 py::list PrecursorList(const host::SpectrumReport& report) {
-    host::SpectrumReport facts;
-    facts.facts = report.facts;
-    return ToPython(host::SpectrumDocument(facts)["precursors"]);
+    py::list list;
+    for (const host::StageFacts& stage : report.facts.precursors) {
+        py::dict one;
+        if (stage.activation.empty())
+            one["activation"] = py::none();
+        else {
+            PyObject* text = PyUnicode_DecodeUTF8(stage.activation.data(),
+                                                  (Py_ssize_t)stage.activation.size(), "surrogateescape");
+            if (text == nullptr)
+                throw py::error_already_set();
+            one["activation"] = py::reinterpret_steal<py::str>(text);
+        }
+        one["charge"] = stage.charge > 0 ? py::object(py::int_(stage.charge)) : py::object(py::none());
+        // Energies the run does not give read as 0.
+        one["energy"] = std::isfinite(stage.energy) && stage.energy > 0.0
+                            ? py::object(py::float_(stage.energy))
+                            : py::object(py::none());
+        one["mz"] = std::isfinite(stage.mz) ? py::object(py::float_(stage.mz)) : py::object(py::none());
+        list.append(std::move(one));
+    }
+    return list;
 }
 
 // The command line's JSON document of the spectrum, as a dict.

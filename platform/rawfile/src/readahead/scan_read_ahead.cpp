@@ -58,8 +58,11 @@ ScanReadAhead::ScanReadAhead(std::shared_ptr<const RunData> run, std::size_t wor
       m_wakeRoom(std::max<std::size_t>(m_window / 4, 1)), m_slots(m_window), m_forks(ForksSoFar()) {
     workers = std::max<std::size_t>(workers, 1);
     try {
-        for (std::size_t i = 0; i < workers; ++i)
+        for (std::size_t i = 0; i < workers; ++i) {
             m_threads.emplace_back([this] { Work(); });
+            // Named here, before the stream's first list is taken: not after the thread that made it.
+            pthread_setname_np(m_threads.back().native_handle(), "msnav-decode");
+        }
     } catch (...) {
         Stop();
         throw;
