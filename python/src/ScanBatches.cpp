@@ -1,6 +1,9 @@
 // The pipeline's lock guards the queues and flags; a batch is touched by one thread at a time, handed
 // from one to the next through the queues. The reader takes the run's lock (in ReadScans) and the
 // pipeline's one after the other, never both at once, and a close watcher takes only the pipeline's.
+//
+// A fork waits for the readers: each finishes the batch it reads and holds until the fork is done, so
+// that a child never finds a run's lock held by a reader it does not have (it reads that batch again).
 #include "python/src/ScanBatches.h"
 
 #include <pthread.h>
@@ -45,9 +48,17 @@ struct ScanBatches::Pipeline {
     Pipeline(RunHandle& run, const std::vector<long long>& list, std::size_t size, std::size_t from)
         : handle(run), scans(list), batch(size), process(getpid()), nextRead(from) {
         ahead.scans = NamedScans(scans, from);
+        static std::once_flag handlers;
+        std::call_once(handlers, [] { pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild); });
+        std::lock_guard<std::mutex> hold(LiveLock());
+        Live().push_back(this);
     }
     // Only in the process that made it (a child made by fork leaves its parent's alone).
     ~Pipeline() {
+        {
+            std::lock_guard<std::mutex> hold(LiveLock());
+            std::erase(Live(), this);
+        }
         Stop(false);
         Join();
         handle.EndReadAhead(ahead);
@@ -94,16 +105,24 @@ struct ScanBatches::Pipeline {
             while (!Exhausted()) {
                 {
                     std::unique_lock<std::mutex> hold(mutex);
-                    room.wait(hold, [&] { return stop || pending < kAhead; });
+                    room.wait(hold, [&] { return stop || (pending < kAhead && !paused); });
                     if (stop)
                         break;
                     ++pending;
+                    reading = true;
                 }
-                Batch reads = ReadOne();
+                Batch reads;
+                try {
+                    reads = ReadOne();
+                } catch (...) {
+                    DoneReading();
+                    throw;
+                }
                 {
                     std::lock_guard<std::mutex> hold(mutex);
                     read.push_back(std::move(reads));
                 }
+                DoneReading();
                 work.notify_one();
             }
         } catch (...) {
@@ -111,6 +130,11 @@ struct ScanBatches::Pipeline {
             error = std::current_exception();
         }
         // Nothing more is read: the workers need not decode the rest of the list.
+        {
+            std::unique_lock<std::mutex> hold(mutex);
+            room.wait(hold, [&] { return !paused; });
+            reading = true;
+        }
         try {
             handle.EndReadAhead(ahead);
         } catch (...) {
@@ -119,7 +143,51 @@ struct ScanBatches::Pipeline {
             std::lock_guard<std::mutex> hold(mutex);
             readerDone = true;
         }
+        DoneReading();
         work.notify_one();
+    }
+
+    // The reader holds the run's lock no more (a fork waiting for it may go on).
+    void DoneReading() {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            reading = false;
+        }
+        quiet.notify_all();
+    }
+
+    // The pipelines of this process, for the fork handlers.
+    static std::mutex& LiveLock() {
+        static auto* lock = new std::mutex();
+        return *lock;
+    }
+    static std::vector<Pipeline*>& Live() {
+        static auto* live = new std::vector<Pipeline*>();
+        return *live;
+    }
+    // Before a fork: every reader is held between two batches (the list stays locked until after it).
+    static void BeforeFork() {
+        LiveLock().lock();
+        for (Pipeline* p : Live()) {
+            std::unique_lock<std::mutex> hold(p->mutex);
+            p->paused = true;
+            p->quiet.wait(hold, [&] { return !p->reading; });
+        }
+    }
+    static void AfterForkInParent() {
+        for (Pipeline* p : Live()) {
+            {
+                std::lock_guard<std::mutex> hold(p->mutex);
+                p->paused = false;
+            }
+            p->room.notify_all();
+        }
+        LiveLock().unlock();
+    }
+    // In the child the pipelines are the parent's (left alone there, see LeaveParentsPipeline).
+    static void AfterForkInChild() {
+        Live().clear();
+        LiveLock().unlock();
     }
 
     // The layer's thread: lays out what the reader read, and frees what the caller is done with.
@@ -175,11 +243,14 @@ struct ScanBatches::Pipeline {
     std::condition_variable room;  // the reader may read another batch
     std::condition_variable work;  // a batch to lay out or to free, or the reader done
     std::condition_variable ready; // a batch laid out, or the end
+    std::condition_variable quiet; // the reader holds the run's lock no more
     std::deque<Batch> read;        // read, to be laid out
     std::deque<Batch> laidOut;     // to be handed out
     std::vector<Batch> spent;      // handed out and done with, to be freed
     std::size_t pending = 0;       // read or being read, not handed out
     bool readerDone = false, layerDone = false;
+    bool reading = false;     // the reader is in a call on the run
+    bool paused = false;      // a fork waits: the reader starts no call on the run
     bool stop = false;        // the threads end
     bool closed = false;      // because the run was closed
     std::exception_ptr error; // what the reader threw, after the batches before it
