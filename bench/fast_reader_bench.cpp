@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
     Register(
         "fast header pass, one thread",
         [](Counts& c) {
-            rawfile::fast::SetHeaderParallelism({0, 256, 1u << 20});
+            msnav::rawfile::fast::SetHeaderParallelism({0, 256, 1u << 20});
             return LayerPass(RawfileBackend::Fast, false, c);
         },
         5);

@@ -15,8 +15,8 @@
 
 #include "afx/afx.h"
 #include "engine/MSnData.h"
-#include "host/CountingStream.h"
 #include "rawfile/rawfile.h"
+#include "session/CountingStream.h"
 
 namespace {
 
@@ -78,21 +78,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::FILE* terminal = std::fopen("/dev/null", "w");
-    auto progress = std::make_shared<msnav::host::StageProgress>(terminal);
-    msnav::host::CountScans(counting, progress);
+    auto progress = std::make_shared<msnav::session::StageProgress>(terminal);
+    msnav::session::CountScans(counting, progress);
 
     std::vector<double> walkPlain, walkCounting, readPlain, readCounting;
     for (int round = 0; round < rounds; ++round) {
         walkPlain.push_back(Walk(plain));
         {
-            msnav::host::StageDisplay stage(progress, "discovering experiments in the run",
-                                            msnav::host::StageCount::ScansWalked, 200000);
+            msnav::session::StageDisplay stage(progress, "discovering experiments in the run",
+                                               msnav::session::StageCount::ScansWalked, 200000);
             walkCounting.push_back(Walk(counting));
         }
         readPlain.push_back(Reads(plain));
         {
-            msnav::host::StageDisplay stage(progress, "summing spectra of the run",
-                                            msnav::host::StageCount::ScansRead);
+            msnav::session::StageDisplay stage(progress, "summing spectra of the run",
+                                               msnav::session::StageCount::ScansRead);
             readCounting.push_back(Reads(counting));
         }
     }

@@ -11,14 +11,14 @@
 namespace msnav::exporting {
 
 std::size_t StatusLogValueSize(int nType, int nLengthOrPrecision) {
-    return rawfile::StatusLogValueSize(nType, nLengthOrPrecision);
+    return msnav::rawfile::StatusLogValueSize(nType, nLengthOrPrecision);
 }
 
 CString StatusLogValueText(int nType, int nLengthOrPrecision, const unsigned char* pValue) {
     // Precisions outside 0 to 20 say nothing sensible about a printed number. The copy is UTF-16, so
     // a lone surrogate of the source is carried over as it is.
-    const rawfile::StatusLogTextForm form{20, false};
-    return CString(rawfile::StatusLogValueText(nType, nLengthOrPrecision, pValue, form));
+    const msnav::rawfile::StatusLogTextForm form{20, false};
+    return CString(msnav::rawfile::StatusLogValueText(nType, nLengthOrPrecision, pValue, form));
 }
 
 std::vector<CString> StatusLogRecordTexts(const CGenericDataHeader& header, const CStatusLogRecord& record) {

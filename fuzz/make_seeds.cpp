@@ -1,6 +1,7 @@
-// Writes the seed corpora of the fuzz targets into <dir>/<target>/: runs from the run builder, the
-// labels of trees filled from such a run, the filter texts of spectra computed from it, and status-log
-// headers of every type with their records. Usage: make_fuzz_seeds <dir>
+// Writes the seed corpora of the fuzz targets into <dir>/<target>/: runs from the run builder (the first
+// also gzip-compressed, whole and cut short), the labels of trees filled from such a run, the filter texts of
+// spectra computed from it, and status-log headers of every type with their records. Usage: make_fuzz_seeds
+// <dir>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "afx/afx.h"
 #include "afx/treewalk.h"
@@ -33,6 +36,22 @@ void Save(const fs::path& dir, const std::string& name, const std::string& bytes
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// bytes as one gzip member.
+std::string Gzip(const std::string& bytes) {
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    std::string out(deflateBound(&z, bytes.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = (uInt)bytes.size();
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = (uInt)out.size();
+    const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.resize(done ? z.total_out : 0);
+    deflateEnd(&z);
+    return out;
 }
 
 // Small runs in the shapes the reader handles.
@@ -177,7 +196,13 @@ int main(int argc, char** argv) {
         const std::string path = fixtures::TempPath("seed.mzML");
         if (!fixtures::WriteRun(run, path))
             return 1;
-        Save(out / "open_run", "run-" + std::to_string(n++), Slurp(path));
+        const std::string bytes = Slurp(path);
+        if (n == 0) {
+            const std::string packed = Gzip(bytes);
+            Save(out / "open_run", "run-gzip", packed);
+            Save(out / "open_run", "run-gzip-cut-short", packed.substr(0, packed.size() / 2));
+        }
+        Save(out / "open_run", "run-" + std::to_string(n++), bytes);
         fs::remove(path);
     }
     LabelAndFilterSeeds(out);

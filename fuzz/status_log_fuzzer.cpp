@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The library's own decoding reads exactly RecordSize() bytes: give it that many, zero-padded.
     std::vector<unsigned char> packed(rest);
     packed.resize(header.RecordSize(), 0);
-    const auto texts = rawfile::DecodeStatusLogRecord(header, packed.data());
+    const auto texts = msnav::rawfile::DecodeStatusLogRecord(header, packed.data());
     Check((int)texts.size() == count, "one text per item");
 
 #ifdef MSNAV_FUZZ_EXPORT_TEXTS
@@ -97,9 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               stream.WriteInstScanIndex(entry, event) && stream.WriteStatusLogHeader(&header) &&
               stream.WriteStatusLog(1.5f, packed.data()),
           "the write calls succeed");
-    const auto written = rawfile::FindWriteData(CString(target.c_str()));
+    const auto written = msnav::rawfile::FindWriteData(CString(target.c_str()));
     Check(written != nullptr, "the file being written is known");
-    const std::string document = rawfile::MzmlDocument(*written);
+    const std::string document = msnav::rawfile::MzmlDocument(*written);
     const std::string copy =
         fuzzing::InputFile((const std::uint8_t*)document.data(), document.size(), "fuzz-status-written.mzML");
     CRawfile back(CString(copy.c_str()), 0);

@@ -3,27 +3,31 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
-#include <new>
 
-#include "afx/exception.h"
 #include "afx/source_date.h"
-#include "afx/string.h"
-#include "host/Commands.h"
-#include "host/HostError.h"
-#include "host/PlotRenderer.h"
-#include "host/ProgressDisplay.h"
-#include "host/documents/LabelMatch.h"
+#include "formats/PlotRenderer.h"
+#include "host/cli/Commands.h"
+#include "host/view/ViewCommand.h"
+#include "session/ErrorReport.h"
+#include "session/HostError.h"
+#include "session/LabelMatch.h"
+#include "session/ProgressDisplay.h"
 #include "util/printable.h"
 
 #ifndef MSNAV_VERSION
 #error "MSNAV_VERSION must give the program's version"
 #endif
 
+// The program builds on every host layer.
+using namespace msnav::session;
+using namespace msnav::formats;
+using namespace msnav::cli;
+
 namespace {
 
 int Fail(const std::string& message, int status) {
     // A progress line still drawn would run into the message.
-    msnav::host::ClearProgressLine();
+    ClearProgressLine();
     // Messages quote file names and run contents: they stay one line that cannot talk to the terminal.
     std::fprintf(stderr, "msnav: %s\n", msnav::util::PrintableText(message).c_str());
     return status;
@@ -57,8 +61,7 @@ std::string UnknownOptionText(CLI::App& command, int argc, char** argv) {
         std::string name = argument.substr(0, argument.find('='));
         if (std::find(names.begin(), names.end(), name) != names.end())
             continue;
-        return "unknown option " + msnav::host::Quoted(name) +
-               msnav::host::DidYouMean(msnav::host::NearestTexts(name, names, 1, 3));
+        return "unknown option " + Quoted(name) + DidYouMean(NearestTexts(name, names, 1, 3));
     }
     return "";
 }
@@ -73,29 +76,28 @@ int Run(int argc, char** argv) {
                  "msnav"};
     app.set_version_flag("--version", "msnav " MSNAV_VERSION);
     app.require_subcommand(1, 1);
-    msnav::host::AddTreeCommand(app);
-    msnav::host::AddFiltersCommand(app);
-    msnav::host::AddSpectrumCommand(app);
-    msnav::host::AddExportCommand(app);
-    msnav::host::AddPrintCommand(app);
-    msnav::host::AddInfoCommand(app);
-    msnav::host::AddViewCommand(app);
-    msnav::host::AddSearchCommand(app);
+    AddTreeCommand(app);
+    AddFiltersCommand(app);
+    AddSpectrumCommand(app);
+    AddExportCommand(app);
+    AddPrintCommand(app);
+    AddInfoCommand(app);
+    msnav::view::AddViewCommand(app);
+    AddSearchCommand(app);
 
     // A malformed SOURCE_DATE_EPOCH fails the command before it does anything (help and version still
     // answer).
     app.parse_complete_callback([] {
         if (const std::string problem = msnav::SourceDateEpochProblem(); !problem.empty())
-            throw msnav::host::UsageError(problem);
+            throw UsageError(problem);
     });
 
     try {
         // The parser would only say that a command is required; name the word it did not know.
         if (argc > 1 && argv[1][0] != '-' &&
             app.get_subcommands([&](CLI::App* c) { return c->get_name() == argv[1]; }).empty())
-            throw msnav::host::UsageError(
-                "unknown command '" + std::string(argv[1]) +
-                "' (commands: tree, filters, spectrum, export, print, info, view, search)");
+            throw UsageError("unknown command '" + std::string(argv[1]) +
+                             "' (commands: tree, filters, spectrum, export, print, info, view, search)");
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // Help and version end the parse with status 0 and print on standard output.
@@ -110,17 +112,9 @@ int Run(int argc, char** argv) {
                 message = unknown;
         }
         return Fail(message + " (" + help + " for usage)", 2);
-    } catch (const msnav::host::HostError& e) {
-        return Fail(e.what(), e.ExitCode());
-    } catch (CException* e) {
-        wchar_t text[256] = L"";
-        e->GetErrorMessage(text, 256);
-        e->Delete();
-        return Fail("the computation failed: " + CString(text).ToUtf8(), 1);
-    } catch (const std::bad_alloc&) {
-        return Fail("out of memory", 1);
-    } catch (const std::exception& e) {
-        return Fail(std::string("unexpected failure: ") + e.what(), 1);
+    } catch (...) {
+        const msnav::session::ErrorReport error = msnav::session::DescribeError(std::current_exception());
+        return Fail(error.message, error.exitStatus);
     }
     return 0;
 }
@@ -128,6 +122,6 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     int status = Run(argc, argv);
     // Plots and printed pages load fonts; their caches go before the process ends.
-    msnav::host::ReleaseRendererCaches();
+    ReleaseRendererCaches();
     return status;
 }

@@ -2,7 +2,7 @@
 # Installs every Debian 12 package that msnav needs to build, test and run.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
+  build-essential cmake ninja-build ccache pkg-config clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libpwizlite-dev libboost-dev zlib1g-dev libdeflate-dev libmsnumpress-dev
   libcairo2-dev fonts-dejavu-core

@@ -14,7 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace msnav::host::view {
+namespace msnav::view {
 
 using Clock = std::chrono::steady_clock;
 
@@ -472,4 +472,4 @@ void ConnectionGate::TakeReturned() {
         Wait(std::move(connection), true);
 }
 
-} // namespace msnav::host::view
+} // namespace msnav::view

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace msnav::host::view {
+namespace msnav::view {
 
 struct GateLimits {
     // From the connection (or the end of the last answer on a kept-alive one) to a whole request head.
@@ -88,4 +88,4 @@ private:
     std::vector<std::unique_ptr<Connection>> m_returned;  // kept alive, back from the workers
 };
 
-} // namespace msnav::host::view
+} // namespace msnav::view

@@ -5,7 +5,8 @@
 
 #include "util/printable.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
 namespace {
 
 bool IsPlain(unsigned char c) {
@@ -61,4 +62,4 @@ std::string ContentDisposition(const std::string& fileName) {
     return "attachment; filename=\"" + plain + "\"; filename*=UTF-8''" + encoded;
 }
 
-} // namespace msnav::host::view
+} // namespace msnav::view

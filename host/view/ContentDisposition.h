@@ -3,11 +3,11 @@
 
 #include <string>
 
-namespace msnav::host::view {
+namespace msnav::view {
 
 // "attachment; filename=\"NAME\"; filename*=UTF-8''NAME": the first a plain ASCII form of fileName
 // (every character outside letters, digits and " .-_()+,=@" as '_'), the second the whole name in UTF-8,
 // percent-encoded (bytes that are not UTF-8, and control characters, as '_'), for browsers that read it.
 std::string ContentDisposition(const std::string& fileName);
 
-} // namespace msnav::host::view
+} // namespace msnav::view

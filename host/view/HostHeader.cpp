@@ -5,7 +5,8 @@
 #include <cctype>
 #include <unistd.h>
 
-namespace msnav::host::view {
+namespace msnav::view {
+
 namespace {
 
 std::string Lower(std::string text) {
@@ -53,4 +54,4 @@ bool HostCheck::Accepts(const std::string& host) const {
     return port.empty() || port == std::to_string(m_port);
 }
 
-} // namespace msnav::host::view
+} // namespace msnav::view

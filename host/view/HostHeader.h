@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace msnav::host::view {
+namespace msnav::view {
 
 class HostCheck {
 public:
@@ -23,4 +23,4 @@ private:
     std::vector<std::string> m_allowed; // lower case
 };
 
-} // namespace msnav::host::view
+} // namespace msnav::view

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace msnav::host::view {
+namespace msnav::view {
 
 struct PageFile {
     const char* path;        // as requested: "/", "/app.js", "/app.css"
@@ -17,4 +17,4 @@ struct PageFile {
 // The file served for a request path, nullptr for any other path.
 const PageFile* FindPageFile(const std::string& path);
 
-} // namespace msnav::host::view
+} // namespace msnav::view

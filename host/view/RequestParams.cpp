@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/Ranges.h"
 #include "host/view/ApiError.h"
+#include "session/Ranges.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
 
 std::string TextParam(const httplib::Request& request, const char* name) {
     if (!request.has_param(name))
@@ -90,4 +92,4 @@ DiscoveryOptions AnalysisParams(const httplib::Request& request) {
     return options;
 }
 
-} // namespace msnav::host::view
+} // namespace msnav::view

@@ -5,9 +5,11 @@
 #include <httplib.h>
 #include <string>
 
-#include "host/Discovery.h"
+#include "session/Discovery.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
 
 // Longer parameter values than this are refused; no label, text or number of the page comes close.
 inline constexpr std::size_t kMaxParameterLength = 512;
@@ -31,4 +33,4 @@ double NumberParam(const httplib::Request& request, const char* name, double fal
 // The tree's analysis: mode=mass|experiment, scans, tolerance, time=START:END and mass=LOW:HIGH.
 DiscoveryOptions AnalysisParams(const httplib::Request& request);
 
-} // namespace msnav::host::view
+} // namespace msnav::view

@@ -1,9 +1,13 @@
 #include "host/view/RunAnalysis.h"
 
-#include "host/HostError.h"
-#include "host/Rebuild.h"
+#include "session/HostError.h"
+#include "session/Rebuild.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
+using namespace formats;
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -129,4 +133,4 @@ Json TreeItems(const CTreeCtrl& tree, HTREEITEM parent, TreeView view, std::size
     return json;
 }
 
-} // namespace msnav::host::view
+} // namespace msnav::view

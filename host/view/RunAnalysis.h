@@ -4,11 +4,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "host/Discovery.h"
-#include "host/documents/Documents.h"
+#include "formats/Documents.h"
 #include "host/view/ViewRun.h"
+#include "session/Discovery.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
+using namespace formats;
 
 // Finds the experiments of an open run with the one-call analysis (the options' defaults), at open.
 void StartAnalysis(RunContext& context, OpenRun run);
@@ -21,7 +24,7 @@ TreeView ViewOf(const DiscoveryOptions& options);
 // arrangement (byExperiment, includeScans), filled only when the arrangement changed.
 CTreeCtrl& ShowAnalysis(RunContext& context, const DiscoveryOptions& options);
 
-// The item at a path of sibling positions ("0.3.1"), as host/Rebuild.h reads it. Throws ApiError 400 for a
+// The item at a path of sibling positions ("0.3.1"), as session/Rebuild.h reads it. Throws ApiError 400 for a
 // malformed path and 404 for one that leads nowhere.
 HTREEITEM ItemAtPath(const CTreeCtrl& tree, const std::string& path);
 
@@ -36,4 +39,4 @@ std::string PathOf(const CTreeCtrl& tree, HTREEITEM item);
 nlohmann::ordered_json TreeItems(const CTreeCtrl& tree, HTREEITEM parent, TreeView view, std::size_t offset,
                                  bool all, std::size_t limit);
 
-} // namespace msnav::host::view
+} // namespace msnav::view

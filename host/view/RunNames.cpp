@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <map>
 
-namespace msnav::host::view {
+namespace msnav::view {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -56,4 +57,4 @@ std::vector<std::string> RunLabels(const std::vector<std::string>& runPaths) {
     return labels;
 }
 
-} // namespace msnav::host::view
+} // namespace msnav::view

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace msnav::host::view {
+namespace msnav::view {
 
 // One name per path, in order. The same file named twice gets " (2)", " (3)", ... after its name.
 std::vector<std::string> RunLabels(const std::vector<std::string>& runPaths);
 
-} // namespace msnav::host::view
+} // namespace msnav::view

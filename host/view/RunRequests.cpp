@@ -11,20 +11,24 @@
 
 #include "afx/printdlg.h"
 #include "afx/treewalk.h"
-#include "host/CompositeExport.h"
-#include "host/LibraryExport.h"
-#include "host/PrintToPdf.h"
-#include "host/Rebuild.h"
-#include "host/documents/BinaryArrays.h"
-#include "host/documents/Documents.h"
-#include "host/library/MgfWriter.h"
-#include "host/search/PrecursorToleranceArg.h"
-#include "host/search/SearchReport.h"
-#include "host/search/SearchRun.h"
+#include "formats/BinaryArrays.h"
+#include "formats/CompositeExport.h"
+#include "formats/Documents.h"
+#include "formats/LibraryExport.h"
+#include "formats/PrintToPdf.h"
+#include "formats/SearchReport.h"
+#include "formats/library/MgfWriter.h"
 #include "host/view/RequestParams.h"
 #include "host/view/RunAnalysis.h"
+#include "session/Rebuild.h"
+#include "session/search/PrecursorToleranceArg.h"
+#include "session/search/SearchRun.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
+using namespace formats;
+
 namespace {
 
 // Items of one tree listing at most; the page asks for more a page at a time.
@@ -120,7 +124,7 @@ RunChromatograms& Chromatograms(RunContext& context) {
     return *context.chromatograms;
 }
 
-// format=binary asks for the number columns as float64 arrays (host/documents/BinaryArrays.h).
+// format=binary asks for the number columns as float64 arrays (formats/BinaryArrays.h).
 bool WantsBinary(const httplib::Request& request) {
     const std::string format = TextParam(request, "format");
     if (!format.empty() && format != "json" && format != "binary")
@@ -394,7 +398,7 @@ Reply RunHits(RunContext& context, const httplib::Request& request, const search
     return {FormatHits(rows, library, summary, "json"), kJsonType, {}};
 }
 
-Reply RunExport(RunContext& context, const httplib::Request& request, const std::string& format,
+Reply RunExport(RunContext& context, const httplib::Request& request, const FormatEntry& format,
                 const std::string& temp, const std::string& runName) {
     DiscoveryOptions options = AnalysisParams(request);
     ShowAnalysis(context, options);
@@ -411,17 +415,19 @@ Reply RunExport(RunContext& context, const httplib::Request& request, const std:
     } catch (const HostError& e) {
         throw ApiError(422, e.what());
     }
-    if (format == "mgf")
-        return {library::MgfDocument({LibraryRecord(session.Session(), session.Run(), spectrum, label)}),
-                "chemical/x-mgf", DownloadName(runName, KindSuffix(spectrum.kind) + ".mgf")};
+    const std::string fileName =
+        DownloadName(runName, KindSuffix(spectrum.kind) + std::string(format.fileExtension));
+    if (format.kind == FormatKind::Library)
+        return {LibraryBlock(LibraryFormatOf(format.format),
+                             LibraryRecord(session.Session(), session.Run(), spectrum, label)),
+                std::string(format.mediaType), fileName};
     if (std::string why = WriteCompositeMzml(session.Session(), session.Run(), spectrum, temp);
         !why.empty()) {
         std::error_code ec;
         std::filesystem::remove(temp, ec);
         throw ApiError(500, why);
     }
-    return {ReadAndRemove(temp), "application/octet-stream",
-            DownloadName(runName, KindSuffix(spectrum.kind) + ".mzML")};
+    return {ReadAndRemove(temp), std::string(format.mediaType), fileName};
 }
 
 Reply RunPrint(RunContext& context, const httplib::Request& request, const std::string& temp,
@@ -438,7 +444,8 @@ Reply RunPrint(RunContext& context, const httplib::Request& request, const std::
     std::error_code ec;
     if (!std::filesystem::is_regular_file(temp, ec))
         throw ApiError(500, "printing the tree failed");
-    return {ReadAndRemove(temp), "application/pdf", DownloadName(runName, "-tree.pdf")};
+    return {ReadAndRemove(temp), std::string(EntryOf(Format::Pdf).mediaType),
+            DownloadName(runName, "-tree.pdf")};
 }
 
-} // namespace msnav::host::view
+} // namespace msnav::view

@@ -1,15 +1,18 @@
 // The requests about one run, done on the run's thread: each takes the request's parameters and gives
 // back what the response carries. The JSON answers are the documents every host shares
-// (host/documents): info, tree items, filters and spectrum.
+// (formats/Documents.h): info, tree items, filters and spectrum.
 #pragma once
 
 #include <httplib.h>
 #include <string>
 
+#include "formats/FormatTable.h"
 #include "host/view/ViewRun.h"
 #include "search/SpectralLibrary.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
 
 // JSON answers say their character set. The HTTP library compresses an answer whose type is exactly
 // "application/json" whenever the browser offers it, with brotli at its slowest setting: a 30 MB
@@ -57,12 +60,12 @@ HitsParams ReadHitsParams(const httplib::Request& request);
 // them.
 Reply RunHits(RunContext& context, const httplib::Request& request, const search::SpectralLibrary& library,
               const HitsParams& params);
-// The composite that path=, item= or filter= names as a one-scan mzML run (format "mzML") or an MGF
-// entry ("mgf"); the mzML is written through the file at temp.
-Reply RunExport(RunContext& context, const httplib::Request& request, const std::string& format,
+// The composite that path=, item= or filter= names in one of the export formats: a one-scan mzML run
+// (written through the file at temp) or a spectral-library entry.
+Reply RunExport(RunContext& context, const httplib::Request& request, const formats::FormatEntry& format,
                 const std::string& temp, const std::string& runName);
 // The tree the analysis shows, printed as PDF pages through the file at temp.
 Reply RunPrint(RunContext& context, const httplib::Request& request, const std::string& temp,
                const std::string& runName);
 
-} // namespace msnav::host::view
+} // namespace msnav::view

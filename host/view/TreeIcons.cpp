@@ -2,9 +2,12 @@
 
 #include <cairo.h>
 
-#include "host/HostSession.h"
+#include "session/HostSession.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
+
 namespace {
 
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
@@ -51,4 +54,4 @@ std::vector<std::string> RenderTreeIcons() {
     return icons;
 }
 
-} // namespace msnav::host::view
+} // namespace msnav::view

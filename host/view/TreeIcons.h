@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-namespace msnav::host::view {
+namespace msnav::view {
 
 // One PNG per image of the tree's image list, in the list's order (MS1 to MS12, then the spectrum
 // tile); the mask colour becomes transparent. Creates an engine on the calling thread to get them.
 std::vector<std::string> RenderTreeIcons();
 
-} // namespace msnav::host::view
+} // namespace msnav::view

@@ -7,14 +7,18 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "host/Commands.h"
-#include "host/HostError.h"
-#include "host/RunFile.h"
+#include "host/cli/Commands.h"
+#include "host/view/ViewCommand.h"
 #include "host/view/ViewServer.h"
+#include "session/HostError.h"
+#include "session/RunFile.h"
 
 extern char** environ;
 
-namespace msnav::host {
+namespace msnav::view {
+
+using namespace session;
+using namespace cli;
 namespace {
 
 struct ViewArgs {
@@ -133,4 +137,4 @@ void AddViewCommand(CLI::App& app) {
     command->callback([args] { RunView(*args); });
 }
 
-} // namespace msnav::host
+} // namespace msnav::view

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <thread>
 
-#include "host/HostError.h"
-#include "host/search/SearchLibraries.h"
 #include "host/view/ApiError.h"
 #include "search/LibraryReader.h"
+#include "session/HostError.h"
+#include "session/search/SearchLibraries.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
 
 struct ViewLibraries::Preparation {
     std::mutex lock;
@@ -210,4 +212,4 @@ nlohmann::json ViewLibraries::Record(std::size_t file, std::size_t number) {
     return json;
 }
 
-} // namespace msnav::host::view
+} // namespace msnav::view

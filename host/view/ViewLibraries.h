@@ -18,7 +18,7 @@
 
 #include "search/SpectralLibrary.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
 
 class ViewLibraries {
 public:
@@ -71,4 +71,4 @@ private:
     std::vector<std::pair<std::pair<std::size_t, std::size_t>, nlohmann::json>> m_records;
 };
 
-} // namespace msnav::host::view
+} // namespace msnav::view

@@ -5,7 +5,10 @@
 #include "host/view/RunAnalysis.h"
 #include "util/printable.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
+using namespace formats;
 
 ViewRun::ViewRun(std::string id, std::string path, std::string label)
     : m_id(std::move(id)), m_path(std::move(path)),
@@ -99,4 +102,4 @@ void ViewRun::Loop() {
     m_context.session.reset();
 }
 
-} // namespace msnav::host::view
+} // namespace msnav::view

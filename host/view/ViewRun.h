@@ -18,11 +18,13 @@
 #include <string>
 #include <thread>
 
-#include "host/documents/Chromatograms.h"
-#include "host/documents/RunSession.h"
 #include "host/view/ApiError.h"
+#include "session/Chromatograms.h"
+#include "session/RunSession.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
 
 // What the run's thread keeps between requests: the open run with its experiments, found again when
 // a request asks for another tolerance or other windows.
@@ -116,4 +118,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace msnav::host::view
+} // namespace msnav::view

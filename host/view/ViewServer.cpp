@@ -3,13 +3,13 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <unistd.h>
 
 #include "afx/exception.h"
-#include "host/OutputTargets.h"
+#include "formats/FormatTable.h"
+#include "formats/OutputTargets.h"
 #include "host/view/ContentDisposition.h"
 #include "host/view/HostHeader.h"
 #include "host/view/PageFiles.h"
@@ -17,8 +17,13 @@
 #include "host/view/RunNames.h"
 #include "host/view/RunRequests.h"
 #include "host/view/TreeIcons.h"
+#include "session/ErrorReport.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
+using namespace formats;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -228,23 +233,9 @@ void ViewServer::Route(const httplib::Request& request, httplib::Response& respo
             return;
         }
         throw ApiError(404, "nothing is served at " + Quoted(path));
-    } catch (const ApiError& e) {
-        SendError(response, e.Status(), e.what());
-    } catch (const UsageError& e) {
-        SendError(response, 400, e.what());
-    } catch (const HostError& e) {
-        SendError(response, 422, e.what());
-    } catch (CException* e) {
-        wchar_t text[256] = L"";
-        e->GetErrorMessage(text, 256);
-        e->Delete();
-        SendError(response, 422, "the computation failed: " + CString(text).ToUtf8());
-    } catch (const std::bad_alloc&) {
-        SendError(response, 507, "out of memory");
-    } catch (const std::exception& e) {
-        SendError(response, 500, std::string("unexpected failure: ") + e.what());
     } catch (...) {
-        SendError(response, 500, "unexpected failure");
+        const ErrorReport error = DescribeError(std::current_exception());
+        SendError(response, error.httpStatus, error.message);
     }
 }
 
@@ -300,11 +291,12 @@ void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::
         return SendReply(response,
                          run.Call([&](RunContext& c) { return RunHits(c, request, *library, params); }));
     }
-    if (what == "export.mzML" || what == "export.mgf") {
-        const std::string format = what.substr(7);
-        const std::string temp = TemporaryPath(".mzML");
+    for (const FormatEntry* format : FormatsOf(FormatUse::Export)) {
+        if (what != "export" + std::string(format->fileExtension))
+            continue;
+        const std::string temp = TemporaryPath(std::string(format->fileExtension));
         return SendReply(response, run.Call([&](RunContext& c) {
-            return RunExport(c, request, format, temp, run.Name());
+            return RunExport(c, request, *format, temp, run.Name());
         }));
     }
     if (what == "tree.pdf") {
@@ -312,9 +304,12 @@ void ViewServer::RouteRun(ViewRun& run, const std::string& what, const httplib::
         return SendReply(response,
                          run.Call([&](RunContext& c) { return RunPrint(c, request, temp, run.Name()); }));
     }
+    std::string downloads;
+    for (const FormatEntry* format : FormatsOf(FormatUse::Export))
+        downloads += "export" + std::string(format->fileExtension) + ", ";
     throw ApiError(404, "run " + Quoted(run.Id()) + " has no " + Quoted(what) +
-                            " (tree, filters, spectrum, chromatogram, item-scans, scan, hits, warnings, "
-                            "export.mzML, export.mgf, tree.pdf)");
+                            " (tree, filters, spectrum, chromatogram, item-scans, scan, hits, warnings, " +
+                            downloads + "tree.pdf)");
 }
 
-} // namespace msnav::host::view
+} // namespace msnav::view

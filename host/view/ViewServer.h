@@ -11,7 +11,9 @@
 #include "host/view/ViewLibraries.h"
 #include "host/view/ViewRun.h"
 
-namespace msnav::host::view {
+namespace msnav::view {
+
+using namespace session;
 
 class ViewServer {
 public:
@@ -68,4 +70,4 @@ private:
 // '_' replaced by '_', and "-2", "-3", ... added where names repeat.
 std::vector<std::string> RunIdentifiers(const std::vector<std::string>& runPaths);
 
-} // namespace msnav::host::view
+} // namespace msnav::view

@@ -26,7 +26,7 @@ set(content "// Generated from the page bundle by host/view/embed_page.cmake; do
 
 #include \"host/view/PageFiles.h\"
 
-namespace msnav::host::view {
+namespace msnav::view {
 namespace {
 ${arrays}
 const PageFile kFiles[] = {
@@ -40,7 +40,7 @@ const PageFile* FindPageFile(const std::string& path) {
     return nullptr;
 }
 
-} // namespace msnav::host::view
+} // namespace msnav::view
 ")
 if(EXISTS ${OUTPUT})
   file(READ ${OUTPUT} previous)

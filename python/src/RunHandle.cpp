@@ -6,77 +6,68 @@
 #include <limits>
 #include <unistd.h>
 
-#include "host/CompositeExport.h"
-#include "host/LibraryExport.h"
-#include "host/OutputFile.h"
-#include "host/OutputTargets.h"
-#include "host/documents/Documents.h"
+#include "formats/CompositeExport.h"
+#include "formats/Documents.h"
+#include "formats/FormatTable.h"
+#include "formats/LibraryExport.h"
+#include "formats/OutputTargets.h"
 #include "python/src/EngineThread.h"
+#include "session/OutputFile.h"
 
 namespace msnav::python {
 namespace {
 
-std::unique_ptr<host::RunSession> OpenSession(const std::string& path, const RunOptions& options) {
+std::unique_ptr<session::RunSession> OpenSession(const std::string& path, const RunOptions& options) {
     // Options of the run's own: runs opened side by side with different ones do not see each other's.
     RawfileOptions rawfile = RawfileDefaultOptions();
     rawfile.backend = options.backend == "reference" ? RawfileBackend::Reference : RawfileBackend::Fast;
     if (options.threads)
         rawfile.readerThreads = *options.threads;
     if (path.empty())
-        throw host::UsageError("the run's path is empty");
-    host::OpenRun run = host::OpenRunFile(path, std::move(rawfile));
+        throw session::UsageError("the run's path is empty");
+    session::OpenRun run = session::OpenRunFile(path, std::move(rawfile));
     // The session's application object must never become the thread's current one: the scope's thread
     // object is current while it is made (see EngineThread.h).
     ThreadScope scope(nullptr);
-    return std::make_unique<host::RunSession>(std::move(run), options.discovery);
+    return std::make_unique<session::RunSession>(std::move(run), options.discovery);
 }
 
-enum class ExportFormat { Mzml, Mgf, Msp };
-
-std::string LowerSuffix(const std::string& path) {
-    std::string suffix = std::filesystem::path(path).extension().string();
-    for (char& c : suffix)
-        c = (char)std::tolower((unsigned char)c);
-    return suffix;
-}
-
-// The format named by the output's extension; anything else is refused before the run is read. The
-// command line's "-" (standard output) is no file name here.
-ExportFormat CheckedOutput(const std::string& output, const std::string& run) {
+// The format named by format= (as the command line's --format: any case) or else by the output's
+// extension; anything else is refused before the run is read. The command line's "-" (standard output)
+// is no file name here.
+formats::Format CheckedOutput(const std::string& output, const std::string& run,
+                              const std::optional<std::string>& formatName) {
     if (output.empty() || output == "-")
-        throw host::UsageError("path: give the file to write, got " + host::Quoted(output));
-    const std::string suffix = LowerSuffix(output);
-    ExportFormat format;
-    if (suffix == ".mgf")
-        format = ExportFormat::Mgf;
-    else if (suffix == ".msp")
-        format = ExportFormat::Msp;
-    else if (suffix == ".mzml")
-        format = ExportFormat::Mzml;
-    else
-        throw host::UsageError("path: " + host::Quoted(output) +
-                               " names no format that is written here: name it .mzML, .mgf or .msp");
-    host::RefuseWritingOntoInputs(output, {run});
-    host::CheckWritableDestination(output);
-    return format;
-}
-
-host::LibraryFormat LibraryFormatOf(ExportFormat format) {
-    return format == ExportFormat::Mgf ? host::LibraryFormat::Mgf : host::LibraryFormat::Msp;
+        throw session::UsageError("path: give the file to write, got " + session::Quoted(output), "path");
+    const formats::FormatEntry* format = formatName
+                                             ? formats::FindFormat(formats::FormatUse::Export, *formatName)
+                                             : formats::FormatOfPath(formats::FormatUse::Export, output);
+    if (format == nullptr && formatName)
+        throw session::UsageError("format: expected " + formats::FormatNameList(formats::FormatUse::Export) +
+                                      ", got " + session::Quoted(*formatName),
+                                  "format");
+    if (format == nullptr)
+        throw session::UsageError("path: " + session::Quoted(output) +
+                                      " names no format that is written here: name it " +
+                                      formats::FileExtensionList(formats::FormatUse::Export),
+                                  "path");
+    formats::RefuseWritingOntoInputs(output, {run});
+    session::CheckWritableDestination(output);
+    return format->format;
 }
 
 // A session of the export's own, as the export command makes one; its application object must not
 // become the thread's current one either.
-std::unique_ptr<host::HostSession> ExportSession() {
+std::unique_ptr<session::HostSession> ExportSession() {
     ThreadScope scope(nullptr);
-    return std::make_unique<host::HostSession>();
+    return std::make_unique<session::HostSession>();
 }
 
-SpectrumColumns ToColumns(host::SpectrumReport report) {
+SpectrumColumns ToColumns(session::SpectrumReport report) {
     SpectrumColumns columns;
     columns.mz.reserve(report.peaks.size());
     columns.intensity.reserve(report.peaks.size());
-    for (const host::ReportPeak& peak : report.peaks) {
+    for (const session::ReportPeak& peak : report.peaks) {
         columns.mz.push_back(peak.mz);
         columns.intensity.push_back(peak.intensity);
     }
@@ -103,24 +94,24 @@ void ScanRead::LayOut() {
 }
 
 nlohmann::ordered_json SpectrumDocumentOf(const SpectrumColumns& spectrum) {
-    host::SpectrumReport report = spectrum.report;
+    session::SpectrumReport report = spectrum.report;
     report.peaks.reserve(spectrum.mz.size());
     for (std::size_t i = 0; i < spectrum.mz.size(); ++i)
         report.peaks.push_back({spectrum.mz[i], spectrum.intensity[i]});
-    return host::SpectrumDocument(report);
+    return formats::SpectrumDocument(report);
 }
 
 RunHandle::RunHandle(const std::string& path, RunOptions options)
     : m_path(path), m_options(std::move(options)) {
     if (m_options.backend != "fast" && m_options.backend != "reference")
-        throw host::UsageError("backend: must be 'fast' or 'reference', got " +
-                               host::Quoted(m_options.backend));
+        throw session::UsageError("backend: must be 'fast' or 'reference', got " +
+                                  session::Quoted(m_options.backend));
     if (m_options.threads && (*m_options.threads < 1 || *m_options.threads > kMaxRunThreads))
-        throw host::UsageError("threads: must be from 1 to " + std::to_string(kMaxRunThreads) + ", got " +
-                               std::to_string(*m_options.threads));
+        throw session::UsageError("threads: must be from 1 to " + std::to_string(kMaxRunThreads) + ", got " +
+                                  std::to_string(*m_options.threads));
     try {
         m_session = OpenSession(path, m_options);
-    } catch (const host::HostError& e) {
+    } catch (const session::HostError& e) {
         std::error_code ec;
         if (!path.empty() && !std::filesystem::exists(path, ec))
             throw RunNotFound(e.what());
@@ -145,7 +136,7 @@ std::vector<std::string> RunHandle::TakeRunWarnings() {
     const std::vector<RunWarning> warnings = m_session->Run().file->GetRunWarnings();
     for (std::size_t i = m_runWarningsTaken; i < warnings.size(); ++i) {
         const RunWarning& w = warnings[i];
-        std::string line = "run " + host::Quoted(m_path);
+        std::string line = "run " + session::Quoted(m_path);
         if (w.scanNumber != 0)
             line += ", scan " + std::to_string(w.scanNumber);
         if (!w.nativeId.empty())
@@ -203,73 +194,74 @@ void RunHandle::EndReadAhead(const ReadAheadList& ahead) {
         DropReadAhead();
 }
 
-std::vector<host::HitRow> RunHandle::Search(const search::SpectralLibrary& library,
-                                            const host::RunSearchRequest& request) {
+std::vector<session::HitRow> RunHandle::Search(const search::SpectralLibrary& library,
+                                               const session::RunSearchRequest& request) {
     std::unique_lock<std::mutex> hold = LockForEngine();
-    host::RunSession& session = Session();
+    session::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
-    return host::SearchRun(session, library, request);
+    return session::SearchRun(session, library, request);
 }
 
-host::RunSession& RunHandle::Session() {
+session::RunSession& RunHandle::Session() {
     if (!m_session)
         throw RunClosed(m_path);
     return *m_session;
 }
 
-nlohmann::ordered_json RunHandle::Tree(host::TreeView view, bool scans) {
+nlohmann::ordered_json RunHandle::Tree(session::TreeView view, bool scans) {
     std::unique_lock<std::mutex> hold = LockForEngine();
-    host::RunSession& session = Session();
+    session::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
-    return host::TreeDocument(session, view, scans);
+    return formats::TreeDocument(session, view, scans);
 }
 
 nlohmann::ordered_json RunHandle::Filters() {
     std::unique_lock<std::mutex> hold = LockForEngine();
-    host::RunSession& session = Session();
+    session::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
-    return host::FiltersDocument(session);
+    return formats::FiltersDocument(session);
 }
 
 nlohmann::ordered_json RunHandle::Info() {
     std::unique_lock<std::mutex> hold = LockForEngine();
-    host::RunSession& session = Session();
+    session::RunSession& session = Session();
     if (!m_info)
-        m_info = host::InfoDocument(host::SummarizeRun(session.Run()));
+        m_info = formats::InfoDocument(session::SummarizeRun(session.Run()));
     return *m_info;
 }
 
 SpectrumColumns RunHandle::SpectrumOfLabel(const std::string& label, bool normalize) {
     // The engine reads labels as C strings: a label with a NUL would name the item before it.
     if (label.find('\0') != std::string::npos)
-        throw host::UsageError("label: holds a NUL character");
+        throw session::UsageError("label: holds a NUL character");
     std::unique_lock<std::mutex> hold = LockForEngine();
-    host::RunSession& session = Session();
+    session::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
     return ToColumns(session.SpectrumOfLabel(label, normalize));
 }
 
-SpectrumColumns RunHandle::SpectrumOfItem(host::TreeView view, const std::string& path,
+SpectrumColumns RunHandle::SpectrumOfItem(session::TreeView view, const std::string& path,
                                           const std::string& label, bool normalize) {
     std::unique_lock<std::mutex> hold = LockForEngine();
-    host::RunSession& session = Session();
+    session::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
     return ToColumns(session.SpectrumOfPath(view, path, normalize, label));
 }
 
-host::HostError RunHandle::NoScanLocked(const std::string& number) {
+session::HostError RunHandle::NoScanLocked(const std::string& number) {
     const runheader& header = Session().Run().Stream()->GetRunHeader().RunHeader();
-    return host::HostError("run " + host::Quoted(m_path) + " has no scan " + number + " (its scans are " +
-                           std::to_string(header.nFirstScan) + "-" + std::to_string(header.nLastScan) + ")");
+    return session::HostError("run " + session::Quoted(m_path) + " has no scan " + number +
+                              " (its scans are " + std::to_string(header.nFirstScan) + "-" +
+                              std::to_string(header.nLastScan) + ")");
 }
 
-host::HostError RunHandle::NoScan(const std::string& number) {
+session::HostError RunHandle::NoScan(const std::string& number) {
     std::lock_guard<std::mutex> hold(m_lock);
     return NoScanLocked(number);
 }
 
 SpectrumColumns RunHandle::SpectrumOfScanLocked(long long scan) {
-    host::RunSession& session = Session();
+    session::RunSession& session = Session();
     if (scan < std::numeric_limits<int>::min() || scan > std::numeric_limits<int>::max())
         throw NoScanLocked(std::to_string(scan));
     ThreadScope scope(&session.Session().MainWindow());
@@ -302,7 +294,7 @@ std::vector<ScanRead> RunHandle::ReadScans(const std::vector<long long>& scans, 
     constexpr std::size_t kBytesPerPeak = sizeof(DataPeak) + 2 * sizeof(double);
     std::size_t bytes = 0;
     std::lock_guard<std::mutex> hold(m_lock);
-    host::RunSession& session = Session();
+    session::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
     const CVirtualMS* stream = session.Run().file->GetVirtualMS();
     std::optional<CScanReadAheadScope> own;
@@ -354,36 +346,40 @@ std::vector<ScanRead> RunHandle::ReadScans(const std::vector<long long>& scans, 
     return reads;
 }
 
-void RunHandle::Export(const std::string& label, const std::string& output) {
+void RunHandle::Export(const std::string& label, const std::string& output,
+                       const std::optional<std::string>& formatName) {
     if (label.find('\0') != std::string::npos)
-        throw host::UsageError("label: holds a NUL character");
-    const ExportFormat format = CheckedOutput(output, m_path);
+        throw session::UsageError("label: holds a NUL character");
+    const formats::Format format = CheckedOutput(output, m_path, formatName);
     std::unique_lock<std::mutex> hold = LockForEngine();
-    const host::OpenRun& run = Session().Run();
-    std::unique_ptr<host::HostSession> session = ExportSession();
+    const session::OpenRun& run = Session().Run();
+    std::unique_ptr<session::HostSession> session = ExportSession();
     ThreadScope scope(&session->MainWindow());
-    host::RebuiltSpectrum spectrum = host::RebuildSpectrum(*session, run, label, m_options.discovery);
-    host::CheckExportable(spectrum, label);
-    if (format == ExportFormat::Mzml)
-        host::WriteOutputFile(output, [&](const std::string& temp) {
-            return host::WriteCompositeMzml(*session, run, spectrum, temp);
+    session::RebuiltSpectrum spectrum = session::RebuildSpectrum(*session, run, label, m_options.discovery);
+    formats::CheckExportable(spectrum, label);
+    if (format == formats::Format::Mzml)
+        formats::WriteOutputFile(output, [&](const std::string& temp) {
+            return formats::WriteCompositeMzml(*session, run, spectrum, temp);
         });
     else
-        host::WriteOutput(output, host::LibraryBlock(LibraryFormatOf(format),
-                                                     host::LibraryRecord(*session, run, spectrum, label)));
+        session::WriteOutput(output,
+                             formats::LibraryBlock(formats::LibraryFormatOf(format),
+                                                   formats::LibraryRecord(*session, run, spectrum, label)));
 }
 
-std::size_t RunHandle::ExportAll(const std::string& output, const std::optional<std::string>& kind) {
-    const host::SpectrumKinds kinds =
-        kind ? host::SpectrumKinds::Parse(*kind, "kind") : host::SpectrumKinds();
-    const ExportFormat format = CheckedOutput(output, m_path);
+std::size_t RunHandle::ExportAll(const std::string& output, const std::optional<std::string>& kind,
+                                 const std::optional<std::string>& formatName) {
+    const formats::SpectrumKinds kinds =
+        kind ? formats::SpectrumKinds::Parse(*kind, "kind") : formats::SpectrumKinds();
+    const formats::Format format = CheckedOutput(output, m_path, formatName);
     std::unique_lock<std::mutex> hold = LockForEngine();
-    const host::OpenRun& run = Session().Run();
-    std::unique_ptr<host::HostSession> session = ExportSession();
+    const session::OpenRun& run = Session().Run();
+    std::unique_ptr<session::HostSession> session = ExportSession();
     ThreadScope scope(&session->MainWindow());
-    if (format == ExportFormat::Mzml)
-        return host::WriteRunMzml(output, *session, run, m_options.discovery, kinds);
-    return host::WriteRunLibrary(output, LibraryFormatOf(format), *session, run, m_options.discovery, kinds);
+    if (format == formats::Format::Mzml)
+        return formats::WriteRunMzml(output, *session, run, m_options.discovery, kinds);
+    return formats::WriteRunLibrary(output, formats::LibraryFormatOf(format), *session, run,
+                                    m_options.discovery, kinds);
 }
 
 } // namespace msnav::python

@@ -18,39 +18,39 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "host/Discovery.h"
-#include "host/HostError.h"
-#include "host/MsnSpectrumReport.h"
-#include "host/documents/RunSession.h"
-#include "host/search/SearchRun.h"
 #include "rawfile/rawfile.h"
+#include "session/Discovery.h"
+#include "session/HostError.h"
+#include "session/MsnSpectrumReport.h"
+#include "session/RunSession.h"
+#include "session/search/SearchRun.h"
 
 namespace msnav::python {
 
 // A run that does not exist (the module raises FileNotFoundError for it).
-class RunNotFound : public host::HostError {
+class RunNotFound : public session::NotFoundError {
 public:
-    explicit RunNotFound(const std::string& message) : host::HostError(message) {}
+    explicit RunNotFound(const std::string& message) : session::NotFoundError(message) {}
 };
 
 // A call on a run after it was closed.
-class RunClosed : public host::UsageError {
+class RunClosed : public session::UsageError {
 public:
     explicit RunClosed(const std::string& path)
-        : host::UsageError("run " + host::Quoted(path) + " is closed") {}
+        : session::UsageError("run " + session::Quoted(path) + " is closed") {}
 };
 
 inline constexpr int kMaxRunThreads = kRawfileMaxReaderThreads;
 
 struct RunOptions {
-    host::DiscoveryOptions discovery; // tolerance, time and mass windows
-    std::string backend = "fast";     // "fast" or "reference"
+    session::DiscoveryOptions discovery; // tolerance, time and mass windows
+    std::string backend = "fast";        // "fast" or "reference"
     std::optional<int> threads; // header-reading and scan-decoding threads; the reader's choice when unset
 };
 
 // A rebuilt spectrum with its peaks as two columns, as numpy arrays take them.
 struct SpectrumColumns {
-    host::SpectrumReport report; // everything but the peaks
+    session::SpectrumReport report; // everything but the peaks
     std::vector<double> mz;
     std::vector<double> intensity;
 };
@@ -102,7 +102,7 @@ public:
     void Close();
 
     // The documents of the command line: tree, filters and info.
-    nlohmann::ordered_json Tree(host::TreeView view, bool scans);
+    nlohmann::ordered_json Tree(session::TreeView view, bool scans);
     nlohmann::ordered_json Filters();
     nlohmann::ordered_json Info();
     // The spectrum of an item label (as tree --items prints it) or of a scan number.
@@ -112,10 +112,10 @@ public:
     SpectrumColumns SpectrumOfScan(long long scan);
     // The error of a scan the run does not hold, for a number given as text (one too large even for
     // long long): "run 'a.mzML' has no scan N (its scans are 1-42)".
-    host::HostError NoScan(const std::string& number);
+    session::HostError NoScan(const std::string& number);
     // The spectrum of the item at path of the tree in that arrangement, which must carry label: the
     // item itself, also where several items share its label.
-    SpectrumColumns SpectrumOfItem(host::TreeView view, const std::string& path, const std::string& label,
+    SpectrumColumns SpectrumOfItem(session::TreeView view, const std::string& path, const std::string& label,
                                    bool normalize);
     // Every scan number of the run, ascending.
     std::vector<int> ScanNumbers();
@@ -137,23 +137,26 @@ public:
     void ForgetClose(std::uint64_t id);
 
     // Writes the composite or total composite of label as the command line's export does: a one-scan
-    // mzML run, or an MGF or MSP library entry, by the output's extension.
-    void Export(const std::string& label, const std::string& output);
+    // mzML run, or an MGF or MSP library entry, by the format named (the table's export names) or else
+    // the output's extension.
+    void Export(const std::string& label, const std::string& output,
+                const std::optional<std::string>& format = std::nullopt);
     // Every composite and total composite of the run, in tree order, into one MGF or MSP library
     // (export --all). Returns how many spectra it wrote.
-    std::size_t ExportAll(const std::string& output, const std::optional<std::string>& kind);
+    std::size_t ExportAll(const std::string& output, const std::optional<std::string>& kind,
+                          const std::optional<std::string>& format = std::nullopt);
 
     // The hits of the run's spectra in the library, as msnav search finds them.
-    std::vector<host::HitRow> Search(const search::SpectralLibrary& library,
-                                     const host::RunSearchRequest& request);
+    std::vector<session::HitRow> Search(const search::SpectralLibrary& library,
+                                        const session::RunSearchRequest& request);
 
 private:
-    host::RunSession& Session();
+    session::RunSession& Session();
     // The lock for a call that reads through the engine: a bulk read's list is dropped first.
     std::unique_lock<std::mutex> LockForEngine();
     void DropReadAhead();                       // with the lock held
     std::vector<std::string> TakeRunWarnings(); // NewRunWarnings with the lock held
-    host::HostError NoScanLocked(const std::string& number);
+    session::HostError NoScanLocked(const std::string& number);
     SpectrumColumns SpectrumOfScanLocked(long long scan);
 
     std::mutex m_lock;
@@ -161,7 +164,7 @@ private:
     RunOptions m_options;
     std::vector<std::string> m_warnings;
     std::size_t m_runWarningsTaken = 0; // of the run's warning list, which only grows
-    std::unique_ptr<host::RunSession> m_session;
+    std::unique_ptr<session::RunSession> m_session;
     std::atomic<bool> m_closed{false};            // m_session is gone
     std::optional<nlohmann::ordered_json> m_info; // the walk over the scans is done once
     std::uint64_t m_aheadNamed = 0;               // the bulk read's list named to the read-ahead, 0: none

@@ -5,11 +5,11 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
-#include "host/search/SearchLibraries.h"
-#include "host/search/SearchReport.h"
+#include "formats/SearchReport.h"
 #include "python/src/Conversions.h"
 #include "search/RecordFields.h"
 #include "search/Searcher.h"
+#include "session/search/SearchLibraries.h"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -93,12 +93,12 @@ search::HitOptions HitOptionsOf(const py::object& precursorTolerance, int top, d
 
 // The hits as the command line's JSON hits, each with the library spectrum's peaks (as the score
 // compared them) as numpy arrays.
-py::list HitList(const LibraryHandle& handle, const std::vector<host::HitRow>& rows,
+py::list HitList(const LibraryHandle& handle, const std::vector<session::HitRow>& rows,
                  const search::HitOptions& hits) {
-    const host::SearchSummary summary{handle.score, handle.fragmentTolerance,
-                                      host::PrecursorToleranceText(hits.precursor)};
+    const formats::SearchSummary summary{handle.score, handle.fragmentTolerance,
+                                         formats::PrecursorToleranceText(hits.precursor)};
     const nlohmann::json document =
-        nlohmann::json::parse(host::FormatHits(rows, *handle.library, summary, "json"));
+        nlohmann::json::parse(formats::FormatHits(rows, *handle.library, summary, "json"));
     py::list out;
     const nlohmann::json& list = document["hits"];
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -158,7 +158,7 @@ void AddSearchBindings(py::module_& m, py::class_<RunHandle>& run) {
                 handle->paths = PathList(paths);
                 handle->score = score;
                 handle->fragmentTolerance = fragmentTolerance;
-                host::LibraryLoad load;
+                session::LibraryLoad load;
                 load.options.score = {*kind, fragmentTolerance, mzPower, intensityPower};
                 load.options.preprocess = {precursorWindow, topPeaks, minIntensity};
                 load.threads = threads.is_none() ? 0 : threads.cast<int>();
@@ -171,10 +171,10 @@ void AddSearchBindings(py::module_& m, py::class_<RunHandle>& run) {
                 std::size_t unreadable = 0;
                 {
                     py::gil_scoped_release release;
-                    handle->library = host::LoadLibraries(handle->paths, load, unreadable);
+                    handle->library = session::LoadLibraries(handle->paths, load, unreadable);
                 }
                 if (!errors.empty())
-                    throw host::HostError(errors.front());
+                    throw session::HostError(errors.front());
                 for (const std::string& warning : handle->warnings)
                     if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0)
                         throw py::error_already_set();
@@ -238,10 +238,10 @@ raises msnav.Error, a missing one too.)")
                     search::Searcher searcher(*handle.library);
                     found = searcher.Search(query, hits);
                 }
-                std::vector<host::HitRow> rows;
+                std::vector<session::HitRow> rows;
                 int rank = 0;
                 for (const search::Hit& hit : found) {
-                    host::HitRow row;
+                    session::HitRow row;
                     row.query = label;
                     row.kind = "spectrum";
                     row.msLevel = query.msLevel;
@@ -272,8 +272,8 @@ numpy arrays mz and intensity (as the score compared them).)");
            const std::optional<std::string>& item, const std::optional<int>& scan, bool tree,
            const py::object& precursorTolerance, int top, double minScore, int minMatches,
            const py::object& threads) {
-            host::RunSearchRequest request;
-            request.kinds = host::ParseQueryKinds(kind);
+            session::RunSearchRequest request;
+            request.kinds = session::ParseQueryKinds(kind);
             if (item)
                 request.item = *item;
             request.scan = scan;
@@ -282,7 +282,7 @@ numpy arrays mz and intensity (as the score compared them).)");
                 throw py::value_error("search(): give item or scan, not both");
             request.hits = HitOptionsOf(precursorTolerance, top, minScore, minMatches);
             request.threads = threads.is_none() ? 0 : threads.cast<int>();
-            std::vector<host::HitRow> rows;
+            std::vector<session::HitRow> rows;
             {
                 py::gil_scoped_release release;
                 rows = handle.Search(*library.library, request);

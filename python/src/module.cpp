@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <optional>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -14,14 +13,14 @@
 #include <pybind11/stl/filesystem.h>
 #include <string>
 
-#include "afx/exception.h"
-#include "host/Ranges.h"
-#include "host/ReportFormats.h"
-#include "host/documents/Documents.h"
+#include "formats/Documents.h"
+#include "formats/ReportFormats.h"
 #include "python/src/Conversions.h"
 #include "python/src/RunHandle.h"
 #include "python/src/ScanBatches.h"
 #include "python/src/SearchBindings.h"
+#include "session/ErrorReport.h"
+#include "session/Ranges.h"
 
 #ifndef MSNAV_VERSION
 #error "MSNAV_VERSION must give the module's version"
@@ -58,7 +57,7 @@ std::optional<std::string> WindowText(const char* name, const py::object& value)
             !(py::isinstance<py::int_>(bound) || py::isinstance<py::float_>(bound)))
             throw py::type_error(std::string(name) + ": the sides must be numbers or None, got " +
                                  py::repr(bound).cast<std::string>());
-        text += host::ShortestNumber(bound.cast<double>());
+        text += formats::ShortestNumber(bound.cast<double>());
     }
     return text;
 }
@@ -69,19 +68,19 @@ RunOptions ParseRunOptions(const py::object& tolerance, const py::object& time, 
     if (py::isinstance<py::str>(tolerance)) {
         // A text is read as the command line reads --tolerance: "0.02", and "10ppm" refused with the
         // m/z to give instead.
-        options.discovery.tolerance = host::ParseTolerance("tolerance", tolerance.cast<std::string>());
+        options.discovery.tolerance = session::ParseTolerance("tolerance", tolerance.cast<std::string>());
     } else if (!tolerance.is_none()) {
         if (py::isinstance<py::bool_>(tolerance) ||
             !(py::isinstance<py::int_>(tolerance) || py::isinstance<py::float_>(tolerance)))
             throw py::type_error("tolerance: expected a number of m/z or None, got " +
                                  py::repr(tolerance).cast<std::string>());
         options.discovery.tolerance =
-            host::ParseTolerance("tolerance", host::ShortestNumber(tolerance.cast<double>()));
+            session::ParseTolerance("tolerance", formats::ShortestNumber(tolerance.cast<double>()));
     }
     if (auto text = WindowText("time", time))
-        options.discovery.time = host::ParseTimeWindow("time", *text);
+        options.discovery.time = session::ParseTimeWindow("time", *text);
     if (auto text = WindowText("mass", mass))
-        options.discovery.mass = host::ParseMassWindow("mass", *text);
+        options.discovery.mass = session::ParseMassWindow("mass", *text);
     options.backend = backend;
     if (!threads.is_none()) {
         if (py::isinstance<py::bool_>(threads) || !py::isinstance<py::int_>(threads))
@@ -142,9 +141,9 @@ py::array ColumnView(const std::vector<double>& column, py::handle owner) {
     return view;
 }
 
-py::list LabelList(const host::SpectrumReport& report) {
+py::list LabelList(const session::SpectrumReport& report) {
     py::list labels;
-    for (const host::ReportLabel& label : report.labels)
+    for (const session::ReportLabel& label : report.labels)
         labels.append(
             py::dict("mass"_a = label.mass, "intensity"_a = label.intensity, "text"_a = label.text));
     return labels;
@@ -153,9 +152,9 @@ py::list LabelList(const host::SpectrumReport& report) {
 // The precursor chain as dicts of mz, charge, activation and energy (None where not known), as the JSON
 // document holds them (and to_dict gives them: the keys sorted, texts decoded as ToPython decodes
 // them). Made here directly: through the document they cost 3 us a spectrum.
-py::list PrecursorList(const host::SpectrumReport& report) {
+py::list PrecursorList(const session::SpectrumReport& report) {
     py::list list;
-    for (const host::StageFacts& stage : report.facts.precursors) {
+    for (const session::StageFacts& stage : report.facts.precursors) {
         py::dict one;
         if (stage.activation.empty())
             one["activation"] = py::none();
@@ -190,11 +189,11 @@ struct TreeItem {
     long long data = 0;
     std::optional<int> scan; // scan and single spectrum items
     std::string path;        // the item's place in its tree, which Run.spectrum opens it by
-    msnav::host::TreeView view = msnav::host::TreeView::ByMass;
+    msnav::session::TreeView view = msnav::session::TreeView::ByMass;
     py::list children;
 };
 
-py::list TreeItems(const nlohmann::ordered_json& items, msnav::host::TreeView view) {
+py::list TreeItems(const nlohmann::ordered_json& items, msnav::session::TreeView view) {
     py::list list;
     for (const nlohmann::ordered_json& node : items) {
         TreeItem item;
@@ -285,24 +284,33 @@ void WarnDamagedScans(RunHandle& handle) {
         Warn(RunWarningType(), line);
 }
 
+// The Python exception of each kind: a missing run is FileNotFoundError, an argument the call cannot
+// take ValueError, memory running out MemoryError, every other failure msnav.Error with the command
+// line's message. pybind11's own exceptions (TypeError and the like raised by the bindings, a Python
+// error already set) go on to pybind11.
 void TranslateErrors(std::exception_ptr thrown) {
     try {
         std::rethrow_exception(thrown);
-    } catch (const RunNotFound& e) {
-        py::object error =
-            py::reinterpret_borrow<py::object>(PyExc_FileNotFoundError)(ENOENT, MessageText(e.what()));
-        PyErr_SetObject(PyExc_FileNotFoundError, error.ptr());
-    } catch (const host::UsageError& e) {
-        Raise(PyExc_ValueError, e.what());
-    } catch (const host::HostError& e) {
-        Raise(ErrorType().ptr(), e.what());
-    } catch (CException* e) {
-        wchar_t text[256] = L"";
-        e->GetErrorMessage(text, 256);
-        e->Delete();
-        Raise(ErrorType().ptr(), ("the computation failed: " + CString(text).ToUtf8()).c_str());
-    } catch (const nlohmann::json::exception& e) {
-        Raise(ErrorType().ptr(), (std::string("unexpected failure: ") + e.what()).c_str());
+    } catch (const py::builtin_exception&) {
+        throw;
+    } catch (const py::error_already_set&) {
+        throw;
+    } catch (...) {
+    }
+    const session::ErrorReport error = session::DescribeError(thrown);
+    switch (error.kind) {
+    case session::ErrorKind::NotFound: {
+        py::object raised = py::reinterpret_borrow<py::object>(PyExc_FileNotFoundError)(
+            ENOENT, MessageText(error.message.c_str()));
+        PyErr_SetObject(PyExc_FileNotFoundError, raised.ptr());
+        return;
+    }
+    case session::ErrorKind::Usage:
+        return Raise(PyExc_ValueError, error.message.c_str());
+    case session::ErrorKind::OutOfMemory:
+        return Raise(PyExc_MemoryError, error.message.c_str());
+    default:
+        return Raise(ErrorType().ptr(), error.message.c_str());
     }
 }
 
@@ -359,7 +367,7 @@ PYBIND11_MODULE(_core, m) {
     m.doc() = kModuleDoc;
     m.attr("__version__") = MSNAV_VERSION;
 
-    ErrorType() = py::exception<msnav::host::HostError>(m, "Error", PyExc_RuntimeError);
+    ErrorType() = py::exception<msnav::session::HostError>(m, "Error", PyExc_RuntimeError);
     ErrorType().attr("__module__") = "msnav";
     ErrorType().attr("__doc__") = "A run that cannot be read, a label that names nothing, an output that "
                                   "cannot be written: the message is the command line's.";
@@ -564,8 +572,8 @@ PYBIND11_MODULE(_core, m) {
                     throw py::value_error("view: must be 'mass' or 'experiment', got " +
                                           py::repr(py::str(view)).cast<std::string>());
                 nlohmann::ordered_json document;
-                const auto arrangement = view == "experiment" ? msnav::host::TreeView::ByExperiment
-                                                              : msnav::host::TreeView::ByMass;
+                const auto arrangement = view == "experiment" ? msnav::session::TreeView::ByExperiment
+                                                              : msnav::session::TreeView::ByMass;
                 {
                     py::gil_scoped_release release;
                     document = handle.Tree(arrangement, scans);
@@ -613,43 +621,46 @@ time_range, mass_range, msn_time_range, precursor_range, mass_resolution, mass_r
 default_tolerance, instrument and acquisition_date (None where the run does not say).)")
         .def(
             "export",
-            [](RunHandle& handle, const std::string& label, const std::filesystem::path& path) {
+            [](RunHandle& handle, const std::string& label, const std::filesystem::path& path,
+               const std::optional<std::string>& format) {
                 const std::string output = PathText(path);
                 {
                     py::gil_scoped_release release;
-                    handle.Export(label, output);
+                    handle.Export(label, output, format);
                 }
                 WarnDamagedScans(handle);
             },
-            "label"_a, "path"_a,
-            R"(export(self, /, label, path)
+            "label"_a, "path"_a, "format"_a = py::none(),
+            R"(export(self, /, label, path, format=None)
 --
 
 Writes the spectrum of label (a composite, total composite or average filter text, a single spectrum
 or a scan item) to path, as msnav export does: a one-scan mzML run (.mzML; a composite with its
-provenance in the status log), or a spectral-library entry (.mgf, .msp). Raises ValueError for a path of
-another extension or one that is the run itself, msnav.Error for a label that names no spectrum or a
-file that cannot be written.)")
+provenance in the status log), or a spectral-library entry (.mgf, .msp). format ('mzml', 'mgf' or
+'msp', as msnav export --format takes them) says which whatever the path's extension. Raises ValueError
+for a path of another extension (without format), an unknown format or a path that is the run itself,
+msnav.Error for a label that names no spectrum or a file that cannot be written.)")
         .def(
             "export_all",
-            [](RunHandle& handle, const std::filesystem::path& path, const std::optional<std::string>& kind) {
+            [](RunHandle& handle, const std::filesystem::path& path, const std::optional<std::string>& kind,
+               const std::optional<std::string>& format) {
                 const std::string output = PathText(path);
                 std::size_t written = 0;
                 {
                     py::gil_scoped_release release;
-                    written = handle.ExportAll(output, kind);
+                    written = handle.ExportAll(output, kind, format);
                 }
                 WarnDamagedScans(handle);
                 return written;
             },
-            "path"_a, "kind"_a = py::none(),
-            R"(export_all(self, /, path, kind=None)
+            "path"_a, "kind"_a = py::none(), "format"_a = py::none(),
+            R"(export_all(self, /, path, kind=None, format=None)
 --
 
 Writes every composite and total composite spectrum of the run (or every spectrum of kind: 'single',
 'average', 'composite', 'total' or 'all', several with commas), in tree order, into one spectral library
-(.mgf or .msp) or one mzML run (.mzML), as msnav export --all --kind does. Returns the number of spectra
-written.)")
+(.mgf or .msp) or one mzML run (.mzML), as msnav export --all --kind does; format ('mzml', 'mgf' or 'msp')
+says which whatever the path's extension. Returns the number of spectra written.)")
         .def(
             "scans",
             [](RunHandle& handle, const py::object& numbers) {

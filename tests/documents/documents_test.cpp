@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-#include "host/HostError.h"
-#include "host/documents/Documents.h"
+#include "formats/Documents.h"
+#include "session/HostError.h"
 #include "tests/fixtures/RunBuilder.h"
 
-using namespace msnav::host;
+using namespace msnav::session;
+using namespace msnav::formats;
 using Json = nlohmann::ordered_json;
 
 namespace {

@@ -11,12 +11,12 @@
 
 #include "HostRuns.h"
 #include "MsnavProcess.h"
-#include "host/PlotShapes.h"
+#include "formats/PlotShapes.h"
 #include "tests/fixtures/RunBuilder.h"
 #include "tests/support/Files.h"
 
 using namespace hosttest;
-using msnav::host::ReportPeak;
+using msnav::session::ReportPeak;
 
 namespace {
 
@@ -107,7 +107,7 @@ std::vector<ReportPeak> CsvPeaks(const std::vector<std::string>& args) {
 // The m/z ranges of a trace's stretches.
 std::vector<std::pair<double, double>> Ranges(const std::vector<ReportPeak>& peaks) {
     std::vector<std::pair<double, double>> ranges;
-    for (const auto& [first, last] : msnav::host::TraceStretches(peaks))
+    for (const auto& [first, last] : msnav::formats::TraceStretches(peaks))
         ranges.push_back({peaks[first].mz, peaks[last - 1].mz});
     return ranges;
 }

@@ -9,7 +9,7 @@
 
 #include "HostRuns.h"
 #include "MsnavProcess.h"
-#include "host/ReportFormats.h"
+#include "formats/ReportFormats.h"
 
 using namespace hosttest;
 
@@ -116,8 +116,8 @@ TEST(HostSample, CompositeFormatsAgreeAndThePlotShowsItsLabels) {
         for (const auto& label : json["labels"])
             if (label["mass"].get<double>() == mz)
                 labels += (labels.empty() ? "" : " ") + label["text"].get<std::string>();
-        expectedCsv += msnav::host::ShortestNumber(mz) + "," + msnav::host::ShortestNumber(intensity) + "," +
-                       labels + "\n";
+        expectedCsv += msnav::formats::ShortestNumber(mz) + "," + msnav::formats::ShortestNumber(intensity) +
+                       "," + labels + "\n";
         char line[64];
         std::snprintf(line, sizeof line, "%14.4f%16.2f\n", mz, intensity);
         peakLines += line;

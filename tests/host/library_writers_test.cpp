@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "host/library/LibraryText.h"
-#include "host/library/MgfWriter.h"
-#include "host/library/MspWriter.h"
+#include "formats/library/LibraryText.h"
+#include "formats/library/MgfWriter.h"
+#include "formats/library/MspWriter.h"
 
-using namespace msnav::library;
+using namespace msnav::formats::library;
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "host/HostError.h"
-#include "host/OutputFile.h"
-#include "host/ProgressDisplay.h"
+#include "session/HostError.h"
+#include "session/OutputFile.h"
+#include "session/ProgressDisplay.h"
 #include "tests/support/Files.h"
 
-using namespace msnav::host;
+using namespace msnav::session;
 namespace fs = std::filesystem;
 
 namespace {

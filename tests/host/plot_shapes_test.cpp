@@ -10,10 +10,11 @@
 #include <limits>
 #include <random>
 
-#include "host/PlotRenderer.h"
-#include "host/PlotShapes.h"
+#include "formats/PlotRenderer.h"
+#include "formats/PlotShapes.h"
 
-using namespace msnav::host;
+using namespace msnav::session;
+using namespace msnav::formats;
 namespace fs = std::filesystem;
 
 namespace {

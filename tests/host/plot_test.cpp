@@ -7,12 +7,13 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "host/HostError.h"
-#include "host/PlotAxes.h"
-#include "host/PlotRenderer.h"
+#include "formats/PlotAxes.h"
+#include "formats/PlotRenderer.h"
+#include "session/HostError.h"
 #include "tests/support/Files.h"
 
-using namespace msnav::host;
+using namespace msnav::session;
+using namespace msnav::formats;
 namespace fs = std::filesystem;
 
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "host/HostError.h"
-#include "host/Ranges.h"
+#include "session/HostError.h"
+#include "session/Ranges.h"
 
-using namespace msnav::host;
+using namespace msnav::session;
 
 TEST(HostRanges, TimeWindowsTakeOpenSidesAsTheRunsEnds) {
     struct Case {

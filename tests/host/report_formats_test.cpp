@@ -3,10 +3,11 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "host/HostError.h"
-#include "host/ReportFormats.h"
+#include "formats/ReportFormats.h"
+#include "session/HostError.h"
 
-using namespace msnav::host;
+using namespace msnav::session;
+using namespace msnav::formats;
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/ProgressDisplay.h"
+#include "session/ProgressDisplay.h"
 
-using namespace msnav::host;
+using namespace msnav::session;
 using namespace std::chrono_literals;
 
 namespace {

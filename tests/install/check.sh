@@ -43,6 +43,6 @@ others=$(grep -v "CMSnData" <<<"$engine" || true)
 [ -z "$others" ] || fail "libmsnav exports more than CMSnData: $(head -3 <<<"$others")"
 grep -q "CRawfile::CRawfile" <<<"$raw" || fail "librawfile does not export CRawfile"
 # Of its namespace only the encodings and status-log texts that include/rawfile/ declares.
-insides=$(grep "rawfile::" <<<"$raw" | grep -vE "rawfile::(Base64|Sha1|XmlNumber|XmlAttribute|CvParam|StatusLogValue)" || true)
+insides=$(grep "msnav::rawfile::" <<<"$raw" | grep -vE "msnav::rawfile::(Base64|Sha1|XmlNumber|XmlAttribute|CvParam|StatusLogValue)" || true)
 [ -z "$insides" ] || fail "librawfile exports its insides: $(head -5 <<<"$insides")"
 echo "install checks passed"

@@ -12,7 +12,7 @@
 
 using namespace fixtures;
 using namespace fastreadtest;
-namespace fast = rawfile::fast;
+namespace fast = msnav::rawfile::fast;
 
 TEST(ChangingRun, APageCutOffUnderTheMappingReadsAsZerosAndMarksTheFile) {
     TempFile file("changing-mapping.bin");

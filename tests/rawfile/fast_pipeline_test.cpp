@@ -9,7 +9,7 @@
 
 #include "platform/rawfile/src/fast/pipeline.h"
 
-namespace fast = rawfile::fast;
+namespace fast = msnav::rawfile::fast;
 
 namespace {
 

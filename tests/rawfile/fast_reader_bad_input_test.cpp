@@ -12,15 +12,15 @@
 
 #include "fast_reader_fixtures.h"
 #include "fast_reader_support.h"
-#include "platform/rawfile/src/fast/base64.h"
 #include "platform/rawfile/src/fast/reader.h"
-#include "platform/rawfile/src/fast/xml.h"
+#include "platform/rawfile/src/text/base64.h"
+#include "platform/rawfile/src/text/xml.h"
 #include "reader_test_support.h"
 
 using namespace fixtures;
 using namespace fastreadtest;
 using readertest::Peaks;
-namespace fast = rawfile::fast;
+namespace fast = msnav::rawfile::fast;
 
 namespace {
 
@@ -30,7 +30,7 @@ RunSpec SmallRun(bool indexed, bool zlib = false) {
 
 // Reads text through the fast reader from a buffer of exactly its size, then decodes every spectrum.
 struct MemoryRead {
-    fast::Outcome outcome = fast::Outcome::Failed;
+    msnav::rawfile::ReadOutcome outcome = msnav::rawfile::ReadOutcome::Failed;
     std::size_t scans = 0, scansWithPeaks = 0;
 };
 
@@ -38,18 +38,18 @@ MemoryRead ReadFromMemory(const std::string& text) {
     MemoryRead result;
     std::unique_ptr<char[]> bytes(new char[text.size() ? text.size() : 1]);
     std::memcpy(bytes.get(), text.data(), text.size());
-    std::shared_ptr<rawfile::RunData> run;
+    std::shared_ptr<msnav::rawfile::RunData> run;
     CString error;
-    result.outcome =
-        fast::ReadMapped(fast::MappedFile::FromMemory(std::move(bytes), text.size()), run, error);
-    if (result.outcome == fast::Outcome::Failed) {
+    result.outcome = fast::ReadMapped(fast::MappedFile::FromMemory(std::move(bytes), text.size()),
+                                      RawfileDefaultOptions(), run, error);
+    if (result.outcome == msnav::rawfile::ReadOutcome::Failed) {
         EXPECT_FALSE(error.IsEmpty());
     }
     if (!run)
         return result;
     result.scans = run->scans.size();
     std::vector<DataPeak> peaks;
-    for (const rawfile::ScanRecord& record : run->scans)
+    for (const msnav::rawfile::ScanRecord& record : run->scans)
         if (run->peaks->ReadPeaks(record.fileIndex, peaks) && !peaks.empty())
             ++result.scansWithPeaks;
     return result;
@@ -137,7 +137,7 @@ TEST(FastReaderBadIndex, AnIndexThatDisagreesWithTheDocumentIsSetAsideForAScan) 
             ASSERT_NE(c.doc, doc);
             EXPECT_EQ(FastDump(c.doc, std::string("fast-bad-index-") + c.name + ".mzML"), expected);
             MemoryRead read = ReadFromMemory(c.doc);
-            EXPECT_EQ(read.outcome, fast::Outcome::Read);
+            EXPECT_EQ(read.outcome, msnav::rawfile::ReadOutcome::Read);
             EXPECT_EQ(read.scansWithPeaks, 4u);
         }
     }
@@ -145,17 +145,17 @@ TEST(FastReaderBadIndex, AnIndexThatDisagreesWithTheDocumentIsSetAsideForAScan) 
 
 TEST(FastReaderBadIndex, ADamagedDocumentFailsWithASoundIndexAsWithout) {
     std::string doc = BuiltText(SmallRun(true));
-    EXPECT_EQ(ReadFromMemory(doc).outcome, fast::Outcome::Read);
+    EXPECT_EQ(ReadFromMemory(doc).outcome, msnav::rawfile::ReadOutcome::Read);
     // The spectra are read through to their end, and on to the end of the document, through the index
     // too: a damaged spectrum list after the last spectrum sets the index aside, and the scan fails...
     std::string tail = ReplaceFirst(doc, "</spectrumList>", "</spectrumLisX>");
-    EXPECT_EQ(ReadFromMemory(tail).outcome, fast::Outcome::Failed);
+    EXPECT_EQ(ReadFromMemory(tail).outcome, msnav::rawfile::ReadOutcome::Failed);
     // ...as it does with the index set aside from the start.
     std::string both = ReplaceFirst(tail, "<spectrumList", "<!-- moved -->\n<spectrumList");
-    EXPECT_EQ(ReadFromMemory(both).outcome, fast::Outcome::Failed);
+    EXPECT_EQ(ReadFromMemory(both).outcome, msnav::rawfile::ReadOutcome::Failed);
     // A spectrum damaged inside its header fails either way.
     std::string header = ReplaceFirst(doc, "<scanList count=\"1\">", "<scanList count=\"1\"");
-    EXPECT_EQ(ReadFromMemory(header).outcome, fast::Outcome::Failed);
+    EXPECT_EQ(ReadFromMemory(header).outcome, msnav::rawfile::ReadOutcome::Failed);
 }
 
 TEST(FastReaderBadInput, EveryCutOfARunFailsUntilTheRunIsComplete) {
@@ -173,9 +173,9 @@ TEST(FastReaderBadInput, EveryCutOfARunFailsUntilTheRunIsComplete) {
                     MemoryRead read = ReadFromMemory(doc.substr(0, cut));
                     // Before the root element there is nothing to tell it from another format.
                     if (cut < complete) {
-                        ASSERT_NE(read.outcome, fast::Outcome::Read) << cut;
+                        ASSERT_NE(read.outcome, msnav::rawfile::ReadOutcome::Read) << cut;
                     } else {
-                        ASSERT_EQ(read.outcome, fast::Outcome::Read) << cut;
+                        ASSERT_EQ(read.outcome, msnav::rawfile::ReadOutcome::Read) << cut;
                         ASSERT_EQ(read.scansWithPeaks, 4u) << cut;
                     }
                 }
@@ -259,7 +259,7 @@ TEST(FastReaderBadInput, DamagedArraysReadAsEmptyScans) {
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.name);
         MemoryRead read = ReadFromMemory(e.doc);
-        EXPECT_EQ(read.outcome, fast::Outcome::Read);
+        EXPECT_EQ(read.outcome, msnav::rawfile::ReadOutcome::Read);
         EXPECT_EQ(read.scans, 4u);
         EXPECT_EQ(read.scansWithPeaks, 3u);
     }

@@ -42,9 +42,9 @@ struct TempFile {
 // of the scope.
 struct ParsingOn {
     explicit ParsingOn(int workers, std::size_t blockSize = 1, std::size_t chunkBytes = 97) {
-        rawfile::fast::SetHeaderParallelism({workers, blockSize, chunkBytes});
+        msnav::rawfile::fast::SetHeaderParallelism({workers, blockSize, chunkBytes});
     }
-    ~ParsingOn() { rawfile::fast::SetHeaderParallelism({}); }
+    ~ParsingOn() { msnav::rawfile::fast::SetHeaderParallelism({}); }
 };
 
 inline std::string BuiltText(const RunSpec& spec) {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/rawfile/src/fast/base64.h"
 #include "platform/rawfile/src/fast/params.h"
-#include "platform/rawfile/src/fast/xml.h"
+#include "platform/rawfile/src/text/base64.h"
+#include "platform/rawfile/src/text/xml.h"
 
-namespace fast = rawfile::fast;
+namespace fast = msnav::rawfile::fast;
 
 namespace {
 
@@ -35,9 +35,9 @@ std::uint64_t BitsOf(double v) {
 }
 
 std::vector<unsigned char> Decode(const std::string& text, bool& ok) {
-    std::vector<unsigned char> out(fast::Base64DecodedBound(text.size()));
+    std::vector<unsigned char> out(msnav::rawfile::Base64DecodedBound(text.size()));
     std::size_t length = 0;
-    ok = fast::DecodeBase64(text, out.data(), length);
+    ok = msnav::rawfile::DecodeBase64(text, out.data(), length);
     out.resize(ok ? length : 0);
     return out;
 }
@@ -55,15 +55,15 @@ TEST(FastReaderParts, NumbersReadExactlyAsStrtodReadsTheWholeText) {
     for (const char* text : cases) {
         SCOPED_TRACE(text);
         double expected = ReferenceNumber(text);
-        double got = fast::ParseNumber(text);
+        double got = msnav::rawfile::ParseNumber(text);
         if (std::isnan(expected)) {
             EXPECT_TRUE(std::isnan(got));
         } else {
             EXPECT_EQ(BitsOf(got), BitsOf(expected));
         }
     }
-    EXPECT_EQ(fast::ParseNumber("1&#48;"), 10.0); // references are replaced first
-    EXPECT_TRUE(std::isnan(fast::ParseNumber("")));
+    EXPECT_EQ(msnav::rawfile::ParseNumber("1&#48;"), 10.0); // references are replaced first
+    EXPECT_TRUE(std::isnan(msnav::rawfile::ParseNumber("")));
 }
 
 // Decimal numbers of every length up to eighteen digits, with the point anywhere and either sign: the
@@ -82,7 +82,7 @@ TEST(FastReaderParts, RandomDecimalsReadExactlyAsStrtod) {
         if (point == digits)
             text += '.';
         SCOPED_TRACE(text);
-        ASSERT_EQ(BitsOf(fast::ParseNumber(text)), BitsOf(ReferenceNumber(text)));
+        ASSERT_EQ(BitsOf(msnav::rawfile::ParseNumber(text)), BitsOf(ReferenceNumber(text)));
     }
 }
 
@@ -131,9 +131,9 @@ TEST(FastReaderParts, CharacterReferences) {
         {"&amp", "&amp"},
     };
     for (const auto& [raw, text] : cases)
-        EXPECT_EQ(fast::Unescape(raw), text) << raw;
-    EXPECT_TRUE(fast::RawEquals("a&amp;b", "a&b"));
-    EXPECT_FALSE(fast::RawEquals("a&amp;b", "a&amp;b"));
+        EXPECT_EQ(msnav::rawfile::Unescape(raw), text) << raw;
+    EXPECT_TRUE(msnav::rawfile::RawEquals("a&amp;b", "a&b"));
+    EXPECT_FALSE(msnav::rawfile::RawEquals("a&amp;b", "a&amp;b"));
 }
 
 TEST(FastReaderParts, Base64) {
@@ -189,23 +189,23 @@ TEST(FastReaderParts, Base64) {
 
 TEST(FastReaderParts, TheTagScannerStaysInsideItsRange) {
     const std::string doc = "<a x=\"1\" y='2'><!-- c --><?pi?><b/>text<![CDATA[<x>]]></a>";
-    fast::Cursor c(doc.data(), doc.data() + doc.size());
-    fast::Tag tag;
+    msnav::rawfile::Cursor c(doc.data(), doc.data() + doc.size());
+    msnav::rawfile::Tag tag;
     ASSERT_TRUE(c.Next(tag));
     EXPECT_EQ(tag.name, "a");
     EXPECT_EQ(tag.Get("y"), "2");
     ASSERT_TRUE(c.Next(tag));
     EXPECT_EQ(tag.name, "b");
-    EXPECT_EQ(tag.kind, fast::Tag::Empty);
+    EXPECT_EQ(tag.kind, msnav::rawfile::Tag::Empty);
     ASSERT_TRUE(c.Next(tag));
-    EXPECT_EQ(tag.kind, fast::Tag::End);
+    EXPECT_EQ(tag.kind, msnav::rawfile::Tag::End);
     EXPECT_FALSE(c.Next(tag));
     EXPECT_FALSE(c.Failed());
     // Every cut of a tag fails or ends cleanly, and never reads past the cut.
     for (std::size_t cut = 0; cut < doc.size(); ++cut) {
         std::vector<char> bytes(doc.begin(), doc.begin() + (std::ptrdiff_t)cut);
-        fast::Cursor cursor(bytes.data(), bytes.data() + bytes.size());
-        fast::Tag t;
+        msnav::rawfile::Cursor cursor(bytes.data(), bytes.data() + bytes.size());
+        msnav::rawfile::Tag t;
         while (cursor.Next(t))
             EXPECT_LE(t.after, bytes.data() + bytes.size());
     }

@@ -8,9 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/rawfile/src/fast/xml.h"
-
-namespace fast = rawfile::fast;
+#include "platform/rawfile/src/text/xml.h"
 
 namespace {
 
@@ -18,7 +16,7 @@ using Attributes = std::vector<std::pair<std::string, std::string>>;
 
 struct Read {
     bool ok = false;
-    fast::Tag::Kind kind = fast::Tag::Start;
+    msnav::rawfile::Tag::Kind kind = msnav::rawfile::Tag::Start;
     std::string name;
     Attributes attributes;
     std::size_t length = 0; // bytes up to the end of the tag
@@ -29,8 +27,8 @@ Read ReadTag(const std::string& text) {
     std::vector<char> bytes(text.begin(), text.end());
     const char* begin = bytes.data();
     const char* end = begin + bytes.size();
-    fast::Cursor cursor(begin, end);
-    fast::Tag tag;
+    msnav::rawfile::Cursor cursor(begin, end);
+    msnav::rawfile::Tag tag;
     Read read;
     read.ok = cursor.Next(tag);
     EXPECT_LE(cursor.Position(), end);
@@ -41,7 +39,7 @@ Read ReadTag(const std::string& text) {
     read.kind = tag.kind;
     read.name = std::string(tag.name);
     for (int i = 0; i < tag.count; ++i) {
-        const fast::Attribute& a = tag.attributes[i];
+        const msnav::rawfile::Attribute& a = tag.attributes[i];
         EXPECT_TRUE(a.name.data() >= begin && a.name.data() + a.name.size() <= end);
         EXPECT_TRUE(a.value.data() >= begin && a.value.data() + a.value.size() <= end);
         read.attributes.emplace_back(std::string(a.name), std::string(a.value));
@@ -54,7 +52,7 @@ struct Shape {
     const char* what;
     std::string text;
     bool ok;
-    fast::Tag::Kind kind;
+    msnav::rawfile::Tag::Kind kind;
     Attributes attributes;
 };
 
@@ -65,7 +63,7 @@ std::vector<Shape> Shapes() {
     for (int i = 0; i < 14; ++i) {
         const std::string n = "a" + std::string(1, (char)('a' + i));
         many += " " + n + "=\"" + std::to_string(i) + "\"";
-        if (i < fast::Tag::kMaxAttributes)
+        if (i < msnav::rawfile::Tag::kMaxAttributes)
             twelve.emplace_back(n, std::to_string(i));
     }
     many += "/>";
@@ -73,13 +71,13 @@ std::vector<Shape> Shapes() {
         {"parameter",
          "<cvParam cvRef=\"MS\" accession=\"MS:1000511\" name=\"ms level\" value=\"2\"/>",
          true,
-         fast::Tag::Empty,
+         msnav::rawfile::Tag::Empty,
          {{"cvRef", "MS"}, {"accession", "MS:1000511"}, {"name", "ms level"}, {"value", "2"}}},
         {"parameter with unit, longer than two loads",
          "<cvParam cvRef=\"MS\" accession=\"MS:1000504\" name=\"base peak m/z\" value=\"435.1887\" "
          "unitCvRef=\"MS\" unitAccession=\"MS:1000040\" unitName=\"m/z\"/>",
          true,
-         fast::Tag::Empty,
+         msnav::rawfile::Tag::Empty,
          {{"cvRef", "MS"},
           {"accession", "MS:1000504"},
           {"name", "base peak m/z"},
@@ -87,73 +85,77 @@ std::vector<Shape> Shapes() {
           {"unitCvRef", "MS"},
           {"unitAccession", "MS:1000040"},
           {"unitName", "m/z"}}},
-        {"start tag without attributes", "<scan>", true, fast::Tag::Start, {}},
-        {"empty tag without attributes", "<scan/>", true, fast::Tag::Empty, {}},
-        {"blanks before the end", "<scan x=\"1\" \t\r\n>", true, fast::Tag::Start, {{"x", "1"}}},
+        {"start tag without attributes", "<scan>", true, msnav::rawfile::Tag::Start, {}},
+        {"empty tag without attributes", "<scan/>", true, msnav::rawfile::Tag::Empty, {}},
+        {"blanks before the end", "<scan x=\"1\" \t\r\n>", true, msnav::rawfile::Tag::Start, {{"x", "1"}}},
         {"single quotes",
          "<a x='1' y=\"2\" z='3'>",
          true,
-         fast::Tag::Start,
+         msnav::rawfile::Tag::Start,
          {{"x", "1"}, {"y", "2"}, {"z", "3"}}},
         {"double quotes inside single ones",
          "<a x='say \"hi\"' y=\"2\"/>",
          true,
-         fast::Tag::Empty,
+         msnav::rawfile::Tag::Empty,
          {{"x", "say \"hi\""}, {"y", "2"}}},
         {"markup characters inside values",
          "<a x=\"a>b</c>'d\" y=\"/>\"/>",
          true,
-         fast::Tag::Empty,
+         msnav::rawfile::Tag::Empty,
          {{"x", "a>b</c>'d"}, {"y", "/>"}}},
         {"blanks around the equals sign",
          "<a x = \"1\"\ty\n=\r\"2\" z=\t'3'/>",
          true,
-         fast::Tag::Empty,
+         msnav::rawfile::Tag::Empty,
          {{"x", "1"}, {"y", "2"}, {"z", "3"}}},
         {"other blanks before names",
          "<a\tx=\"1\"\ny=\"2\"  z=\"3\"/>",
          true,
-         fast::Tag::Empty,
+         msnav::rawfile::Tag::Empty,
          {{"x", "1"}, {"y", "2"}, {"z", "3"}}},
         {"no blank between attributes",
          "<a x=\"1\"y=\"2\"/>",
          true,
-         fast::Tag::Empty,
+         msnav::rawfile::Tag::Empty,
          {{"x", "1"}, {"y", "2"}}},
         {"names with digits, colons, dashes and dots",
          "<a xml:lang=\"en\" data-1=\"x\" v.2=\"y\" w=\"z\"/>",
          true,
-         fast::Tag::Empty,
+         msnav::rawfile::Tag::Empty,
          {{"xml:lang", "en"}, {"data-1", "x"}, {"v.2", "y"}, {"w", "z"}}},
         {"empty values",
          "<a x=\"\" y='' z=\"\"/>",
          true,
-         fast::Tag::Empty,
+         msnav::rawfile::Tag::Empty,
          {{"x", ""}, {"y", ""}, {"z", ""}}},
         {"a value longer than a load",
          "<a x=\"" + value64 + "\" y=\"2\"/>",
          true,
-         fast::Tag::Empty,
+         msnav::rawfile::Tag::Empty,
          {{"x", value64}, {"y", "2"}}},
         {"a name longer than a load",
          "<a " + name70 + "=\"1\" y=\"2\">",
          true,
-         fast::Tag::Start,
+         msnav::rawfile::Tag::Start,
          {{name70, "1"}, {"y", "2"}}},
-        {"more attributes than are kept", many, true, fast::Tag::Empty, twelve},
-        {"value not closed", "<a x=\"1/>", false, fast::Tag::Start, {}},
-        {"value not closed after others", "<a x=\"1\" y=\"2/>", false, fast::Tag::Start, {}},
-        {"value without quotes", "<a x=1/>", false, fast::Tag::Start, {}},
-        {"attribute without value", "<a x y=\"1\"/>", false, fast::Tag::Start, {}},
-        {"value without name", "<a =\"1\"/>", false, fast::Tag::Start, {}},
-        {"two equals signs", "<a x==\"1\"/>", false, fast::Tag::Start, {}},
-        {"quote right after the name", "<a x\"1\"/>", false, fast::Tag::Start, {}},
-        {"slash not closing", "<a x=\"1\" / >", false, fast::Tag::Start, {}},
-        {"tag not closed", "<a x=\"1\" y=\"2\"", false, fast::Tag::Start, {}},
-        {"no tag name", "< a x=\"1\"/>", false, fast::Tag::Start, {}},
-        {"control character before a name", "<a x=\"1\" \x01y=\"2\"/>", false, fast::Tag::Start, {}},
-        {"control character in a name", "<a x=\"1\" y\x02z=\"2\"/>", false, fast::Tag::Start, {}},
-        {"markup character in a name", "<a x=\"1\" y<z=\"2\"/>", false, fast::Tag::Start, {}},
+        {"more attributes than are kept", many, true, msnav::rawfile::Tag::Empty, twelve},
+        {"value not closed", "<a x=\"1/>", false, msnav::rawfile::Tag::Start, {}},
+        {"value not closed after others", "<a x=\"1\" y=\"2/>", false, msnav::rawfile::Tag::Start, {}},
+        {"value without quotes", "<a x=1/>", false, msnav::rawfile::Tag::Start, {}},
+        {"attribute without value", "<a x y=\"1\"/>", false, msnav::rawfile::Tag::Start, {}},
+        {"value without name", "<a =\"1\"/>", false, msnav::rawfile::Tag::Start, {}},
+        {"two equals signs", "<a x==\"1\"/>", false, msnav::rawfile::Tag::Start, {}},
+        {"quote right after the name", "<a x\"1\"/>", false, msnav::rawfile::Tag::Start, {}},
+        {"slash not closing", "<a x=\"1\" / >", false, msnav::rawfile::Tag::Start, {}},
+        {"tag not closed", "<a x=\"1\" y=\"2\"", false, msnav::rawfile::Tag::Start, {}},
+        {"no tag name", "< a x=\"1\"/>", false, msnav::rawfile::Tag::Start, {}},
+        {"control character before a name",
+         "<a x=\"1\" \x01y=\"2\"/>",
+         false,
+         msnav::rawfile::Tag::Start,
+         {}},
+        {"control character in a name", "<a x=\"1\" y\x02z=\"2\"/>", false, msnav::rawfile::Tag::Start, {}},
+        {"markup character in a name", "<a x=\"1\" y<z=\"2\"/>", false, msnav::rawfile::Tag::Start, {}},
     };
 }
 
@@ -192,8 +194,8 @@ TEST(FastTagScanner, AttributesAcrossEveryLoadBoundary) {
             const std::string shifted = text.substr(0, nameEnd) + lead + text.substr(nameEnd);
             Shape expected = shape;
             expected.attributes.insert(expected.attributes.begin(), {"lead", std::string(pad, 'p')});
-            if (expected.attributes.size() > (std::size_t)fast::Tag::kMaxAttributes)
-                expected.attributes.resize((std::size_t)fast::Tag::kMaxAttributes);
+            if (expected.attributes.size() > (std::size_t)msnav::rawfile::Tag::kMaxAttributes)
+                expected.attributes.resize((std::size_t)msnav::rawfile::Tag::kMaxAttributes);
             ExpectShape(expected, ReadTag(shifted), shifted.size());
         }
     }

@@ -127,14 +127,14 @@ const std::vector<Damage>& Damages() {
 bool ReadThroughItsIndex(const std::string& doc) {
     auto bytes = std::make_unique<char[]>(doc.size());
     std::memcpy(bytes.get(), doc.data(), doc.size());
-    std::shared_ptr<rawfile::fast::MappedFile> file =
-        rawfile::fast::MappedFile::FromMemory(std::move(bytes), doc.size());
-    rawfile::fast::Prologue prologue;
-    if (rawfile::fast::ReadPrologue(*file, prologue) != rawfile::fast::PrologueResult::Ok)
+    std::shared_ptr<msnav::rawfile::fast::MappedFile> file =
+        msnav::rawfile::fast::MappedFile::FromMemory(std::move(bytes), doc.size());
+    msnav::rawfile::fast::Prologue prologue;
+    if (msnav::rawfile::fast::ReadPrologue(*file, prologue) != msnav::rawfile::fast::PrologueResult::Ok)
         return false;
-    rawfile::fast::Progress progress;
-    rawfile::fast::Spectra spectra;
-    return rawfile::fast::ReadThroughIndex(*file, prologue, progress, spectra);
+    msnav::rawfile::fast::SpectraReading reading;
+    msnav::rawfile::fast::Spectra spectra;
+    return msnav::rawfile::fast::ReadThroughIndex(*file, prologue, reading, spectra);
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST(MarkupLimits, HostileShapesAreRefusedQuicklyByTheReferenceReader) {
 }
 
 TEST(MarkupLimits, WhatOnlyLooksLikeMarkupIsNotCounted) {
-    rawfile::MarkupLimits small;
+    msnav::rawfile::MarkupLimits small;
     small.attributeLength = 8;
     small.attributesPerTag = 2;
     small.depth = 3;
@@ -109,7 +109,7 @@ TEST(MarkupLimits, WhatOnlyLooksLikeMarkupIsNotCounted) {
         TempFile file("limits-unit.xml");
         ASSERT_TRUE(file.Write(c.text));
         std::string problem;
-        EXPECT_EQ(rawfile::WithinMarkupLimits(file.path, problem, small), *c.problem == '\0');
+        EXPECT_EQ(msnav::rawfile::WithinMarkupLimits(file.path, problem, small), *c.problem == '\0');
         EXPECT_EQ(problem, c.problem);
     }
 }

@@ -21,6 +21,7 @@
 
 #include "fast_reader_fixtures.h"
 #include "platform/rawfile/src/readahead/scan_read_ahead.h"
+#include "platform/rawfile/src/readers/reader_list.h"
 #include "reader_test_support.h"
 
 using namespace fixtures;
@@ -278,17 +279,19 @@ TEST(ReadAhead, TheWindowHandsOverNamedScansAndPassesOverSkippedOnes) {
     TempFile file("read-ahead-window.mzML");
     ASSERT_TRUE(file.Write(DamagedRun()));
     CString error;
-    std::shared_ptr<rawfile::RunData> run = rawfile::OpenRun(CString(file.path.c_str()), Threads(1), error);
+    std::shared_ptr<msnav::rawfile::RunData> run =
+        msnav::rawfile::OpenRun(CString(file.path.c_str()), Threads(1), error);
     ASSERT_NE(run, nullptr) << error.ToUtf8();
     ASSERT_TRUE(run->peaks->ConcurrentReads());
     for (std::size_t bytes : {std::size_t(1), std::size_t(1) << 30}) {
-        std::shared_ptr<rawfile::ScanReadAhead> ahead = rawfile::ScanReadAhead::Start(run, 3, 4, bytes);
+        std::shared_ptr<msnav::rawfile::ScanReadAhead> ahead =
+            msnav::rawfile::ScanReadAhead::Start(run, 3, 4, bytes);
         EXPECT_EQ(ahead->Workers(), 3u);
-        rawfile::DecodedScan got;
+        msnav::rawfile::DecodedScan got;
         EXPECT_FALSE(ahead->Take(1, got)); // nothing named yet
         ahead->Name(Range(1, kScans));
-        auto same = [&](int scan, const rawfile::DecodedScan& got) {
-            const rawfile::DecodedScan direct = rawfile::DecodeScan(*run, *run->Find(scan));
+        auto same = [&](int scan, const msnav::rawfile::DecodedScan& got) {
+            const msnav::rawfile::DecodedScan direct = msnav::rawfile::DecodeScan(*run, *run->Find(scan));
             ASSERT_EQ(got.count, direct.count) << scan;
             EXPECT_EQ(got.failed, direct.failed) << scan;
             EXPECT_EQ(got.problem, direct.problem) << scan;
@@ -345,22 +348,23 @@ TEST(ReadAhead, AReaderSlowerThanItsWorkersGetsEveryScan) {
     TempFile file("read-ahead-slow-reader.mzML");
     ASSERT_TRUE(file.Write(DamagedRun()));
     CString error;
-    std::shared_ptr<rawfile::RunData> run = rawfile::OpenRun(CString(file.path.c_str()), Threads(1), error);
+    std::shared_ptr<msnav::rawfile::RunData> run =
+        msnav::rawfile::OpenRun(CString(file.path.c_str()), Threads(1), error);
     ASSERT_NE(run, nullptr) << error.ToUtf8();
     struct Case {
         std::size_t workers, window;
     };
     for (const Case c : {Case{3, 16}, Case{1, 4}, Case{2, 1}}) {
-        std::shared_ptr<rawfile::ScanReadAhead> ahead =
-            rawfile::ScanReadAhead::Start(run, c.workers, c.window, std::size_t(1) << 30);
+        std::shared_ptr<msnav::rawfile::ScanReadAhead> ahead =
+            msnav::rawfile::ScanReadAhead::Start(run, c.workers, c.window, std::size_t(1) << 30);
         for (int round = 0; round < 2; ++round) {
             ahead->Name(Range(1, kScans));
             for (int scan = 1; scan <= kScans; ++scan) {
                 if (scan % 3 == 0)
                     std::this_thread::sleep_for(std::chrono::microseconds(300));
-                rawfile::DecodedScan got;
+                msnav::rawfile::DecodedScan got;
                 ASSERT_TRUE(ahead->Take(scan, got)) << scan;
-                const rawfile::DecodedScan direct = rawfile::DecodeScan(*run, *run->Find(scan));
+                const msnav::rawfile::DecodedScan direct = msnav::rawfile::DecodeScan(*run, *run->Find(scan));
                 ASSERT_EQ(got.count, direct.count) << scan;
             }
             EXPECT_EQ(ahead->Position(), (std::size_t)kScans);

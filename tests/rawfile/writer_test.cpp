@@ -184,15 +184,15 @@ TEST(WriterOutput, TheDocumentIsExactlyThis) {
     EXPECT_NE(document.find("<indexListOffset>" + std::to_string(index) + "</indexListOffset>"),
               std::string::npos);
     const size_t checksum = document.find("<fileChecksum>") + std::strlen("<fileChecksum>");
-    EXPECT_EQ(document.substr(checksum, 40), rawfile::Sha1Hex(document.substr(0, checksum)));
+    EXPECT_EQ(document.substr(checksum, 40), msnav::rawfile::Sha1Hex(document.substr(0, checksum)));
 }
 
 TEST(WriterEncoding, Sha1AndBase64MatchKnownVectors) {
-    EXPECT_EQ(rawfile::Sha1Hex(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
-    EXPECT_EQ(rawfile::Sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
-    EXPECT_EQ(rawfile::Sha1Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+    EXPECT_EQ(msnav::rawfile::Sha1Hex(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    EXPECT_EQ(msnav::rawfile::Sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(msnav::rawfile::Sha1Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
               "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
-    EXPECT_EQ(rawfile::Sha1Hex(std::string(1000000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+    EXPECT_EQ(msnav::rawfile::Sha1Hex(std::string(1000000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
     const std::vector<std::pair<std::string, std::string>> base64 = {
         {"", ""},
         {"f", "Zg=="},
@@ -203,13 +203,14 @@ TEST(WriterEncoding, Sha1AndBase64MatchKnownVectors) {
         {"foobar", "Zm9vYmFy"},
         {std::string("\xff\xfe\x00", 3), "//4A"}};
     for (const auto& [plain, encoded] : base64)
-        EXPECT_EQ(rawfile::Base64(std::vector<unsigned char>(plain.begin(), plain.end())), encoded) << plain;
-    EXPECT_EQ(rawfile::XmlNumber(0.1), "0.1");
-    EXPECT_EQ(rawfile::XmlNumber((double)0.1f), "0.10000000149011612");
-    EXPECT_EQ(rawfile::XmlNumber(0.1f), "0.1");
-    EXPECT_EQ(rawfile::XmlNumber(std::nan("")), "NaN");
-    EXPECT_EQ(rawfile::XmlNumber(-HUGE_VAL), "-INF");
-    EXPECT_EQ(rawfile::XmlAttribute(L"a\tb\x01<\U0001F600"), "a&#9;b\xEF\xBF\xBD&lt;\xF0\x9F\x98\x80");
+        EXPECT_EQ(msnav::rawfile::Base64(std::vector<unsigned char>(plain.begin(), plain.end())), encoded)
+            << plain;
+    EXPECT_EQ(msnav::rawfile::XmlNumber(0.1), "0.1");
+    EXPECT_EQ(msnav::rawfile::XmlNumber((double)0.1f), "0.10000000149011612");
+    EXPECT_EQ(msnav::rawfile::XmlNumber(0.1f), "0.1");
+    EXPECT_EQ(msnav::rawfile::XmlNumber(std::nan("")), "NaN");
+    EXPECT_EQ(msnav::rawfile::XmlNumber(-HUGE_VAL), "-INF");
+    EXPECT_EQ(msnav::rawfile::XmlAttribute(L"a\tb\x01<\U0001F600"), "a&#9;b\xEF\xBF\xBD&lt;\xF0\x9F\x98\x80");
 }
 
 TEST(WriterOutput, EveryShapeOfScanValidatesAgainstTheSchema) {
@@ -317,7 +318,7 @@ TEST(WriterStatusLog, RecordValuesBecomeTextsByTheirTypes) {
     // An exact-size heap copy: reading one byte too far would be caught by the address sanitizer.
     auto* exact = new unsigned char[record.size()];
     std::memcpy(exact, record.data(), record.size());
-    const auto texts = rawfile::DecodeStatusLogRecord(header, exact);
+    const auto texts = msnav::rawfile::DecodeStatusLogRecord(header, exact);
     delete[] exact;
     ASSERT_EQ(texts.size(), items.size());
     for (size_t i = 0; i < items.size(); ++i) {

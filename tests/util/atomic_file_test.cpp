@@ -17,8 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "atomicfile/atomic_file.h"
 #include "tests/support/Files.h"
-#include "util/atomic_file.h"
 
 namespace fs = std::filesystem;
 using msnavtest::ReadWholeFile;

@@ -189,6 +189,11 @@ try {
   assert.match(mgfText, /^BEGIN IONS$/m);
   assert.match(mgfText, /^PEPMASS=788\.9/m);
   assert.match(mgfText, /^END IONS$/m);
+  const [mspDownload] = await Promise.all([page.waitForEvent("download"), page.click("#export-msp")]);
+  const msp = join(outFolder, mspDownload.suggestedFilename());
+  await mspDownload.saveAs(msp);
+  assert.equal(mspDownload.suggestedFilename(), "sample-composite.msp");
+  assert.match(readFileSync(msp, "utf8"), /^Name: Composite spectrum MS3 788\.90,650\.40$/m);
   const [pdfDownload] = await Promise.all([page.waitForEvent("download"), page.click("#print")]);
   const pdf = join(outFolder, pdfDownload.suggestedFilename());
   await pdfDownload.saveAs(pdf);

@@ -220,6 +220,7 @@ function updateLinks(spectrum: Spectrum | null): void {
   for (const [id, what, title] of [
     ["export", "export.mzML", `Download the ${kind} as a one-scan mzML run`],
     ["export-mgf", "export.mgf", `Download the ${kind} as an MGF spectral-library entry`],
+    ["export-msp", "export.msp", `Download the ${kind} as a NIST MSP spectral-library entry`],
   ]) {
     const link = $<HTMLAnchorElement>(id);
     if (item) {

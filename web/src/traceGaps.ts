@@ -1,6 +1,6 @@
 // Where a profile trace has a gap: profile data are often stored without their zero stretches, and a
 // trace drawn straight across one would float a peak's edges in mid-air. The same rule as the command
-// line's plot (host/PlotShapes.cpp): a step between neighbouring points is a gap when it is more than
+// line's plot (formats/PlotShapes.cpp): a step between neighbouring points is a gap when it is more than
 // TRACE_GAP_FACTOR times
 //  - the median of the (up to four) steps beside it, two on each side, which one coarse step does not
 //    move: a point alone between two gaps breaks off on both sides, while a trace whose sampling grows

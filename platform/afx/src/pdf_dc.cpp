@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "afx/source_date.h"
-#include "util/atomic_file.h"
+#include "atomicfile/atomic_file.h"
 
 namespace {
 

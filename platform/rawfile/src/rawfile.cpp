@@ -6,14 +6,14 @@
 #include <string>
 #include <thread>
 
-#include "fast/reader.h"
 #include "mapping/run_data.h"
 #include "rawfile/rawfile.h"
 #include "readahead/decoded_scan.h"
 #include "readahead/scan_read_ahead.h"
+#include "readers/reader_list.h"
 #include "writing/write_data.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 // Removes the peaks whose m/z or intensity is not a finite number; the number removed.
 std::size_t DropNonFinite(std::vector<DataPeak>& peaks) {
     const auto bad = [](const DataPeak& p) {
@@ -26,7 +26,7 @@ std::size_t DropNonFinite(std::vector<DataPeak>& peaks) {
     peaks.erase(std::remove_if(first, peaks.end(), bad), peaks.end());
     return before - peaks.size();
 }
-} // namespace rawfile
+} // namespace msnav::rawfile
 
 CRawfile::CRawfile(const wchar_t* path, int mode) : CRawfile(path, mode, RawfileDefaultOptions()) {}
 
@@ -35,13 +35,13 @@ CRawfile::CRawfile(const wchar_t* path, int mode, const RawfileOptions& options)
     m_strPath = path ? path : L"";
     if (mode == 1) {
         CString error;
-        m_write = rawfile::OpenForWrite(m_strPath, error);
+        m_write = msnav::rawfile::OpenForWrite(m_strPath, error);
         if (!m_write) {
             m_nOpenError = 1;
             m_strOpenError = error.IsEmpty() ? CString(L"the file cannot be written") : error;
         }
         m_strWriteError = m_strOpenError;
-        rawfile::NoteWriteResult(m_strWriteError);
+        msnav::rawfile::NoteWriteResult(m_strWriteError);
         return;
     }
     if (mode != 0) {
@@ -50,7 +50,7 @@ CRawfile::CRawfile(const wchar_t* path, int mode, const RawfileOptions& options)
         return;
     }
     CString error;
-    std::shared_ptr<rawfile::RunData> run = rawfile::OpenRun(m_strPath, m_options, error);
+    std::shared_ptr<msnav::rawfile::RunData> run = msnav::rawfile::OpenRun(m_strPath, m_options, error);
     if (!run) {
         m_nOpenError = 1;
         m_strOpenError = error;
@@ -90,12 +90,12 @@ CVirtualMS::CVirtualMS() = default;
 CVirtualMS::~CVirtualMS() = default;
 
 ScanIndexEntry CVirtualMS::GetScanIndex(int scan) const {
-    const rawfile::ScanRecord* record = m_run ? m_run->Find(scan) : nullptr;
+    const msnav::rawfile::ScanRecord* record = m_run ? m_run->Find(scan) : nullptr;
     return record ? record->entry : ScanIndexEntry{};
 }
 
 CScanEvent CVirtualMS::GetScanEvent(const ScanIndexEntry& entry) const {
-    const rawfile::ScanRecord* record = m_run ? m_run->Find(entry.nScanNumber) : nullptr;
+    const msnav::rawfile::ScanRecord* record = m_run ? m_run->Find(entry.nScanNumber) : nullptr;
     if (record)
         return m_run->EventOf(*record);
     CScanEvent none;
@@ -115,7 +115,7 @@ std::string CVirtualMS::GetNativeId(int scan) const {
     std::string id;
     if (m_readAhead && m_readAhead->OfThisProcess() && m_readAhead->TakenId(scan, id))
         return id;
-    const rawfile::ScanRecord* record = m_run ? m_run->Find(scan) : nullptr;
+    const msnav::rawfile::ScanRecord* record = m_run ? m_run->Find(scan) : nullptr;
     return record && m_run->peaks ? m_run->peaks->NativeId(record->fileIndex) : std::string();
 }
 
@@ -127,8 +127,9 @@ int CVirtualMS::GetNextScanIndex(int scan, const CFilter*) const {
     if (!m_run)
         return -1;
     // The next scan number, not the next position: the walk always ends, whatever numbers the run has.
-    auto it = std::upper_bound(m_run->scans.begin(), m_run->scans.end(), scan,
-                               [](int n, const rawfile::ScanRecord& r) { return n < r.entry.nScanNumber; });
+    auto it =
+        std::upper_bound(m_run->scans.begin(), m_run->scans.end(), scan,
+                         [](int n, const msnav::rawfile::ScanRecord& r) { return n < r.entry.nScanNumber; });
     return it != m_run->scans.end() ? it->entry.nScanNumber : -1;
 }
 
@@ -136,7 +137,7 @@ namespace {
 
 // The stream's read-ahead when its workers are threads of this process; one started before a fork
 // is let go in the child (its pointer keeps it, unused), and the next list starts workers anew.
-rawfile::ScanReadAhead* LiveReadAhead(std::shared_ptr<rawfile::ScanReadAhead>& readAhead) {
+msnav::rawfile::ScanReadAhead* LiveReadAhead(std::shared_ptr<msnav::rawfile::ScanReadAhead>& readAhead) {
     if (readAhead && !readAhead->OfThisProcess())
         readAhead.reset();
     return readAhead.get();
@@ -146,15 +147,15 @@ rawfile::ScanReadAhead* LiveReadAhead(std::shared_ptr<rawfile::ScanReadAhead>& r
 
 CRawScan* CVirtualMS::GetScan(int scan) const {
     auto* result = new CRawScan(this);
-    const rawfile::ScanRecord* record = m_run ? m_run->Find(scan) : nullptr;
+    const msnav::rawfile::ScanRecord* record = m_run ? m_run->Find(scan) : nullptr;
     if (!record)
         return result;
     try {
-        rawfile::DecodedScan decoded;
-        rawfile::ScanReadAhead* readAhead = LiveReadAhead(m_readAhead);
+        msnav::rawfile::DecodedScan decoded;
+        msnav::rawfile::ScanReadAhead* readAhead = LiveReadAhead(m_readAhead);
         if (!readAhead || !readAhead->Take(scan, decoded))
-            decoded = rawfile::DecodeScan(*m_run, *record);
-        rawfile::HandOver(*m_run, *record, std::move(decoded), *result);
+            decoded = msnav::rawfile::DecodeScan(*m_run, *record);
+        msnav::rawfile::HandOver(*m_run, *record, std::move(decoded), *result);
     } catch (...) {
         delete result;
         throw;
@@ -193,8 +194,8 @@ void CVirtualMS::ReadAhead(std::vector<int> scans, bool withNativeIds) const {
             return;
         try {
             // Started by the first list and kept for the stream's later ones.
-            m_readAhead =
-                rawfile::ScanReadAhead::Start(m_run, workers, workers * kWindowPerWorker, kWindowBytes);
+            m_readAhead = msnav::rawfile::ScanReadAhead::Start(m_run, workers, workers * kWindowPerWorker,
+                                                               kWindowBytes);
         } catch (...) {
             return; // no threads or no memory for them: the scans are read on this thread, as without a list
         }
@@ -203,7 +204,7 @@ void CVirtualMS::ReadAhead(std::vector<int> scans, bool withNativeIds) const {
 }
 
 void CVirtualMS::EndReadAhead() const {
-    if (rawfile::ScanReadAhead* readAhead = LiveReadAhead(m_readAhead))
+    if (msnav::rawfile::ScanReadAhead* readAhead = LiveReadAhead(m_readAhead))
         readAhead->Name({});
 }
 

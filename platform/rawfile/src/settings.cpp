@@ -1,4 +1,4 @@
-// The process-wide default options and the options of the open running on each thread.
+// The process-wide default options, and what the layer reads of a run's options.
 #include "settings.h"
 
 #include <algorithm>
@@ -10,16 +10,9 @@ namespace {
 std::mutex g_defaultsMutex;
 RawfileOptions g_defaults;
 
-thread_local const RawfileOptions* t_openOptions = nullptr;
-
 // Negative, infinite or NaN values cannot be a tolerance: they mean "use the default".
 double SaneTolerance(double value) {
     return std::isfinite(value) && value > 0.0 ? value : 0.0;
-}
-
-// Readers call the C-style callback of OpenProgress; it forwards to the options' function.
-void ForwardProgress(long done, long total, void* context) {
-    (*static_cast<const std::function<void(long, long)>*>(context))(done, total);
 }
 
 } // namespace
@@ -63,7 +56,7 @@ RawfileBackend RawfileGetBackend() {
     return g_defaults.backend;
 }
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 MergeTolerance MergeToleranceOf(const RawfileOptions& options) {
     return {SaneTolerance(options.mergeAbsolute), SaneTolerance(options.mergePpm)};
@@ -73,33 +66,8 @@ MergeTolerance CentroidMergeTolerance() {
     return MergeToleranceOf(RawfileDefaultOptions());
 }
 
-const RawfileOptions& CurrentOpenOptions() {
-    if (t_openOptions)
-        return *t_openOptions;
-    // Outside an open: a copy of the defaults of this moment, kept per thread.
-    thread_local RawfileOptions defaults;
-    defaults = RawfileDefaultOptions();
-    return defaults;
+std::size_t MemoryBudgetOf(const RawfileOptions& options) {
+    return options.memoryBudget > 0 ? options.memoryBudget : kRawfileDefaultMemoryBudget;
 }
 
-std::size_t MemoryBudget() {
-    const std::size_t budget = CurrentOpenOptions().memoryBudget;
-    return budget > 0 ? budget : kRawfileDefaultMemoryBudget;
-}
-
-OpenProgress CurrentOpenProgress() {
-    const RawfileOptions& options = CurrentOpenOptions();
-    if (!options.progress)
-        return {};
-    return {&ForwardProgress, const_cast<std::function<void(long, long)>*>(&options.progress)};
-}
-
-OpenScope::OpenScope(const RawfileOptions& options) : m_previous(t_openOptions) {
-    t_openOptions = &options;
-}
-
-OpenScope::~OpenScope() {
-    t_openOptions = m_previous;
-}
-
-} // namespace rawfile
+} // namespace msnav::rawfile

@@ -1,14 +1,14 @@
 // The options of the raw-file layer as its implementation files read them.
 //
-// A run is read with the options it was opened with (CRawfile keeps them). The readers do not pass
-// them from call to call: for the duration of one open, OpenScope makes them the options of the
-// opening thread, which the readers ask for where they need one (the progress callback, the header
-// threads, the memory budget). The process-wide defaults only fill the options of CRawfile(path, mode).
+// A run is read with the options it was opened with (CRawfile keeps them): the open hands them to the
+// reader that takes the file (readers/reader_list.h), which passes them on to whatever needs one (the
+// progress callback, the header threads, the memory budget of its peak source). The process-wide
+// defaults only fill the options of CRawfile(path, mode), and the merge tolerance of a scan of no run.
 #pragma once
 
 #include "rawfile/rawfile.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 // A merge tolerance; 0 for either value means "the default of the scan's analyzer".
 struct MergeTolerance {
@@ -21,28 +21,7 @@ MergeTolerance MergeToleranceOf(const RawfileOptions& options);
 // The merge tolerance of the process-wide defaults (for a scan of no run).
 MergeTolerance CentroidMergeTolerance();
 
-// The open-progress callback of the open running on this thread (callback null when it has none).
-struct OpenProgress {
-    RawfileProgress callback = nullptr;
-    void* context = nullptr;
-};
-OpenProgress CurrentOpenProgress();
+// The memory budget of options, in bytes (the default for 0).
+std::size_t MemoryBudgetOf(const RawfileOptions& options);
 
-// The options of the open running on this thread; the process-wide defaults outside an open.
-const RawfileOptions& CurrentOpenOptions();
-// The memory budget of the open running on this thread, in bytes (the default for 0).
-std::size_t MemoryBudget();
-
-// Makes options those of the open on this thread until it ends. Opens do not nest.
-class OpenScope {
-public:
-    explicit OpenScope(const RawfileOptions& options);
-    ~OpenScope();
-    OpenScope(const OpenScope&) = delete;
-    OpenScope& operator=(const OpenScope&) = delete;
-
-private:
-    const RawfileOptions* m_previous;
-};
-
-} // namespace rawfile
+} // namespace msnav::rawfile

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 std::string Base64(const std::vector<unsigned char>& bytes);
 
@@ -40,4 +40,4 @@ std::string CvParam(const char* accession, const char* name, const std::string& 
 std::string CvParamUnit(const char* accession, const char* name, const std::string& value, const char* unitCv,
                         const char* unitAccession, const char* unitName);
 
-} // namespace rawfile
+} // namespace msnav::rawfile

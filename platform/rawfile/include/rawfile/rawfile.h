@@ -45,12 +45,12 @@ struct RawfileResolutionBasis {
     long unnamedScans = 0;                 // scans whose analyzer the run does not tell
 };
 
-namespace rawfile {
+namespace msnav::rawfile {
 struct RunData;      // what a reader produced for an open run (implementation only)
 class ScanReadAhead; // scans decoded ahead on worker threads (implementation only)
 struct ScanAccess;   // hands decoded peaks to a scan (implementation only)
 struct WriteData;    // what the write calls collected (implementation only)
-} // namespace rawfile
+} // namespace msnav::rawfile
 
 // A scan's filter text, as the instrument wrote it or written in the same shape.
 class CFilter {
@@ -155,7 +155,7 @@ public:
     std::vector<int> GetSourceScans() const;
 
 private:
-    friend struct rawfile::ScanAccess;
+    friend struct msnav::rawfile::ScanAccess;
     void CopyFrom(const CRawScan& other);
 
     const CVirtualMS* m_pStream;
@@ -366,12 +366,12 @@ private:
     friend class CRawfile;
     CVirtualMS(); // reading, made by CRawfile
 
-    std::shared_ptr<rawfile::RunData> m_run;
-    std::shared_ptr<rawfile::WriteData> m_write;
+    std::shared_ptr<msnav::rawfile::RunData> m_run;
+    std::shared_ptr<msnav::rawfile::WriteData> m_write;
     std::shared_ptr<const RawfileOptions> m_options =
         std::make_shared<const RawfileOptions>(RawfileDefaultOptions());
     // Reading ahead is no part of the stream's value: a stream made over this one starts without.
-    mutable std::shared_ptr<rawfile::ScanReadAhead> m_readAhead;
+    mutable std::shared_ptr<msnav::rawfile::ScanReadAhead> m_readAhead;
 };
 
 // Reads ahead on a stream for as long as it lives: the scans named are decoded ahead (see
@@ -435,10 +435,10 @@ public:
 
 private:
     CString m_strOpenError;
-    std::shared_ptr<rawfile::RunData> m_run; // kept here too: the stream may be replaced
+    std::shared_ptr<msnav::rawfile::RunData> m_run; // kept here too: the stream may be replaced
     CString m_strWriteError;
     RawfileOptions m_options;
     std::unique_ptr<CVirtualMS> m_pStream;
-    std::shared_ptr<rawfile::WriteData> m_write;
+    std::shared_ptr<msnav::rawfile::WriteData> m_write;
     int m_nMode;
 };

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 // Bytes one value of the type code takes in a packed record: the size of its type, times its length
 // for the two string types (a negative length counts 0); type codes outside 0 to 13 take 0 bytes.
@@ -23,4 +23,4 @@ struct StatusLogTextForm {
 std::wstring StatusLogValueText(int type, int lengthOrPrecision, const unsigned char* value,
                                 const StatusLogTextForm& form);
 
-} // namespace rawfile
+} // namespace msnav::rawfile

@@ -3,7 +3,7 @@
 #include <array>
 #include <cctype>
 
-namespace rawfile {
+namespace msnav::rawfile {
 namespace {
 
 constexpr std::array<ActivationMethod, 9> kMethods{{
@@ -70,4 +70,4 @@ const ActivationMethod* FindActivation(std::string_view name) {
     return nullptr;
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

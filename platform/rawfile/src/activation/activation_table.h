@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 struct ActivationTerm {
     std::string_view accession;
@@ -39,4 +39,4 @@ std::string ActivationName(const std::function<bool(std::string_view accession)>
 // The table's entry for a short name (compared without regard to case), or null.
 const ActivationMethod* FindActivation(std::string_view name);
 
-} // namespace rawfile
+} // namespace msnav::rawfile

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 
 bool DeclaresEntities(const MappedFile& file, std::string& name) {
     std::string_view text(file.Data(), file.Size());
@@ -48,4 +48,4 @@ bool DeclaresEntities(const MappedFile& file, std::string& name) {
     return true;
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

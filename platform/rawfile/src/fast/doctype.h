@@ -6,10 +6,10 @@
 
 #include "fast/mapped_file.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 
 // True when the document type before the root element has an internal subset that declares an entity;
 // name is then the first one's name.
 bool DeclaresEntities(const MappedFile& file, std::string& name);
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "fast/xml.h"
+#include "text/xml.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 namespace {
 
 // The checksum and closing tags follow the offset: a few hundred bytes at most in a sound file.
@@ -78,4 +78,4 @@ bool ReadSpectrumIndex(const MappedFile& file, std::vector<IndexEntry>& entries,
     return ok && found;
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

@@ -7,7 +7,7 @@
 
 #include "fast/mapped_file.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 
 struct IndexEntry {
     std::string_view idRef; // raw attribute value
@@ -19,4 +19,4 @@ struct IndexEntry {
 // pointing elsewhere, or the list malformed). The entries are not checked against the spectra.
 bool ReadSpectrumIndex(const MappedFile& file, std::vector<IndexEntry>& entries, std::uint64_t& listOffset);
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <string>
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 namespace {
 // Pages read before they are given back: large enough that the system call is rare, small enough that
 // the resident size stays a small fraction of a large run.
@@ -230,4 +230,4 @@ void MappedFile::NoteRead(std::size_t bytes) const {
         ReleasePages();
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

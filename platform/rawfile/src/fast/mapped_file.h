@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 
 // Why path cannot be read as a run file without opening it: "" for a regular file, else what it is
 // ("the run is a named pipe, not a regular file"). A pipe or device would block a reader or feed it
@@ -62,4 +62,4 @@ private:
     bool m_faulted = false; // a page past the file's end was touched before the mapping ended
 };
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

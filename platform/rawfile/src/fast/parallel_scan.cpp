@@ -12,7 +12,7 @@
 #include "fast/pipeline.h"
 #include "fast/spectra.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 namespace {
 
 // The offset of the first "<spectrum" followed by a blank, '>' or '/' in [from, size), else size.
@@ -43,7 +43,7 @@ struct Chunk {
 
 } // namespace
 
-bool ReadByScanningInParallel(const MappedFile& file, const Prologue& prologue, Progress& progress,
+bool ReadByScanningInParallel(const MappedFile& file, const Prologue& prologue, SpectraReading& reading,
                               Spectra& out) {
     const char* data = file.Data();
     const std::size_t size = file.Size();
@@ -52,7 +52,7 @@ bool ReadByScanningInParallel(const MappedFile& file, const Prologue& prologue, 
     if (begin >= size)
         return false;
     const std::size_t chunks = (size - begin + chunkBytes - 1) / chunkBytes;
-    const std::size_t workers = HeaderWorkers(chunks);
+    const std::size_t workers = reading.Workers(chunks);
     if (workers == 0)
         return false; // the scan on one thread does it
     const std::size_t window = 4 * workers;
@@ -125,7 +125,7 @@ bool ReadByScanningInParallel(const MappedFile& file, const Prologue& prologue, 
         for (std::size_t i = 0; i < r.headers.size(); ++i) {
             out.builder.Add(std::move(r.headers[i]));
             out.places.push_back(r.places[i]);
-            progress.Report(out.places.size(), total, false);
+            reading.Report(out.places.size(), total, false);
         }
         expected = r.stop;
         listEnded = r.listEnded;
@@ -134,9 +134,9 @@ bool ReadByScanningInParallel(const MappedFile& file, const Prologue& prologue, 
     };
     if (!RunPipeline(chunks, workers, window, steps) || !listEnded)
         return false;
-    progress.Report(out.places.size(), out.places.size(), true);
+    reading.Report(out.places.size(), out.places.size(), true);
     Cursor c(data + afterList, data + size);
     return ReadsOnToTheEnd(c);
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

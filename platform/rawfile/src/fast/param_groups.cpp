@@ -1,7 +1,7 @@
 // Parameter groups with texts of their own.
 #include "fast/params.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 
 void ParamGroups::Add(std::string id, const ParamSet& params) {
     ParamSet own;
@@ -15,4 +15,4 @@ void ParamGroups::Add(std::string id, const ParamSet& params) {
     m_groups.emplace(std::move(id), std::move(own));
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

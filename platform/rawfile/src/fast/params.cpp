@@ -1,9 +1,9 @@
 // Parameter look-ups of the fast reader.
 #include "fast/params.h"
 
-#include "fast/cvterms.h"
+#include "vocabulary/terms.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 
 bool ParamSet::Add(const Tag& tag) {
     if (tag.kind == Tag::End)
@@ -116,4 +116,4 @@ void CollectParams(const ParamSet& params, std::vector<Param>& out) {
             out.emplace_back(Text(p.name), Text(p.value));
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

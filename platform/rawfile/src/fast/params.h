@@ -14,11 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "fast/xml.h"
 #include "mapping/spectrum_header.h"
 #include "text/text_pool.h"
+#include "text/xml.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 
 // The number that the seven decimal digits after *p (p[1] to p[7]) give; false when one of them is not
 // a digit. Reads the eight bytes from p, in little-endian order.
@@ -140,4 +140,4 @@ inline void AssignText(std::string& out, std::string_view raw) {
         out.assign(raw);
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

@@ -13,11 +13,10 @@
 #include <libdeflate.h>
 #include <libmsnumpress/MSNumpress.hpp>
 
-#include "fast/base64.h"
 #include "records/array_problems.h"
-#include "settings.h"
+#include "text/base64.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "mzML arrays are little-endian");
@@ -253,9 +252,9 @@ bool ReadArray(Cursor& c, const Tag& array, ArraySlot& slot) {
 } // namespace
 
 FastPeakSource::FastPeakSource(std::shared_ptr<const MappedFile> file,
-                               std::shared_ptr<const ParamGroups> groups, std::vector<SpectrumPlace> places)
-    : m_file(std::move(file)), m_groups(std::move(groups)), m_places(std::move(places)),
-      m_budget(MemoryBudget()) {}
+                               std::shared_ptr<const ParamGroups> groups, std::vector<SpectrumPlace> places,
+                               std::size_t budget)
+    : m_file(std::move(file)), m_groups(std::move(groups)), m_places(std::move(places)), m_budget(budget) {}
 
 FastPeakSource::~FastPeakSource() = default;
 
@@ -410,4 +409,4 @@ std::string FastPeakSource::Read(std::size_t index, std::vector<DataPeak>& peaks
     return {};
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

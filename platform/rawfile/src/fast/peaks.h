@@ -13,12 +13,13 @@
 #include "fast/run.h"
 #include "mapping/run_data.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 
 class FastPeakSource : public PeakSource {
 public:
+    // budget: the bytes that decoding one spectrum may take (the open's memory budget).
     FastPeakSource(std::shared_ptr<const MappedFile> file, std::shared_ptr<const ParamGroups> groups,
-                   std::vector<SpectrumPlace> places);
+                   std::vector<SpectrumPlace> places, std::size_t budget);
     ~FastPeakSource() override;
 
     // False, with the reason, when the arrays cannot be decoded, only one of the two is there, their
@@ -47,4 +48,4 @@ private:
     std::size_t m_budget; // the memory budget of the open that made the source
 };
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 namespace {
 
 class Pipeline {
@@ -140,4 +140,4 @@ bool RunPipeline(std::size_t blocks, std::size_t workers, std::size_t window, co
     return ok;
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 
 struct PipelineSteps {
     // Runs on worker thread `worker` (0 to workers - 1; on the calling thread, as worker 0, when there
@@ -22,4 +22,4 @@ struct PipelineSteps {
 // and comes out of here once every worker has ended.
 bool RunPipeline(std::size_t blocks, std::size_t workers, std::size_t window, const PipelineSteps& steps);
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

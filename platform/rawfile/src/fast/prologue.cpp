@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fast/cvterms.h"
 #include "fast/run.h"
+#include "vocabulary/terms.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 namespace {
 
 struct Instrument {
@@ -330,9 +330,9 @@ PrologueResult ReadPrologue(const MappedFile& file, Prologue& prologue) {
     return Malformed(prologue, c, data);
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 
 AnalyzerKind Prologue::AnalyzerOf(std::string_view ref) const {
     if (ref.empty())
@@ -344,4 +344,4 @@ AnalyzerKind Prologue::AnalyzerOf(std::string_view ref) const {
     return AnalyzerKind::Unknown; // a configuration the run does not describe
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

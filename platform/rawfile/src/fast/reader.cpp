@@ -13,74 +13,90 @@
 #include "records/array_problems.h"
 #include "settings.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 namespace {
 
-Outcome Read(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CString& error) {
+ReadOutcome Read(std::shared_ptr<MappedFile> file, const RawfileOptions& options,
+                 std::shared_ptr<RunData>& run, CString& error) {
     if (!file)
-        return Outcome::Declined; // missing, empty or unreadable: the reference backend says which
+        return ReadOutcome::Declined; // missing, empty or unreadable: the reference backend says which
     std::string entity;
     if (DeclaresEntities(*file, entity)) {
         error = CString(("the run declares XML entities of its own (&" + entity +
                          ";), which are not expanded: it cannot be read")
                             .c_str());
-        return Outcome::Failed;
+        return ReadOutcome::Failed;
     }
     Prologue prologue;
     switch (ReadPrologue(*file, prologue)) {
     case PrologueResult::NotMzml:
-        return Outcome::Declined;
+        return ReadOutcome::Declined;
     case PrologueResult::Malformed:
         error = CString((std::string(prologue.failedAt >= file->Size()
                                          ? "the run is cut short: it ends at byte offset "
                                          : "the run is not well-formed XML at byte offset ") +
                          std::to_string(prologue.failedAt) + ", before its spectra")
                             .c_str());
-        return Outcome::Failed;
+        return ReadOutcome::Failed;
     case PrologueResult::Ok:
         break;
     }
     Spectra spectra;
     if (prologue.hasSpectra) {
-        Progress progress;
-        bool read = prologue.indexed && ReadThroughIndex(*file, prologue, progress, spectra);
+        SpectraReading reading(options);
+        bool read = prologue.indexed && ReadThroughIndex(*file, prologue, reading, spectra);
         if (!read) {
             spectra.Clear();
-            read = ReadByScanningInParallel(*file, prologue, progress, spectra);
+            read = ReadByScanningInParallel(*file, prologue, reading, spectra);
         }
         if (!read) {
             spectra.Clear();
-            if (!ReadByScanning(*file, prologue, progress, spectra)) {
+            if (!ReadByScanning(*file, prologue, reading, spectra)) {
                 error = CString(DescribeFailure(spectra.failure).c_str());
-                return Outcome::Failed;
+                return ReadOutcome::Failed;
             }
         }
     }
     file->Unmap(); // scans are read with pread from here on (fast/mapped_file.h)
-    run = spectra.builder.Finish(
-        prologue.info, std::make_unique<FastPeakSource>(file, prologue.groups, std::move(spectra.places)));
-    return Outcome::Read;
+    run = spectra.builder.Finish(prologue.info, std::make_unique<FastPeakSource>(file, prologue.groups,
+                                                                                 std::move(spectra.places),
+                                                                                 MemoryBudgetOf(options)));
+    return ReadOutcome::Read;
+}
+
+bool Identify(const FileHead& head) {
+    const std::string_view root = head.RootElement();
+    return root.empty() || root == "mzML" || root == "indexedmzML";
+}
+
+ReadOutcome ReadFile(const FileHead& head, const RawfileOptions& options, std::shared_ptr<RunData>& run,
+                     CString& error) {
+    return ReadRun(head.path, options, run, error);
 }
 
 } // namespace
 
-Outcome ReadRun(const std::string& path, std::shared_ptr<RunData>& run, CString& error) {
+const RunReader kReader{"fast", RunReader::Kind::FastBackend, &Identify, &ReadFile};
+
+ReadOutcome ReadRun(const std::string& path, const RawfileOptions& options, std::shared_ptr<RunData>& run,
+                    CString& error) {
     try {
-        return ReadMapped(MappedFile::Open(path), run, error);
+        return ReadMapped(MappedFile::Open(path), options, run, error);
     } catch (const std::exception& e) {
         error = CString((std::string("the run cannot be read: ") + e.what()).c_str());
     } catch (...) {
         error = L"the run cannot be read";
     }
-    return Outcome::Failed;
+    return ReadOutcome::Failed;
 }
 
-Outcome ReadMapped(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CString& error) {
+ReadOutcome ReadMapped(std::shared_ptr<MappedFile> file, const RawfileOptions& options,
+                       std::shared_ptr<RunData>& run, CString& error) {
     run.reset();
     try {
-        const Outcome outcome = Read(file, run, error);
+        const ReadOutcome outcome = Read(file, options, run, error);
         // Whatever the parse made of a file cut short or grown under it, it is not the run.
-        if (outcome == Outcome::Declined || !file || !file->Changed())
+        if (outcome == ReadOutcome::Declined || !file || !file->Changed())
             return outcome;
         error = CString(problems::kChanged);
     } catch (const std::bad_alloc&) {
@@ -91,41 +107,7 @@ Outcome ReadMapped(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& r
         error = L"the run cannot be read";
     }
     run.reset();
-    return Outcome::Failed;
+    return ReadOutcome::Failed;
 }
 
-} // namespace rawfile::fast
-
-namespace rawfile {
-
-std::shared_ptr<RunData> OpenRun(const CString& path, const RawfileOptions& options, CString& error) {
-    const std::string notAFile = fast::NotARegularFile(AfxPathFromCString(path));
-    if (!notAFile.empty()) {
-        error = CString(notAFile.c_str());
-        return nullptr;
-    }
-    OpenScope scope(options);
-    if (options.backend == RawfileBackend::Fast) {
-        std::shared_ptr<RunData> run;
-        CString fastError;
-        fast::Outcome outcome = fast::Outcome::Failed;
-        try {
-            outcome = fast::ReadRun(AfxPathFromCString(path), run, fastError);
-        } catch (...) {
-            fastError = L"the run cannot be read";
-        }
-        switch (outcome) {
-        case fast::Outcome::Read:
-            run->reader = "fast";
-            return run;
-        case fast::Outcome::Failed:
-            error = fastError;
-            return nullptr;
-        case fast::Outcome::Declined:
-            break;
-        }
-    }
-    return ReadRun(path, error);
-}
-
-} // namespace rawfile
+} // namespace msnav::rawfile::fast

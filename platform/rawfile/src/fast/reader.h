@@ -1,4 +1,4 @@
-// The fast mzML reader behind the raw-file interface, and the choice of backend at open.
+// The fast mzML reader.
 //
 // The fast reader maps the file, reads the index list of an indexed mzML (each offset checked against
 // the spectrum it points at) or else finds the spectra in one pass, and parses only spectrum headers
@@ -12,25 +12,23 @@
 
 #include "fast/mapped_file.h"
 #include "mapping/run_data.h"
+#include "readers/run_reader.h"
 
-namespace rawfile {
+namespace msnav::rawfile::fast {
 
-// Opens the run with the options' backend: the fast reader for mzML, the reference backend for other
-// formats and for any run that the fast reader leaves to it. The options are those of the open on this
-// thread while it runs (settings.h). Never throws.
-std::shared_ptr<RunData> OpenRun(const CString& path, const RawfileOptions& options, CString& error);
+// The reader's line of the list: it takes documents whose root is mzML or indexedmzML, or whose head
+// does not show the root.
+extern const RunReader kReader;
 
-namespace fast {
-
-enum class Outcome {
-    Read,     // run holds the run
-    Declined, // not a run this reader reads (another format, mzML 1.0, another encoding, no file; a
-              // single-byte encoding with bytes beyond ASCII)
-    Failed,   // an mzML run that cannot be read: error says why
-};
-Outcome ReadRun(const std::string& path, std::shared_ptr<RunData>& run, CString& error);
+// Reads the run at path with the options of its open (reader threads, progress, memory budget).
+// Declined for a run this reader does not read (another format, mzML 1.0, another encoding, no file; a
+// single-byte encoding with bytes beyond ASCII), Failed with the reason for an mzML run that cannot be
+// read. Never throws.
+ReadOutcome ReadRun(const std::string& path, const RawfileOptions& options, std::shared_ptr<RunData>& run,
+                    CString& error);
 // The same over a file already mapped (or held in memory).
-Outcome ReadMapped(std::shared_ptr<MappedFile> file, std::shared_ptr<RunData>& run, CString& error);
+ReadOutcome ReadMapped(std::shared_ptr<MappedFile> file, const RawfileOptions& options,
+                       std::shared_ptr<RunData>& run, CString& error);
 
 // How the headers of a run are parsed: on `workers` threads besides the calling one (negative: as the
 // open's options say, see RawfileOptions::readerThreads), in blocks of blockSize spectra of the index list,
@@ -44,5 +42,4 @@ struct HeaderParallelism {
 };
 void SetHeaderParallelism(HeaderParallelism parallelism);
 
-} // namespace fast
-} // namespace rawfile
+} // namespace msnav::rawfile::fast

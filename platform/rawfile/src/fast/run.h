@@ -13,7 +13,7 @@
 #include "mapping/analyzer.h"
 #include "mapping/spectrum_header.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 
 // The status-log items that a data-processing entry holds (see mapping/run_data.h).
 struct StatusLogEntry {
@@ -75,4 +75,4 @@ private:
     std::unique_ptr<Scratch> m_scratch;
 };
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

@@ -12,14 +12,14 @@
 #include "fast/index.h"
 #include "fast/pipeline.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 
-void Progress::Report(std::size_t done, std::size_t total, bool last) {
-    if (!m_progress.callback || !(done % 1000 == 0 || last) || (done <= m_reported && !last))
+void SpectraReading::Report(std::size_t done, std::size_t total, bool last) {
+    if (!m_progress || !(done % 1000 == 0 || last) || (done <= m_reported && !last))
         return;
     m_reported = std::max(m_reported, done);
-    m_progress.callback((long)std::min<std::size_t>(done, LONG_MAX),
-                        (long)std::min<std::size_t>(std::max(done, total), LONG_MAX), m_progress.context);
+    (*m_progress)((long)std::min<std::size_t>(done, LONG_MAX),
+                  (long)std::min<std::size_t>(std::max(done, total), LONG_MAX));
 }
 
 namespace {
@@ -48,12 +48,12 @@ HeaderParallelism CurrentHeaderParallelism() {
 // Workers besides the calling thread: as many as the open's options ask for, else one less than the
 // processors, at most seven (the run builder on the calling thread takes up about what seven workers
 // parse).
-std::size_t HeaderWorkers(std::size_t blocks) {
+std::size_t SpectraReading::Workers(std::size_t blocks) const {
     if (blocks < 2)
         return 0;
     if (g_parallelism.workers >= 0)
         return (std::size_t)g_parallelism.workers;
-    const int threads = CurrentOpenOptions().readerThreads;
+    const int threads = m_readerThreads;
     if (threads > 0)
         return (std::size_t)std::min(threads, kMostReaderThreads) - 1;
     const unsigned processors = Processors();
@@ -67,7 +67,8 @@ std::size_t HeaderWorkers(std::size_t blocks) {
 // start (a spectrum the list leaves out, an entry that points at a copy inside a comment). Each spectrum
 // is read to its end for that, its arrays too (text without markup, passed in a few memchr calls). The
 // headers are parsed in blocks on worker threads and handed to the run builder in file order on this one.
-bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, Progress& progress, Spectra& out) {
+bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, SpectraReading& reading,
+                      Spectra& out) {
     std::vector<IndexEntry> entries;
     std::uint64_t listOffset = 0;
     if (!ReadSpectrumIndex(file, entries, listOffset) || entries.empty())
@@ -89,7 +90,7 @@ bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, Progress
     }
     const std::size_t blockSize = std::max<std::size_t>(g_parallelism.blockSize, 1);
     const std::size_t blocks = (entries.size() + blockSize - 1) / blockSize;
-    const std::size_t workers = HeaderWorkers(blocks);
+    const std::size_t workers = reading.Workers(blocks);
     const std::size_t window = std::max<std::size_t>(4 * workers, 1);
     out.builder.Reserve(entries.size());
     out.places.resize(entries.size());
@@ -146,7 +147,7 @@ bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, Progress
         for (SpectrumHeader& header : headers)
             out.builder.Add(std::move(header));
         for (std::size_t i = block * blockSize; i < block * blockSize + headers.size(); ++i)
-            progress.Report(i + 1, entries.size(), i + 1 == entries.size());
+            reading.Report(i + 1, entries.size(), i + 1 == entries.size());
         return true;
     };
     return RunPipeline(blocks, workers, window, steps);
@@ -160,7 +161,7 @@ std::string DescribeFailure(const ScanFailure& failure) {
                             : "the run is not well-formed XML at byte offset " + where;
 }
 
-bool ReadByScanning(const MappedFile& file, const Prologue& prologue, Progress& progress, Spectra& out) {
+bool ReadByScanning(const MappedFile& file, const Prologue& prologue, SpectraReading& reading, Spectra& out) {
     SpectrumParser parser(file, prologue);
     const char* data = file.Data();
     const char* end = data + file.Size();
@@ -213,9 +214,9 @@ bool ReadByScanning(const MappedFile& file, const Prologue& prologue, Progress& 
         file.NoteRead((std::size_t)(c.Position() - tag.begin));
         out.builder.Add(std::move(header));
         out.places.push_back(place);
-        progress.Report(out.places.size(), total, false);
+        reading.Report(out.places.size(), total, false);
     }
-    progress.Report(out.places.size(), out.places.size(), true);
+    reading.Report(out.places.size(), out.places.size(), true);
     return ReadsOnToTheEnd(c) || fail(nullptr, c.Position());
 }
 
@@ -233,4 +234,4 @@ bool ReadsOnToTheEnd(Cursor& c) {
     return false;
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

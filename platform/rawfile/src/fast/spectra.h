@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@
 #include "mapping/spectrum_header.h"
 #include "settings.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 
 // What the reading of the spectra gives: the run as far as it is built, and where each spectrum's arrays
 // are.
@@ -41,16 +42,24 @@ struct Spectra {
 // index 3 (id "scan=4")" or "the run is not well-formed XML at byte offset ...".
 std::string DescribeFailure(const ScanFailure& failure);
 
-// The open-progress callback, every thousand spectra and at the end. What it is told never goes back:
-// when the index list is set aside halfway, the scan that follows reports again only once it has
-// passed the spectra counted before.
-class Progress {
+// What the reading of the spectra takes from the options of the open: the progress callback, told
+// every thousand spectra and at the end, and the threads to parse on. What the callback is told never
+// goes back: when the index list is set aside halfway, the scan that follows reports again only once
+// it has passed the spectra counted before.
+class SpectraReading {
 public:
-    Progress() : m_progress(CurrentOpenProgress()) {}
+    SpectraReading() = default; // no progress, the threads the machine has
+    explicit SpectraReading(const RawfileOptions& options)
+        : m_progress(options.progress ? &options.progress : nullptr), m_readerThreads(options.readerThreads) {
+    }
     void Report(std::size_t done, std::size_t total, bool last);
+    // The workers besides the calling thread for a number of blocks (SetHeaderParallelism, else the
+    // options' reader threads, else the processors): none for a single block.
+    std::size_t Workers(std::size_t blocks) const;
 
 private:
-    OpenProgress m_progress;
+    const std::function<void(long, long)>* m_progress = nullptr; // the options', which outlive the open
+    int m_readerThreads = 0;
     std::size_t m_reported = 0;
 };
 
@@ -58,23 +67,22 @@ private:
 // default): a block's pages are given back from that far before its start.
 inline constexpr std::size_t kMappedAround = 64u << 10;
 
-// The parallelism set for the reading (SetHeaderParallelism), and the workers to use for a number of
-// blocks: none for a single block.
+// The parallelism set for the reading (SetHeaderParallelism).
 HeaderParallelism CurrentHeaderParallelism();
-std::size_t HeaderWorkers(std::size_t blocks);
 
 // The spectra at the offsets of the index list; false, with out to be cleared, when the list disagrees
 // with the document.
-bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, Progress& progress, Spectra& out);
+bool ReadThroughIndex(const MappedFile& file, const Prologue& prologue, SpectraReading& reading,
+                      Spectra& out);
 // One pass over the spectrum list, then on to the end of the mzML element: a run cut short anywhere
 // fails, with out.failure saying where. On the calling thread.
-bool ReadByScanning(const MappedFile& file, const Prologue& prologue, Progress& progress, Spectra& out);
+bool ReadByScanning(const MappedFile& file, const Prologue& prologue, SpectraReading& reading, Spectra& out);
 // After the spectrum list's end tag: the rest of the run element and the end of the mzML element, the
 // elements between them read over.
 bool ReadsOnToTheEnd(Cursor& cursor);
 // The same pass in parallel: false (out to be cleared) when it failed or could not be split, which
 // ReadByScanning then decides.
-bool ReadByScanningInParallel(const MappedFile& file, const Prologue& prologue, Progress& progress,
+bool ReadByScanningInParallel(const MappedFile& file, const Prologue& prologue, SpectraReading& reading,
                               Spectra& out);
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

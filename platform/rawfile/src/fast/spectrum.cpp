@@ -7,7 +7,7 @@
 #include "activation/activation_table.h"
 #include "fast/run.h"
 
-namespace rawfile::fast {
+namespace msnav::rawfile::fast {
 namespace {
 
 // Accessions of the terms read.
@@ -157,7 +157,7 @@ int MsLevel(double v) {
 
 std::string ActivationName(const ParamSet& a, const ParamGroups* g) {
     const UserView* other = FindUser(a, kOtherActivationParam);
-    return rawfile::ActivationName(
+    return msnav::rawfile::ActivationName(
         [&](std::string_view accession) { return HasCv(a, Accession(accession), g); },
         other ? other->value : std::string_view());
 }
@@ -340,4 +340,4 @@ bool SpectrumParser::Parse(Cursor& c, const Tag& start, bool first, bool toEnd, 
     return true;
 }
 
-} // namespace rawfile::fast
+} // namespace msnav::rawfile::fast

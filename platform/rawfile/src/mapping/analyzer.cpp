@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 AnalyzerKind AnalyzerKindOfTerm(std::string_view accession) {
     using enum AnalyzerKind;
@@ -57,4 +57,4 @@ void MeasuringAnalyzer::Add(AnalyzerKind kind, long order) {
     m_kind = kind;
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

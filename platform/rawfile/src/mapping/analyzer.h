@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 enum class AnalyzerKind : unsigned char {
     Unknown = 0,
@@ -49,4 +49,4 @@ private:
 constexpr double kAccurateMassResolution = 0.02;
 constexpr double kUnitResolution = 0.5;
 
-} // namespace rawfile
+} // namespace msnav::rawfile

@@ -21,7 +21,7 @@
 
 #include "mapping/spectrum_header.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 namespace {
 
 Stage StageOf(const PrecursorHeader& p) {
@@ -369,9 +369,9 @@ std::vector<ResolvedChain> ResolvePending(const std::vector<PendingChain>& pendi
     return ChainResolver(pending, run).All();
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 int ChargeOf(double value) {
     const double magnitude = std::fabs(value);
@@ -389,4 +389,4 @@ void TakeCharges(std::vector<Stage>& stages, const std::vector<PrecursorHeader>&
             }
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

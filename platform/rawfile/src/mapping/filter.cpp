@@ -8,7 +8,7 @@
 
 #include "mapping/spectrum_header.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 namespace {
 bool StartsNumber(std::string_view token) {
@@ -159,4 +159,4 @@ long ScanNumberFromId(const std::string& id) {
     return -1;
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

@@ -7,7 +7,7 @@
 
 #include "mapping/spectrum_header.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 namespace {
 
 void CopyText(wchar_t (&target)[100], const std::string& text) {
@@ -430,4 +430,4 @@ std::shared_ptr<RunData> RunBuilder::Finish(const RunInfo& info, std::unique_ptr
     return run;
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

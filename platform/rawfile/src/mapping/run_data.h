@@ -41,7 +41,7 @@
 #include "rawfile/warnings.h"
 #include "text/text_pool.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 // Decodes the peaks of one spectrum of an open run (the backend stays behind this).
 class PeakSource {
@@ -115,8 +115,4 @@ struct RunData {
     double ResolutionOf(const ScanRecord& record) const;
 };
 
-// Reads the run at path. Null with an error text when the file is missing or cannot be read as a run;
-// a run without spectra gives a RunData without scans. Never throws.
-std::shared_ptr<RunData> ReadRun(const CString& path, CString& error);
-
-} // namespace rawfile
+} // namespace msnav::rawfile

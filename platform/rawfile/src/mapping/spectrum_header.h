@@ -13,7 +13,7 @@
 #include "mapping/analyzer.h"
 #include "mapping/run_data.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
 inline bool Known(double v) {
@@ -199,4 +199,4 @@ void BuildStatusLog(const StatusLogSource& source, RunData& run);
 // the spectrum it is in or after) and the parser's own words.
 bool IsWellFormedXml(const std::string& path, std::string& problem);
 
-} // namespace rawfile
+} // namespace msnav::rawfile

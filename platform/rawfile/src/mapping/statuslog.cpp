@@ -7,7 +7,7 @@
 
 #include "mapping/spectrum_header.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 namespace {
 
 constexpr int kTextLength = 75; // characters of a text item, the terminating zero included
@@ -117,4 +117,4 @@ void BuildStatusLog(const StatusLogSource& source, RunData& run) {
     run.statusLog.push_back(std::move(record));
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

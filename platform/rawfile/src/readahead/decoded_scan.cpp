@@ -5,7 +5,7 @@
 
 #include "records/array_problems.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 std::size_t DropNonFinite(std::vector<DataPeak>& peaks); // rawfile.cpp
 
 // Gives a scan peaks already in the order SetReadings puts them in, without its check of the order
@@ -56,4 +56,4 @@ void HandOver(const RunData& run, const ScanRecord& record, DecodedScan decoded,
         entry->nNumPackets = scan.GetNumPeaks();
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

@@ -9,7 +9,7 @@
 
 #include "mapping/run_data.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 struct DecodedScan {
     std::unique_ptr<DataPeak[]> peaks; // finite values only, by ascending m/z as SetReadings orders them
@@ -28,4 +28,4 @@ DecodedScan DecodeScan(const RunData& run, const ScanRecord& record);
 // Makes scan the record's scan with the decoded peaks, adding the run warnings that reading it gives.
 void HandOver(const RunData& run, const ScanRecord& record, DecodedScan decoded, CRawScan& scan);
 
-} // namespace rawfile
+} // namespace msnav::rawfile

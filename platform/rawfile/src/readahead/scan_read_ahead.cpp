@@ -12,7 +12,7 @@
 #include <new>
 #include <utility>
 
-namespace rawfile {
+namespace msnav::rawfile {
 namespace {
 
 // How many forks this process came through (counted in the child, by the handler below).
@@ -225,4 +225,4 @@ std::size_t ScanReadAhead::Position() const {
     return m_next;
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

@@ -20,7 +20,7 @@
 
 #include "readahead/decoded_scan.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 class ScanReadAhead {
 public:
@@ -96,4 +96,4 @@ private:
     const unsigned m_forks; // the forks this process had come through when the workers started
 };
 
-} // namespace rawfile
+} // namespace msnav::rawfile

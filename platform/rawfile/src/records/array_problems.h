@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace rawfile::problems {
+namespace msnav::rawfile::problems {
 
 // Bytes that decoding `count` values of each of the two arrays takes at most, as both readers count it
 // against the memory budget: the inflated bytes and the doubles of both arrays, and the peaks made of
@@ -71,4 +71,4 @@ inline std::string NonFinite(std::size_t dropped) {
            " with a non-finite m/z or intensity left out";
 }
 
-} // namespace rawfile::problems
+} // namespace msnav::rawfile::problems

@@ -30,7 +30,7 @@ const CGenericDataItem& CGenericDataHeader::operator[](int index) const {
     return const_cast<CGenericDataHeader&>(*this)[index];
 }
 
-std::size_t rawfile::StatusLogValueSize(int type, int length) {
+std::size_t msnav::rawfile::StatusLogValueSize(int type, int length) {
     const std::size_t count = length > 0 ? (std::size_t)length : 0;
     switch (type) {
     case GDT_CHAR:
@@ -57,13 +57,13 @@ std::size_t rawfile::StatusLogValueSize(int type, int length) {
     }
 }
 
-std::size_t rawfile::StatusLogValueSize(const CGenericDataItem& item) {
+std::size_t msnav::rawfile::StatusLogValueSize(const CGenericDataItem& item) {
     return StatusLogValueSize(item.m_eType, item.m_nLength);
 }
 
 std::size_t CGenericDataHeader::RecordSize() const {
     std::size_t size = 0;
     for (const CGenericDataItem& item : m_items)
-        size += rawfile::StatusLogValueSize(item);
+        size += msnav::rawfile::StatusLogValueSize(item);
     return size;
 }

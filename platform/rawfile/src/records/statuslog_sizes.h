@@ -6,9 +6,9 @@
 #include "rawfile/rawfile.h"
 #include "rawfile/statuslog_values.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 // Bytes one item takes in a packed record (StatusLogValueSize of its type and length).
 std::size_t StatusLogValueSize(const CGenericDataItem& item);
 
-} // namespace rawfile
+} // namespace msnav::rawfile

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "fast/base64.h"
-#include "fast/xml.h"
 #include "records/array_problems.h"
+#include "text/base64.h"
+#include "text/xml.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 namespace {
 
 // A spectrum's markup and arrays are read in one go up to this size, and the check given up beyond
@@ -95,15 +95,15 @@ unsigned long long InflatedBytes(std::string_view arrayMarkup, unsigned long lon
 // The check over bytes that hold the whole spectrum; false in done when they do not reach its end.
 std::string CheckIn(const std::string& bytes, bool& complete) {
     complete = false;
-    fast::Cursor c(bytes.data(), bytes.data() + bytes.size());
-    fast::Tag tag;
-    if (!c.Next(tag) || tag.kind == fast::Tag::End)
+    Cursor c(bytes.data(), bytes.data() + bytes.size());
+    Tag tag;
+    if (!c.Next(tag) || tag.kind == Tag::End)
         return {};
     const std::string_view root = tag.name; // spectrum or scan
     unsigned long long defaultCount = 0;
-    if (!fast::ParseCount(tag.Get(root == "scan" ? "peaksCount" : "defaultArrayLength"), defaultCount))
+    if (!ParseCount(tag.Get(root == "scan" ? "peaksCount" : "defaultArrayLength"), defaultCount))
         defaultCount = 0;
-    if (tag.kind == fast::Tag::Empty) {
+    if (tag.kind == Tag::Empty) {
         complete = true;
         return {};
     }
@@ -112,7 +112,7 @@ std::string CheckIn(const std::string& bytes, bool& complete) {
     const char* arrayStart = nullptr;
     std::vector<unsigned char> decoded;
     while (c.Next(tag)) {
-        if (tag.kind == fast::Tag::End) {
+        if (tag.kind == Tag::End) {
             if (tag.name == root || (root == "scan" && tag.Is("peaks"))) {
                 complete = true;
                 return {};
@@ -130,15 +130,15 @@ std::string CheckIn(const std::string& bytes, bool& complete) {
             continue;
         }
         const bool peaks = tag.Is("peaks");
-        if (!(tag.Is("binary") || peaks) || tag.kind == fast::Tag::Empty)
+        if (!(tag.Is("binary") || peaks) || tag.kind == Tag::Empty)
             continue;
         // What the array may inflate to: mzXML pairs of the precision given, mzML by its terms.
         unsigned long long count = defaultCount, inflated = 0;
-        if (countGiven && !fast::ParseCount(arrayLength, count))
+        if (countGiven && !ParseCount(arrayLength, count))
             count = 0;
         if (peaks) {
-            if (fast::RawEquals(tag.Get("compressionType"), "zlib"))
-                inflated = count * 2 * (fast::RawEquals(tag.Get("precision"), "64") ? 8 : 4);
+            if (RawEquals(tag.Get("compressionType"), "zlib"))
+                inflated = count * 2 * (RawEquals(tag.Get("precision"), "64") ? 8 : 4);
         } else if (arrayStart) {
             inflated =
                 InflatedBytes(std::string_view(arrayStart, (std::size_t)(tag.begin - arrayStart)), count);
@@ -150,13 +150,13 @@ std::string CheckIn(const std::string& bytes, bool& complete) {
         const std::string_view text = c.Text();
         if (c.Position() >= c.End())
             return {}; // the text goes on past these bytes
-        decoded.resize(fast::Base64DecodedBound(text.size()));
+        decoded.resize(Base64DecodedBound(text.size()));
         std::size_t length = 0;
-        if (!fast::DecodeBase64(text, decoded.data(), length))
+        if (!DecodeBase64(text, decoded.data(), length))
             return problems::NotBase64(mz);
         if (!peaks && lengthGiven) {
             unsigned long long declared = 0;
-            if (!fast::ParseCount(encodedLength, declared) || declared != text.size())
+            if (!ParseCount(encodedLength, declared) || declared != text.size())
                 return problems::WrongEncodedLength(mz, encodedLength, text.size());
         }
         if (inflated > 0 && InflatesBeyond(decoded.data(), length, inflated))
@@ -182,4 +182,4 @@ std::string CheckEncodedArrays(const std::string& path, std::int64_t offset) {
     return {};
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 // Checks the arrays of the spectrum (mzML) or scan (mzXML) whose start tag is at offset in the file:
 // each <binary> or <peaks> text must be base64, and an mzML array's encodedLength, where given, the
@@ -14,4 +14,4 @@ namespace rawfile {
 // empty text too when the place cannot be read (the backend then says what it finds).
 std::string CheckEncodedArrays(const std::string& path, std::int64_t offset);
 
-} // namespace rawfile
+} // namespace msnav::rawfile

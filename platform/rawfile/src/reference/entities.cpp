@@ -7,7 +7,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 bool DeclaresEntities(const std::string& path, std::string& name) {
     xmlTextReaderPtr reader =
@@ -43,4 +43,4 @@ bool DeclaresEntities(const std::string& path, std::string& name) {
     return declares;
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

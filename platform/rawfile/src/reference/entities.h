@@ -5,10 +5,10 @@
 
 #include <string>
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 // True when the document's internal subset declares an entity; name is then the first one. Reads the
 // document only up to its root element.
 bool DeclaresEntities(const std::string& path, std::string& name);
 
-} // namespace rawfile
+} // namespace msnav::rawfile

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-namespace rawfile {
+namespace msnav::rawfile {
 namespace {
 
 enum class State {
@@ -204,4 +204,4 @@ bool WithinMarkupLimits(const std::string& path, std::string& problem, const Mar
     return within;
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

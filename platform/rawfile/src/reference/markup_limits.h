@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 struct MarkupLimits {
     std::size_t attributeLength = 1u << 20; // bytes of one attribute value
@@ -25,4 +25,4 @@ struct MarkupLimits {
 // one say why it cannot be read).
 bool WithinMarkupLimits(const std::string& path, std::string& problem, const MarkupLimits& limits = {});
 
-} // namespace rawfile
+} // namespace msnav::rawfile

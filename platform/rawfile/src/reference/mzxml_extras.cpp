@@ -8,7 +8,7 @@
 #include <fstream>
 #include <limits>
 
-namespace rawfile {
+namespace msnav::rawfile {
 namespace {
 
 // The UTF-8 of a code point.
@@ -162,4 +162,4 @@ std::unordered_map<long, MzXmlScanExtra> ReadMzXmlExtras(const std::string& path
     return extras;
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 struct MzXmlScanExtra {
     std::string filterLine;
@@ -20,4 +20,4 @@ struct MzXmlScanExtra {
 // Keyed by scan number. An unreadable file gives what was read up to the fault. Never throws.
 std::unordered_map<long, MzXmlScanExtra> ReadMzXmlExtras(const std::string& path);
 
-} // namespace rawfile
+} // namespace msnav::rawfile

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace rawfile {
+namespace msnav::rawfile {
 namespace {
 
 class MaskedFileBuffer : public std::streambuf {
@@ -227,4 +227,4 @@ std::shared_ptr<std::istream> OpenPlainView(const std::string& path, bool mzml) 
     return std::make_shared<MaskedStream>(std::make_unique<MaskedFileBuffer>(fd, size, std::move(blanks)));
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

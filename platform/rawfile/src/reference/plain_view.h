@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 // The view of the run at path (mzml: an mzML run, else mzXML), or null when the file cannot be read; the
 // stream keeps the file open.
 std::shared_ptr<std::istream> OpenPlainView(const std::string& path, bool mzml);
 
-} // namespace rawfile
+} // namespace msnav::rawfile

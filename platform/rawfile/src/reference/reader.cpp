@@ -23,9 +23,10 @@
 #include "reference/markup_limits.h"
 #include "reference/mzxml_extras.h"
 #include "reference/plain_view.h"
+#include "reference/reader.h"
 #include "settings.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 namespace {
 
 namespace pm = pwiz::msdata;
@@ -64,7 +65,7 @@ int MsLevelTag(const pm::IsolationWindow& window) {
 }
 
 std::string ActivationName(const pm::Activation& a) {
-    return rawfile::ActivationName(
+    return msnav::rawfile::ActivationName(
         [&](std::string_view accession) {
             const cv::CVID term = cv::cvTermInfo(std::string(accession)).cvid;
             return term != cv::CVID_Unknown && a.hasCVParam(term);
@@ -304,8 +305,8 @@ std::string Classify(const std::string& what) {
 
 class PwizPeakSource : public PeakSource {
 public:
-    PwizPeakSource(std::shared_ptr<pm::MSData> file, std::string path)
-        : m_file(std::move(file)), m_path(std::move(path)), m_budget(MemoryBudget()) {}
+    PwizPeakSource(std::shared_ptr<pm::MSData> file, std::string path, std::size_t budget)
+        : m_file(std::move(file)), m_path(std::move(path)), m_budget(budget) {}
 
     bool ReadPeaks(std::size_t index, std::vector<DataPeak>& peaks, std::string& problem) const override {
         peaks.clear();
@@ -455,16 +456,7 @@ std::shared_ptr<pm::MSData> ReadPlain(const std::string& path, bool mzxml) {
     return run;
 }
 
-std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = L"the file does not exist";
-        return nullptr;
-    }
-    if (std::filesystem::file_size(path, ec) == 0 || ec) {
-        error = L"the file is empty";
-        return nullptr;
-    }
+std::shared_ptr<RunData> Read(const std::string& path, const RawfileOptions& options, CString& error) {
     const std::string format = Readers().identify(path);
     if (format.empty()) {
         error = L"the file is not an mzML or mzXML run";
@@ -498,7 +490,7 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
     const std::size_t total = list ? list->size() : 0;
     builder.Reserve(total);
     const AnalyzerKind defaultAnalyzer = AnalyzerOf(DefaultConfiguration(*file));
-    OpenProgress progress = CurrentOpenProgress();
+    const std::function<void(long, long)>& progress = options.progress;
     for (std::size_t i = 0; i < total; ++i) {
         pm::SpectrumPtr s;
         try {
@@ -518,15 +510,15 @@ std::shared_ptr<RunData> Read(const std::string& path, CString& error) {
         if (format == pm::Reader_mzXML().getType())
             AddMzXmlExtras(mzxml, header);
         builder.Add(std::move(header));
-        if (progress.callback && ((i + 1) % 1000 == 0 || i + 1 == total))
-            progress.callback((long)(i + 1), (long)total, progress.context);
+        if (progress && ((i + 1) % 1000 == 0 || i + 1 == total))
+            progress((long)(i + 1), (long)total);
     }
     RunInfo info = InfoOf(*file);
     if (latin1) {
         Latin1ToUtf8(info.instrumentModel);
         Latin1ToUtf8(info.startTimeStamp);
     }
-    return builder.Finish(info, std::make_unique<PwizPeakSource>(file, path));
+    return builder.Finish(info, std::make_unique<PwizPeakSource>(file, path, MemoryBudgetOf(options)));
 }
 
 } // namespace
@@ -553,9 +545,34 @@ static std::string OneLine(const std::string& text) {
     return out;
 }
 
-std::shared_ptr<RunData> ReadRun(const CString& path, CString& error) {
+namespace {
+
+bool Identify(const FileHead& head) {
+    if (head.StartsWith("\x1f\x8b"))
+        return false; // ProteoWizard would read through the compression, the checks ahead of it would not
     try {
-        return Read(AfxPathFromCString(path), error);
+        return !Readers().identify(head.path).empty();
+    } catch (...) {
+        return false;
+    }
+}
+
+ReadOutcome ReadFile(const FileHead& head, const RawfileOptions& options, std::shared_ptr<RunData>& run,
+                     CString& error) {
+    run = reference::ReadRun(head.path, options, error);
+    return run ? ReadOutcome::Read : ReadOutcome::Failed;
+}
+
+} // namespace
+} // namespace msnav::rawfile
+
+namespace msnav::rawfile::reference {
+
+const RunReader kReader{"reference", RunReader::Kind::ReferenceBackend, &Identify, &ReadFile};
+
+std::shared_ptr<RunData> ReadRun(const std::string& path, const RawfileOptions& options, CString& error) {
+    try {
+        return Read(path, options, error);
     } catch (const std::exception& e) {
         error = CString(("the run cannot be read: " + OneLine(e.what())).c_str());
     } catch (...) {
@@ -564,4 +581,4 @@ std::shared_ptr<RunData> ReadRun(const CString& path, CString& error) {
     return nullptr;
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile::reference

@@ -13,7 +13,7 @@
 
 #include "mapping/spectrum_header.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 namespace {
 
 struct FirstError {
@@ -176,4 +176,4 @@ bool IsWellFormedXml(const std::string& path, std::string& problem) {
     return false;
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

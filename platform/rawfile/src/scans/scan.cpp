@@ -14,8 +14,9 @@ CString CFilter::GetFilterString(int, int, int) const {
 // a spectrum summed up from nothing still knows its analyzer, and the merge tolerance of the stream's
 // run (the process-wide default for a scan of no stream).
 CRawScan::CRawScan(const CVirtualMS* pStream) : m_pStream(pStream) {
-    const rawfile::MergeTolerance tolerance =
-        pStream ? rawfile::MergeToleranceOf(pStream->Options()) : rawfile::CentroidMergeTolerance();
+    const msnav::rawfile::MergeTolerance tolerance =
+        pStream ? msnav::rawfile::MergeToleranceOf(pStream->Options())
+                : msnav::rawfile::CentroidMergeTolerance();
     m_dMergeAbsolute = tolerance.absolute;
     m_dMergePpm = tolerance.ppm;
     if (pStream) {

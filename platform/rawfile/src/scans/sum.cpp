@@ -71,7 +71,8 @@ bool AccurateMass(const CString& filter, double massResolution) {
     return massResolution > 0.0 && massResolution <= kHighResolutionLimit;
 }
 
-Tolerance ToleranceFor(const CString& filter, double massResolution, const rawfile::MergeTolerance& set) {
+Tolerance ToleranceFor(const CString& filter, double massResolution,
+                       const msnav::rawfile::MergeTolerance& set) {
     Tolerance tolerance = AccurateMass(filter, massResolution) ? kHighResolution : kLowResolution;
     if (set.absolute > 0.0)
         tolerance.absolute = set.absolute;

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 std::string Base64(const std::vector<unsigned char>& bytes) {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -189,4 +189,4 @@ std::string CvParamUnit(const char* accession, const char* name, const std::stri
            "\" unitName=\"" + unitName + "\"/>\n";
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace rawfile {
+namespace msnav::rawfile {
 namespace {
 // Blocks grow from small (a one-scan run needs a few hundred bytes) to a size at which the number of
 // blocks stays small for any run.
@@ -29,4 +29,4 @@ std::string_view TextPool::Add(std::string_view text) {
     return std::string_view(at, text.size());
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

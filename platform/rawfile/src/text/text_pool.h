@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 class TextPool {
 public:
@@ -25,4 +25,4 @@ private:
     std::size_t m_capacity = 0; // size of the last block
 };
 
-} // namespace rawfile
+} // namespace msnav::rawfile

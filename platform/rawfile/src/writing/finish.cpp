@@ -1,11 +1,11 @@
 // Finishing a file opened for writing: the mzML goes through the atomic-file writer (a new file beside
 // the target, flushed and renamed into place), so that a failed export leaves no partial file and an
 // existing file at the target as it was.
+#include "atomicfile/atomic_file.h"
 #include "rawfile/rawfile.h"
-#include "util/atomic_file.h"
 #include "writing/write_data.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 namespace {
 // Per thread: a file written on one thread does not overwrite the reason another thread's failed.
@@ -16,10 +16,10 @@ void NoteWriteResult(const CString& error) {
     t_lastWriteError = error;
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile
 
 CString RawfileGetLastWriteError() {
-    return rawfile::t_lastWriteError;
+    return msnav::rawfile::t_lastWriteError;
 }
 
 // OnFinish(1) prepares the file: it succeeds for a file opened for writing that is not written yet.
@@ -38,19 +38,20 @@ BOOL CRawfile::OnFinish(int mode) {
         return TRUE;
     if (!m_write->hasScan) {
         m_strWriteError = L"the file holds no scan";
-        rawfile::NoteWriteResult(m_strWriteError);
+        msnav::rawfile::NoteWriteResult(m_strWriteError);
         return FALSE;
     }
     std::string error;
-    if (!atomicfile::WriteFile(AfxPathFromCString(m_write->path), rawfile::MzmlDocument(*m_write), error)) {
+    if (!atomicfile::WriteFile(AfxPathFromCString(m_write->path), msnav::rawfile::MzmlDocument(*m_write),
+                               error)) {
         m_strOpenError = CString(error.c_str());
         m_strWriteError = m_strOpenError;
-        rawfile::NoteWriteResult(m_strWriteError);
+        msnav::rawfile::NoteWriteResult(m_strWriteError);
         return FALSE;
     }
     m_write->written = true;
     m_strWriteError = CString();
-    rawfile::NoteWriteResult(m_strWriteError);
+    msnav::rawfile::NoteWriteResult(m_strWriteError);
     return TRUE;
 }
 

@@ -9,7 +9,7 @@
 #include "rawfile/mzml_encoding.h"
 #include "writing/write_data.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 namespace {
 
 constexpr const char* kSoftware = "msnav";
@@ -257,4 +257,4 @@ std::string MzmlDocument(const WriteData& data) {
     return doc;
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile

@@ -7,7 +7,7 @@
 #include "writing/write_data.h"
 
 struct CMzmlRunWriter::Digest {
-    rawfile::Sha1 sha1;
+    msnav::rawfile::Sha1 sha1;
 };
 
 CMzmlRunWriter::CMzmlRunWriter(std::FILE* out, std::size_t count, const CString& instrumentModel,
@@ -41,13 +41,13 @@ bool CMzmlRunWriter::Add(const ScanIndexEntry& entry, const CScanEvent& event, c
         std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
         head += std::string("<indexedmzML xmlns=\"") + ns + "\">\n";
         head += std::string("<mzML xmlns=\"") + ns + "\" version=\"1.1.0\">\n";
-        head += rawfile::RunHeadXml(true, m_instrumentModel, m_massResolution);
+        head += msnav::rawfile::RunHeadXml(true, m_instrumentModel, m_massResolution);
         head += "<spectrumList count=\"" + std::to_string(m_count) + "\" defaultDataProcessingRef=\"" +
-                rawfile::ConversionProcessingId() + "\">\n";
+                msnav::rawfile::ConversionProcessingId() + "\">\n";
         if (!Write(head))
             return false;
     }
-    rawfile::SpectrumParts parts(entry, event);
+    msnav::rawfile::SpectrumParts parts(entry, event);
     parts.peaks = peaks;
     parts.count = (std::size_t)count;
     parts.index = m_offsets.size();
@@ -57,7 +57,7 @@ bool CMzmlRunWriter::Add(const ScanIndexEntry& entry, const CScanEvent& event, c
     for (const auto& [name, value] : userParams)
         parts.userParams.emplace_back(name.str(), value.str());
     m_offsets.emplace_back(parts.id, m_written);
-    return Write(rawfile::SpectrumXml(parts));
+    return Write(msnav::rawfile::SpectrumXml(parts));
 }
 
 bool CMzmlRunWriter::Finish() {

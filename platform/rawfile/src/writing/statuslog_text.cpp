@@ -54,8 +54,8 @@ std::wstring FromUtf16(const unsigned char* at, int units, bool replaceLoneSurro
 
 } // namespace
 
-std::wstring rawfile::StatusLogValueText(int type, int lengthOrPrecision, const unsigned char* at,
-                                         const StatusLogTextForm& form) {
+std::wstring msnav::rawfile::StatusLogValueText(int type, int lengthOrPrecision, const unsigned char* at,
+                                                const StatusLogTextForm& form) {
     const int length = std::max(lengthOrPrecision, 0);
     switch (type) {
     case GDT_CHAR:
@@ -89,8 +89,8 @@ std::wstring rawfile::StatusLogValueText(int type, int lengthOrPrecision, const 
     }
 }
 
-std::vector<rawfile::StatusLogText> rawfile::DecodeStatusLogRecord(const CGenericDataHeader& header,
-                                                                   const unsigned char* record) {
+std::vector<msnav::rawfile::StatusLogText>
+msnav::rawfile::DecodeStatusLogRecord(const CGenericDataHeader& header, const unsigned char* record) {
     // Precisions beyond what a double holds add only zeros, so they are capped; the file stores UTF-8,
     // which cannot carry a lone surrogate.
     const StatusLogTextForm form{30, true};

@@ -36,7 +36,7 @@
 #include "afx/string.h"
 #include "rawfile/rawfile.h"
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 // One status-log item as the file stores it: the header's label and the record's value as text.
 struct StatusLogText {
@@ -110,4 +110,4 @@ std::vector<StatusLogText> DecodeStatusLogRecord(const CGenericDataHeader& heade
 // empty after a file was written.
 void NoteWriteResult(const CString& error);
 
-} // namespace rawfile
+} // namespace msnav::rawfile

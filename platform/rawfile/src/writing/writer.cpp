@@ -5,16 +5,16 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "atomicfile/atomic_file.h"
 #include "rawfile/rawfile.h"
-#include "util/atomic_file.h"
 #include "writing/write_data.h"
 
 namespace {
 
 // Files open for writing by path. A stream made later with the same path finds the file's data here;
 // the file object owns it, so an entry lapses when the file object is gone.
-std::map<std::wstring, std::weak_ptr<rawfile::WriteData>>& Registry() {
-    static std::map<std::wstring, std::weak_ptr<rawfile::WriteData>> files;
+std::map<std::wstring, std::weak_ptr<msnav::rawfile::WriteData>>& Registry() {
+    static std::map<std::wstring, std::weak_ptr<msnav::rawfile::WriteData>> files;
     return files;
 }
 
@@ -26,7 +26,7 @@ void DropLapsed() {
 
 } // namespace
 
-namespace rawfile {
+namespace msnav::rawfile {
 
 std::shared_ptr<WriteData> OpenForWrite(const CString& path, CString& error) {
     if (path.IsEmpty()) {
@@ -51,10 +51,11 @@ std::shared_ptr<WriteData> FindWriteData(const CString& path) {
     return it == Registry().end() ? nullptr : it->second.lock();
 }
 
-} // namespace rawfile
+} // namespace msnav::rawfile
 
 // The stream shares the file's data: destroying the stream before the file is finished loses nothing.
-CVirtualMS::CVirtualMS(const wchar_t* path, int, int) : m_write(rawfile::FindWriteData(CString(path))) {}
+CVirtualMS::CVirtualMS(const wchar_t* path, int, int)
+    : m_write(msnav::rawfile::FindWriteData(CString(path))) {}
 
 bool CVirtualMS::WriteInstMassResolution(double resolution, int) {
     if (!m_write || m_write->written)
@@ -119,7 +120,7 @@ bool CVirtualMS::WriteStatusLog(float time, const unsigned char* pRecord) {
         return false;
     if (!pRecord && m_write->statusLogHeader.RecordSize() > 0)
         return false;
-    m_write->statusLog = rawfile::DecodeStatusLogRecord(m_write->statusLogHeader, pRecord);
+    m_write->statusLog = msnav::rawfile::DecodeStatusLogRecord(m_write->statusLogHeader, pRecord);
     m_write->statusLogTime = time;
     m_write->hasStatusLog = true;
     return true;
