@@ -273,3 +273,143 @@ TEST(PdfDC, RightAlignedTextEndsAtItsPointInEveryFontTakenInTurn) {
     const std::string text = RunCommand("pdftotext '" + file.string() + "' -");
     EXPECT_NE(text.find("r\u00e9sum\u00e9 \u00b10.5"), std::string::npos) << text;
 }
+
+namespace {
+
+// A document to print: pages of rules and lines of text, each line in one of the fonts.
+struct DocCall {
+    bool rule = false;
+    int x = 0, y = 0, toX = 0, toY = 0;
+    UINT align = TA_BOTTOM | TA_LEFT;
+    int font = 0;
+    std::wstring text;
+};
+DocCall Rule(int x, int y, int toX, int toY) {
+    return DocCall{true, x, y, toX, toY, 0, 0, L""};
+}
+DocCall Line(int x, int y, std::wstring text, UINT align = TA_BOTTOM | TA_LEFT, int font = 0) {
+    return DocCall{false, x, y, 0, 0, align, font, std::move(text)};
+}
+using DocPage = std::vector<DocCall>;
+
+// The file's bytes, or "" when printing failed.
+std::string PrintDocument(const fs::path& file, const std::vector<DocPage>& pages, LONG height, bool direct) {
+    AFX_PDF_PAGE page;
+    page.writeTextPagesDirectly = direct;
+    CDC dc;
+    if (!dc.Attach(AfxCreatePdfDC(CString(file.c_str()), page)))
+        return "";
+    LOGFONT base{};
+    GetObject(GetStockObject(ANSI_FIXED_FONT), (int)sizeof base, &base);
+    std::vector<std::unique_ptr<CFont>> fonts;
+    for (LONG weight : {FW_NORMAL, FW_BOLD}) {
+        LOGFONT lf = base;
+        lf.lfHeight = height;
+        lf.lfWidth = 0;
+        lf.lfWeight = weight;
+        fonts.push_back(std::make_unique<CFont>());
+        fonts.back()->CreateFontIndirect(&lf);
+    }
+    CFont* old = dc.SelectObject(fonts[0].get());
+    if (dc.StartDoc(L"MSn Experiment Summary") <= 0)
+        return "";
+    for (const DocPage& calls : pages) {
+        dc.StartPage();
+        for (const DocCall& call : calls) {
+            if (call.rule) {
+                dc.MoveTo(call.x, call.y);
+                dc.LineTo(call.toX, call.toY);
+                continue;
+            }
+            dc.SelectObject(fonts[(size_t)call.font].get());
+            dc.SetTextAlign(call.align);
+            dc.TextOut(call.x, call.y, call.text.c_str(), (int)call.text.size());
+        }
+        dc.EndPage();
+    }
+    const bool ended = dc.EndDoc() > 0;
+    dc.SelectObject(old);
+    dc.DeleteDC();
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!ended || in == nullptr)
+        return "";
+    std::string bytes;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        bytes.append(buffer, n);
+    std::fclose(in);
+    return bytes;
+}
+
+// A page as the tree's printout makes it: rules at the top and bottom, the page number on the top
+// rule, then lines of text down the page.
+DocPage RuledPage(int number, std::vector<std::wstring> lines) {
+    DocPage page = {Rule(300, 150, 2330, 150), Rule(300, 3352, 2330, 3352),
+                    Line(2330, 150, L"Page " + std::to_wstring(number) + L" of 2", TA_BOTTOM | TA_RIGHT)};
+    int y = 225;
+    for (std::wstring& line : lines) {
+        page.push_back(Line(362, y, std::move(line)));
+        y += 62;
+    }
+    return page;
+}
+
+} // namespace
+
+// Pages of rules and ASCII lines in one font are written without cairo's drawing; every document,
+// written that way or not, has the bytes cairo gives it: escapes, lines about cairo's wrapping column,
+// a line longer than its glyph buffer, lines running past the page's edge, every alignment, pages with
+// only text, only rules, nothing or blanks, and the shapes drawn through cairo instead (text before a rule,
+// two fonts, accents, a line far off the page, no pages at all).
+TEST(PdfDC, EveryDocumentHasTheBytesCairoGivesIt) {
+    const char* previousEpoch = std::getenv("SOURCE_DATE_EPOCH");
+    const std::string savedEpoch = previousEpoch != nullptr ? previousEpoch : "";
+    setenv("SOURCE_DATE_EPOCH", "1700000000", 1); // the same creation date for both files
+    const std::wstring longLine = L"|  |  |__" + std::wstring(230, L'x') + L" (1-2)";
+    struct Case {
+        const char* name;
+        LONG fontHeight;
+        std::vector<DocPage> pages;
+    };
+    const Case cases[] = {
+        {"ruled text pages",
+         -52,
+         {RuledPage(1, {L"run.mzML", L"Monday, January 04, 2027", L"MS2 precursor 350.05",
+                        L"|__Average spectrum MS3 350.05,164.10 (175086-175106)",
+                        L"a \\ back(slash) and (parens)", L"~`!@#$%^&*_+-={}[]|:;\"'<>,.?/",
+                        std::wstring(68, L'a'), std::wstring(69, L'b'), std::wstring(70, L'c')}),
+          RuledPage(2, {L"|  |  |__Average spectrum MS4 1020.69,1006.17,990.52 (135124-135144)", L"z"})}},
+        {"a line longer than a glyph run and the wrapping column",
+         -8,
+         {RuledPage(1, {longLine, L"(" + longLine + L")"})}},
+        {"alignments",
+         -52,
+         {{Line(1240, 400, L"centred", TA_CENTER | TA_TOP), Line(1240, 500, L"top left", TA_TOP),
+           Line(1240, 600, L"baseline", TA_BASELINE), Line(2330, 700, L"right", TA_BOTTOM | TA_RIGHT),
+           Line(2300, 800, L"past the right edge")}}},
+        {"text, rules, nothing or blanks on a page",
+         -52,
+         {{Line(300, 300, L"only text")},
+          {Rule(300, 300, 2000, 300), Rule(300, 300, 300, 2000)},
+          {},
+          {Line(300, 300, L"   ")}}},
+        {"text before a rule", -52, {{Line(300, 300, L"text"), Rule(300, 400, 2000, 400)}}},
+        {"two fonts", -52, {{Line(300, 300, L"plain"), Line(300, 400, L"bold", TA_BOTTOM | TA_LEFT, 1)}}},
+        {"accents", -52, {RuledPage(1, {L"r\u00e9sum\u00e9 \u00b10.5"})}},
+        {"far off the page", -52, {{Line(300, 300, L"on the page"), Line(9000, 300, L"off it")}}},
+        {"no pages", -52, {}},
+    };
+    const fs::path dir = TempDir("pdf-direct");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string direct = PrintDocument(dir / "direct.pdf", c.pages, c.fontHeight, true);
+        const std::string drawn = PrintDocument(dir / "drawn.pdf", c.pages, c.fontHeight, false);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_TRUE(direct == drawn) << "the files differ: " << direct.size() << " and " << drawn.size()
+                                     << " bytes";
+    }
+    if (previousEpoch != nullptr)
+        setenv("SOURCE_DATE_EPOCH", savedEpoch.c_str(), 1);
+    else
+        unsetenv("SOURCE_DATE_EPOCH");
+}
