@@ -2,6 +2,7 @@
 #   P/bin/msnav                          the command line (RPATH $ORIGIN/../lib)
 #   P/lib/libmsnav.so*                   the MSn library, and the platform libraries it needs
 #   P/lib/libmsnav-{afx,rawfile,plot,util}.so*
+#   P/lib/libmsnav-run.so*               the C++ API, msnav::Run (installed by api/CMakeLists.txt)
 #   P/include/msnav/MSnData.h ...        the public headers (#include <msnav/MSnData.h>)
 #   P/lib/cmake/msnav/                   find_package(msnav) -> msnav::msnav
 #   P/lib/pkgconfig/msnav.pc             pkg-config --cflags --libs msnav

@@ -5,6 +5,14 @@
 
 namespace msnav::session {
 
+DiscoveryOptions DiscoveryOf(const RunOptions& options) {
+    DiscoveryOptions discovery;
+    discovery.tolerance = options.tolerance;
+    discovery.time = options.time;
+    discovery.mass = options.mass;
+    return discovery;
+}
+
 void Discover(HostSession& session, const OpenRun& run, const DiscoveryOptions& options) {
     HostMSnData& engine = session.Engine();
     CRawfile* file = run.file.get();

@@ -21,6 +21,9 @@ struct DiscoveryOptions {
     bool CustomAnalysis() const { return tolerance || time || mass || byExperiment; }
 };
 
+// The discovery part of a run's options.
+DiscoveryOptions DiscoveryOf(const RunOptions& options);
+
 // Finds the run's MSn experiments, leaving the tree as it was. With default options this is the
 // engine's one-call analysis (which also collects the processing filter texts); otherwise the analysis
 // is set up from the options and searched. Throws HostError when the search fails.

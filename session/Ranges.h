@@ -3,12 +3,11 @@
 
 #include <string>
 
+#include "msnav/run_options.h"
+
 namespace msnav::session {
 
-struct Window {
-    double low = 0.0;
-    double high = 0.0;
-};
+using Window = msnav::Window;
 
 // A positive, finite number of m/z. Throws UsageError naming the option.
 double ParseTolerance(const std::string& option, const std::string& text);

@@ -45,14 +45,30 @@ std::string FileNameOf(const std::string& path) {
     return fs::path(path).filename().string();
 }
 
-OpenRun OpenRunFile(const std::string& path, std::function<void(long done, long total)> progress) {
-    // The backend and the rest come from the defaults the options set.
-    RawfileOptions options = RawfileDefaultOptions();
-    options.progress = std::move(progress);
-    return OpenRunFile(path, std::move(options));
+std::string RunWarningText(const std::string& path, const RunWarning& warning) {
+    std::string text = "run " + Quoted(path);
+    if (warning.scanNumber != 0)
+        text += ", scan " + std::to_string(warning.scanNumber);
+    if (!warning.nativeId.empty())
+        text += " (" + warning.nativeId + ")";
+    return text + ": " + warning.message;
 }
 
-OpenRun OpenRunFile(const std::string& path, RawfileOptions options) {
+RawfileOptions ReaderOptionsOf(const RunOptions& options) {
+    // A value of its own, not the process-wide defaults: a run is read as its host asked, whatever
+    // another part of the process set.
+    RawfileOptions reader;
+    reader.backend =
+        options.backend == ReaderBackend::Reference ? RawfileBackend::Reference : RawfileBackend::Fast;
+    reader.readerThreads = options.readerThreads.value_or(0);
+    reader.memoryBudget = options.memoryBudget.value_or(0);
+    return reader;
+}
+
+OpenRun OpenRunFile(const std::string& path, const RunOptions& runOptions,
+                    std::function<void(long done, long total)> progress) {
+    RawfileOptions options = ReaderOptionsOf(runOptions);
+    options.progress = std::move(progress);
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
     if (!fs::exists(status))
@@ -64,6 +80,7 @@ OpenRun OpenRunFile(const std::string& path, RawfileOptions options) {
 
     OpenRun run;
     run.path = path;
+    run.options = runOptions;
     const bool callerProgress = (bool)options.progress;
     {
         // Progress only when standard error is a terminal: redirected output must stay free of redraw

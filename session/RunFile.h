@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "msnav/run_options.h"
 #include "rawfile/rawfile.h"
 #include "session/ProgressDisplay.h"
 
@@ -17,10 +18,11 @@ inline constexpr const char* kSampleRunVariable = "MSNAV_SAMPLE_RUN";
 // The run named on the command line, or the bundled sample run when none was named.
 std::string ResolveRunPath(const std::string& argument);
 
-// An open run: the raw file (owned) and the path it was opened from.
+// An open run: the raw file (owned), the path it was opened from and the options it was opened with.
 struct OpenRun {
     std::string path;
     std::unique_ptr<CRawfile> file;
+    RunOptions options;
     // Where the stages after reading (discovery, the tree, sums, exports) show their progress lines:
     // standard error when it is a terminal, the run is large and the caller took no progress of its
     // own, with a stream in front of the run's that counts for them; else null.
@@ -28,13 +30,20 @@ struct OpenRun {
     CVirtualMS* Stream() const { return file->GetVirtualMS(); }
 };
 
-// Opens the run for reading. A missing, unreadable or malformed run, or one without mass-spectrometer
-// data, throws HostError naming the file. While the scan index is built, progress goes to progress
-// (on the opening thread) when one is given, else to standard error when that is a terminal.
-OpenRun OpenRunFile(const std::string& path, std::function<void(long done, long total)> progress = {});
-// The same with options of the run's own (backend, reader threads, ...) instead of the process-wide
-// defaults; progress goes to options.progress when it is set.
-OpenRun OpenRunFile(const std::string& path, RawfileOptions options);
+// Opens the run for reading with the reading options of its own (backend, reader threads, memory
+// budget), never the raw-file layer's process-wide defaults. A missing, unreadable or malformed run, or
+// one without mass-spectrometer data, throws HostError naming the file. While the scan index is built,
+// progress goes to progress (on the opening thread) when one is given, else to standard error when
+// that is a terminal.
+OpenRun OpenRunFile(const std::string& path, const RunOptions& options = {},
+                    std::function<void(long done, long total)> progress = {});
+
+// A damaged-scan warning of the run at path as the hosts word it: "run 'a.mzML', scan 6 (scan=6):
+// the m/z array is not valid base64".
+std::string RunWarningText(const std::string& path, const RunWarning& warning);
+
+// What the reader is given for the options.
+RawfileOptions ReaderOptionsOf(const RunOptions& options);
 
 // The file name part of a path, for titles.
 std::string FileNameOf(const std::string& path);

@@ -49,16 +49,16 @@ std::vector<std::string> EmptyWindowWarnings(const OpenRun& run, const Discovery
 
 } // namespace
 
-RunSession::RunSession(const std::string& path, const DiscoveryOptions& options, Discovery when)
-    : m_options(options) {
+RunSession::RunSession(const std::string& path, const RunOptions& options, Discovery when)
+    : m_options(DiscoveryOf(options)) {
     if (path.empty())
         throw UsageError("the run's path is empty");
-    m_run = OpenRunFile(path);
+    m_run = OpenRunFile(path, options);
     Start(when);
 }
 
-RunSession::RunSession(OpenRun run, const DiscoveryOptions& options, Discovery when)
-    : m_run(std::move(run)), m_options(options) {
+RunSession::RunSession(OpenRun run, Discovery when)
+    : m_run(std::move(run)), m_options(DiscoveryOf(m_run.options)) {
     Start(when);
 }
 

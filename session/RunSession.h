@@ -29,12 +29,13 @@ public:
     // number needs none).
     enum class Discovery { Now, WhenNeeded };
 
-    // Opens the run at path (not the bundled sample: an empty path is an error) and finds its MSn
-    // experiments with the options' tolerance and windows, at once unless asked otherwise. Throws
-    // HostError naming the run.
-    RunSession(const std::string& path, const DiscoveryOptions& options, Discovery when = Discovery::Now);
-    // The same for a run its host opened itself (with a progress report of its own, say).
-    RunSession(OpenRun run, const DiscoveryOptions& options, Discovery when = Discovery::Now);
+    // Opens the run at path (not the bundled sample: an empty path is an error) with the options'
+    // reading settings and finds its MSn experiments with their tolerance and windows, at once unless
+    // asked otherwise. Throws HostError naming the run.
+    RunSession(const std::string& path, const RunOptions& options, Discovery when = Discovery::Now);
+    // The same for a run its host opened itself (with a progress report of its own, say), with the
+    // options it was opened with.
+    explicit RunSession(OpenRun run, Discovery when = Discovery::Now);
     RunSession(const RunSession&) = delete;
     RunSession& operator=(const RunSession&) = delete;
 

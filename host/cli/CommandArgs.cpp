@@ -34,28 +34,28 @@ CLI::Validator DecimalNumber() {
         "", "decimal");
 }
 
-CLI::Option* AddBackendOption(CLI::App* command, const std::string& whose) {
+CLI::Option* AddBackendOption(CLI::App* command, const std::string& whose, RunOptions& options) {
     return command
         ->add_option_function<std::string>(
             "--backend",
-            [](const std::string& name) {
-                RawfileSetBackend(name == "reference" ? RawfileBackend::Reference : RawfileBackend::Fast);
+            [&options](const std::string& name) {
+                options.backend = name == "reference" ? ReaderBackend::Reference : ReaderBackend::Fast;
             },
             whose + " reader: fast (default; mzXML goes to the reference reader) or reference")
         ->check(CLI::IsMember({"fast", "reference"}));
 }
 
-CLI::Option* AddRunArgument(CLI::App* command, std::string& run) {
-    AddBackendOption(command, "The run's");
+CLI::Option* AddRunArgument(CLI::App* command, std::string& run, RunOptions& options) {
+    AddBackendOption(command, "The run's", options);
     command
         ->add_option_function<int>(
-            "--threads", [](const int& threads) { RawfileSetReaderThreads(threads); },
+            "--threads", [&options](const int& threads) { options.readerThreads = threads; },
             "Threads that read the run's spectrum headers and decode the scans of composites (default: "
             "as many as the processors allow; 1: no threads)")
         ->type_name("N")
         ->transform(DecimalNumber())
         ->check(CLI::Range(1, kRawfileMaxReaderThreads));
-    AddReadingOptions(command);
+    AddReadingOptions(command, options);
     // An empty RUN is a mistake (an unset variable in a script, say), not a request for the sample.
     return command->add_option("RUN", run, "The run, an mzML or mzXML file (default: the bundled sample run)")
         ->type_name("")
@@ -77,8 +77,7 @@ void AddDiscoveryOptions(CLI::App* command, DiscoveryArgs& args) {
         ->type_name("LOW:HIGH");
 }
 
-DiscoveryOptions ParseDiscoveryArgs(const DiscoveryArgs& args) {
-    DiscoveryOptions options;
+RunOptions WithDiscoveryArgs(RunOptions options, const DiscoveryArgs& args) {
     if (!args.tolerance.empty())
         options.tolerance = ParseTolerance("--tolerance", args.tolerance);
     if (!args.time.empty())

@@ -19,12 +19,13 @@ void AddPrintCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
 void AddSearchCommand(CLI::App& app);
 
-// The optional RUN argument every command takes first.
-CLI::Option* AddRunArgument(CLI::App* command, std::string& run);
+// The optional RUN argument every command takes first, with the reading options that go with it
+// (--backend, --threads, --strict, --memory-budget), set in options while the arguments are parsed.
+CLI::Option* AddRunArgument(CLI::App* command, std::string& run, RunOptions& options);
 
-// --backend: which reader opens the runs, set while the arguments are parsed, before anything opens
-// one. `whose` starts the help text ("The run's", "The runs'").
-CLI::Option* AddBackendOption(CLI::App* command, const std::string& whose);
+// --backend: which reader opens the runs, set in options while the arguments are parsed. `whose`
+// starts the help text ("The run's", "The runs'").
+CLI::Option* AddBackendOption(CLI::App* command, const std::string& whose, RunOptions& options);
 
 // The discovery options as typed: --tolerance, --time and --mass. Every command takes them, so that
 // the filter texts of a tree made with them can be rebuilt with the same ones.
@@ -34,8 +35,8 @@ struct DiscoveryArgs {
     std::string mass;
 };
 void AddDiscoveryOptions(CLI::App* command, DiscoveryArgs& args);
-// Checks and converts them; throws UsageError naming the option.
-DiscoveryOptions ParseDiscoveryArgs(const DiscoveryArgs& args);
+// The run's options with them checked and converted; throws UsageError naming the option.
+RunOptions WithDiscoveryArgs(RunOptions options, const DiscoveryArgs& args);
 
 // For whole-number options: takes decimal digits only, so that "010" is ten (not octal eight) and
 // "0x1F90" is refused, and hands the number on without its leading zeros. Add it before any range check.

@@ -25,6 +25,7 @@ namespace {
 
 struct ExportArgs {
     std::string run;
+    RunOptions options; // the reading options; the discovery options are added from DiscoveryArgs
     std::string text;
     DiscoveryArgs discovery;
     std::string output;
@@ -55,7 +56,8 @@ void RunExport(ExportArgs args) {
     } else {
         ShiftRunAndText(args.run, args.text);
     }
-    DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
+    const RunOptions runOptions = WithDiscoveryArgs(args.options, args.discovery);
+    const DiscoveryOptions options = DiscoveryOf(runOptions);
     const std::string path = ResolveRunPath(args.run);
     RefuseWritingOntoInputs(args.output, {path});
     if (!IsStandardOutput(args.output))
@@ -64,7 +66,7 @@ void RunExport(ExportArgs args) {
     // A library's text, to a file or ("-") standard output.
     const std::string libraryOutput = args.output == "-" ? std::string() : args.output;
     const LibraryFormat libraryFormat = LibraryFormatOf(format);
-    OpenRun run = OpenRunFile(path);
+    OpenRun run = OpenRunFile(path, runOptions);
     HostSession session;
     if (args.all) {
         // The warnings come before the file is put in place, so that --strict leaves none.
@@ -105,7 +107,7 @@ void AddExportCommand(CLI::App& app) {
         "export",
         "Write the spectrum of an item label as a one-scan mzML run, or as a spectral-library entry "
         "(MGF, MSP); --all: every composite (or every spectrum of --kind) of the run into one file");
-    AddRunArgument(command, args->run);
+    AddRunArgument(command, args->run, args->options);
     command
         ->add_option(
             "TEXT", args->text,

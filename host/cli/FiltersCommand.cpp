@@ -16,12 +16,13 @@ namespace {
 
 struct FiltersArgs {
     std::string run;
+    RunOptions options; // the reading options; the discovery options are added from DiscoveryArgs
     DiscoveryArgs discovery;
     OutputArgs output;
 };
 
 void RunFilters(const FiltersArgs& args) {
-    DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
+    const RunOptions options = WithDiscoveryArgs(args.options, args.discovery);
     const std::string path = ResolveRunPath(args.run);
     const std::string format = PrepareDocumentOutput(args.output, path);
 
@@ -44,7 +45,7 @@ void AddFiltersCommand(CLI::App& app) {
     auto args = std::make_shared<FiltersArgs>();
     CLI::App* command =
         app.add_subcommand("filters", "Print the processing filter texts of a run, one a line");
-    AddRunArgument(command, args->run);
+    AddRunArgument(command, args->run, args->options);
     AddDiscoveryOptions(command, args->discovery);
     AddOutputOptions(command, args->output);
     command->callback([args] { RunFilters(*args); });

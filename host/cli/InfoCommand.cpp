@@ -19,6 +19,7 @@ namespace {
 
 struct InfoArgs {
     std::string run;
+    RunOptions options; // the reading options
     OutputArgs output;
 };
 
@@ -66,7 +67,7 @@ std::string InfoText(const RunSummary& s) {
 void RunInfo(const InfoArgs& args) {
     const std::string path = ResolveRunPath(args.run);
     const std::string format = PrepareDocumentOutput(args.output, path);
-    OpenRun run = OpenRunFile(path);
+    OpenRun run = OpenRunFile(path, args.options);
     RunSummary summary = SummarizeRun(run);
     ReportRunWarnings(run);
     WriteTextOutput(args.output.output,
@@ -79,7 +80,7 @@ void AddInfoCommand(CLI::App& app) {
     auto args = std::make_shared<InfoArgs>();
     CLI::App* command = app.add_subcommand(
         "info", "Print a run's header: size, reader, spectra per MS order, time and mass range, resolution");
-    AddRunArgument(command, args->run);
+    AddRunArgument(command, args->run, args->options);
     AddOutputOptions(command, args->output);
     command->callback([args] { RunInfo(*args); });
 }

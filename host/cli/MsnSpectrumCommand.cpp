@@ -22,6 +22,7 @@ namespace {
 
 struct SpectrumArgs {
     std::string run;
+    RunOptions options; // the reading options; the discovery options are added from DiscoveryArgs
     std::string text;
     DiscoveryArgs discovery;
     bool normalize = false;
@@ -65,7 +66,7 @@ void RunSpectrum(SpectrumArgs args) {
     }
     // Every argument is checked before the run is read, so that a long computation does not end in a
     // complaint about a file name.
-    DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
+    const RunOptions options = WithDiscoveryArgs(args.options, args.discovery);
     const std::string path = ResolveRunPath(args.run);
     RefuseWritingOntoInputs(args.output, {path});
     if (!args.plot.empty())
@@ -127,7 +128,7 @@ void AddSpectrumCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         "spectrum",
         "Rebuild the spectrum of an item label or of any scan: its kind, scans, times, labels and peaks");
-    AddRunArgument(command, args->run);
+    AddRunArgument(command, args->run, args->options);
     command
         ->add_option("TEXT", args->text,
                      "An item label as msnav tree --items prints it: a processing filter text (see msnav "

@@ -24,6 +24,7 @@ namespace {
 
 struct PrintArgs {
     std::string run;
+    RunOptions options; // the reading options; the discovery options are added from DiscoveryArgs
     DiscoveryArgs discovery;
     bool byExperiment = false;
     std::string title;
@@ -42,8 +43,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 void RunPrint(const PrintArgs& args) {
-    DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
-    options.byExperiment = args.byExperiment;
+    const RunOptions options = WithDiscoveryArgs(args.options, args.discovery);
     const std::string path = ResolveRunPath(args.run);
     RefuseWritingOntoInputs(args.output, {path});
     ChooseOutputFormat("--format", args.format, args.output, OutputFormatsOf(FormatUse::Pages), "pdf");
@@ -86,7 +86,7 @@ void RunPrint(const PrintArgs& args) {
 void AddPrintCommand(CLI::App& app) {
     auto args = std::make_shared<PrintArgs>();
     CLI::App* command = app.add_subcommand("print", "Print the tree summary of a run as PDF pages");
-    AddRunArgument(command, args->run);
+    AddRunArgument(command, args->run, args->options);
     AddDiscoveryOptions(command, args->discovery);
     command->add_flag("--by-experiment", args->byExperiment,
                       "Arrange the tree by experiment (its items are printed, scan items included)");

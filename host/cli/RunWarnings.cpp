@@ -11,17 +11,14 @@
 namespace msnav::cli {
 
 using namespace session;
-namespace {
-bool g_strict = false; // set while the arguments are parsed
-} // namespace
 
-void AddReadingOptions(CLI::App* command) {
+void AddReadingOptions(CLI::App* command, RunOptions& options) {
     command->add_flag_callback(
-        "--strict", [] { g_strict = true; },
+        "--strict", [&options] { options.strict = true; },
         "Fail (exit 1) when a scan that was read is damaged, instead of warning and going on");
     command
         ->add_option_function<std::size_t>(
-            "--memory-budget", [](const std::size_t& mb) { RawfileSetMemoryBudget(mb << 20); },
+            "--memory-budget", [&options](const std::size_t& mb) { options.memoryBudget = mb << 20; },
             "Megabytes the arrays of one scan may take when read (default: " +
                 std::to_string(kRawfileDefaultMemoryBudget >> 20) +
                 "); a scan that needs more is reported as damaged")
@@ -36,14 +33,8 @@ std::vector<std::string> RunWarningLines(const std::string& path, const CRawfile
     std::vector<RunWarning> warnings = file.GetRunWarnings();
     std::stable_sort(warnings.begin(), warnings.end(),
                      [](const RunWarning& a, const RunWarning& b) { return a.scanNumber < b.scanNumber; });
-    for (const RunWarning& w : warnings) {
-        std::string line = "warning: run " + Quoted(path);
-        if (w.scanNumber != 0)
-            line += ", scan " + std::to_string(w.scanNumber);
-        if (!w.nativeId.empty())
-            line += " (" + w.nativeId + ")";
-        lines.push_back(line + ": " + w.message);
-    }
+    for (const RunWarning& w : warnings)
+        lines.push_back("warning: " + RunWarningText(path, w));
     if (std::size_t more = file.GetDroppedRunWarnings())
         lines.push_back("warning: run " + Quoted(path) + ": " + std::to_string(more) +
                         " more warnings not shown");
@@ -56,7 +47,7 @@ void ReportRunWarnings(const OpenRun& run) {
         ClearProgressLine();
     for (const std::string& line : lines)
         std::fprintf(stderr, "msnav: %s\n", util::PrintableText(line).c_str());
-    if (g_strict && !lines.empty())
+    if (run.options.strict && !lines.empty())
         throw HostError("run " + Quoted(run.path) + " has damaged or incomplete scans (--strict)");
 }
 

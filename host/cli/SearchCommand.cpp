@@ -34,6 +34,8 @@ namespace {
 
 struct SearchArgs {
     std::vector<std::string> runs;
+    RunOptions
+        options; // the reading options of every run; the discovery options are added from DiscoveryArgs
     std::vector<std::string> libraries;
     DiscoveryArgs discovery;
     std::string kind;
@@ -101,7 +103,7 @@ void RunSearch(SearchArgs args) {
     libraryOptions.score = {*score, args.fragmentTolerance, args.mzPower, args.intensityPower};
     libraryOptions.preprocess = {args.precursorWindow, args.topPeaks, args.minIntensity};
 
-    DiscoveryOptions discovery = ParseDiscoveryArgs(args.discovery);
+    const RunOptions runOptions = WithDiscoveryArgs(args.options, args.discovery);
     if (args.runs.empty())
         args.runs.push_back("");
     std::vector<std::string> runPaths;
@@ -142,7 +144,7 @@ void RunSearch(SearchArgs args) {
     request.threads = args.threads;
     std::vector<HitRow> rows;
     for (const std::string& path : runPaths) {
-        RunSession session(path, discovery, RunSession::Discovery::WhenNeeded);
+        RunSession session(path, runOptions, RunSession::Discovery::WhenNeeded);
         if (!args.scan) {
             session.Discover(TreeView::ByMass, kinds.single);
             PrintWarnings(session.Warnings());
@@ -166,19 +168,19 @@ void AddSearchCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         "search", "Match the run's spectra (composites and total composites by default) against spectral "
                   "libraries (MGF, MSP) and list the best hits");
-    AddBackendOption(command, "The runs'");
+    AddBackendOption(command, "The runs'", args->options);
     command
         ->add_option_function<int>(
             "--threads",
             [args](const int& threads) {
-                RawfileSetReaderThreads(threads);
+                args->options.readerThreads = threads;
                 args->threads = threads;
             },
             "Threads that read the runs, build the library's index and search (default: as many as the "
             "processors allow; 1: no threads)")
         ->type_name("N")
         ->check(CLI::Range(1, kRawfileMaxReaderThreads));
-    AddReadingOptions(command);
+    AddReadingOptions(command, args->options);
     command->add_option("RUN", args->runs, "The runs, mzML or mzXML files (default: the bundled sample run)")
         ->type_name("");
     command

@@ -16,6 +16,7 @@ namespace {
 
 struct TreeArgs {
     std::string run;
+    RunOptions options; // the reading options; the discovery options are added from DiscoveryArgs
     DiscoveryArgs discovery;
     OutputArgs output;
     bool byExperiment = false;
@@ -23,7 +24,7 @@ struct TreeArgs {
 };
 
 void RunTree(const TreeArgs& args) {
-    DiscoveryOptions options = ParseDiscoveryArgs(args.discovery);
+    const RunOptions options = WithDiscoveryArgs(args.options, args.discovery);
     const std::string path = ResolveRunPath(args.run);
     const std::string format = PrepareDocumentOutput(args.output, path);
 
@@ -49,7 +50,7 @@ void AddTreeCommand(CLI::App& app) {
     auto args = std::make_shared<TreeArgs>();
     CLI::App* command =
         app.add_subcommand("tree", "Find the MSn experiments of a run and print the tree summary");
-    AddRunArgument(command, args->run);
+    AddRunArgument(command, args->run, args->options);
     AddDiscoveryOptions(command, args->discovery);
     command->add_flag("--by-experiment", args->byExperiment,
                       "Arrange the tree by experiment (its items are listed, scan items included)");

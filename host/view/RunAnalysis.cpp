@@ -59,9 +59,12 @@ bool AppendChildren(const CTreeCtrl& tree, HTREEITEM parent, TreeView view, cons
 } // namespace
 
 void StartAnalysis(RunContext& context, OpenRun run) {
+    // The page starts from the run's one-call analysis, whatever discovery the options name.
+    run.options.tolerance.reset();
+    run.options.time.reset();
+    run.options.mass.reset();
     const DiscoveryOptions defaults;
-    context.session =
-        std::make_unique<RunSession>(std::move(run), defaults, RunSession::Discovery::WhenNeeded);
+    context.session = std::make_unique<RunSession>(std::move(run), RunSession::Discovery::WhenNeeded);
     context.analysisKey = AnalysisKey(defaults);
     // Both trees are filled while the run is still reported as opening: the page's first tree and
     // first spectrum then need no fill.

@@ -23,6 +23,7 @@ namespace {
 
 struct ViewArgs {
     std::vector<std::string> runs;
+    RunOptions options; // the reading options of every run
     std::string address = "127.0.0.1";
     int port = 0;
     bool open = false;
@@ -71,7 +72,7 @@ void RunView(const ViewArgs& args) {
     if (!args.allowHosts.empty() && loopback)
         throw UsageError("--allow-host " + args.allowHosts.front() + ": other machines cannot reach " +
                          args.address + "; name the address they reach with --address");
-    view::ViewServer server(runs, args.allowHosts, args.libraries);
+    view::ViewServer server(runs, args.allowHosts, args.libraries, args.options);
     int port = server.Bind(args.address, args.port);
     std::string host = args.address.find(':') != std::string::npos ? "[" + args.address + "]" : args.address;
     std::string url = "http://" + host + ":" + std::to_string(port) + "/";
@@ -101,7 +102,7 @@ void AddViewCommand(CLI::App& app) {
     auto args = std::make_shared<ViewArgs>();
     CLI::App* command =
         app.add_subcommand("view", "Serve the runs' MSn trees and spectra to a web browser on this machine");
-    AddBackendOption(command, "The runs'");
+    AddBackendOption(command, "The runs'", args->options);
     command->add_option("RUN", args->runs, "The runs, mzML files (default: the bundled sample run)")
         ->type_name("");
     command

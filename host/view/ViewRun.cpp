@@ -10,9 +10,9 @@ namespace msnav::view {
 using namespace session;
 using namespace formats;
 
-ViewRun::ViewRun(std::string id, std::string path, std::string label)
+ViewRun::ViewRun(std::string id, std::string path, std::string label, RunOptions options)
     : m_id(std::move(id)), m_path(std::move(path)),
-      m_label(label.empty() ? FileNameOf(m_path) : std::move(label)) {}
+      m_label(label.empty() ? FileNameOf(m_path) : std::move(label)), m_options(std::move(options)) {}
 
 ViewRun::~ViewRun() {
     {
@@ -63,7 +63,8 @@ void ViewRun::Open() {
     RunState state = RunState::Ready;
     std::string error;
     try {
-        OpenRun run = OpenRunFile(m_path, [this](long done, long total) { ReportProgress(done, total); });
+        OpenRun run =
+            OpenRunFile(m_path, m_options, [this](long done, long total) { ReportProgress(done, total); });
         // The experiments are found at once, so that the first tree the page asks for is ready.
         StartAnalysis(m_context, std::move(run));
     } catch (const std::exception& e) {

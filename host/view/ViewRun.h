@@ -68,8 +68,8 @@ public:
     // Requests waiting for one run beyond this many are refused: a flood cannot pile up work.
     static constexpr std::size_t kMaxQueued = 32;
 
-    // label: the name the page shows (RunLabels).
-    ViewRun(std::string id, std::string path, std::string label = "");
+    // label: the name the page shows (RunLabels); the run is opened with the options.
+    ViewRun(std::string id, std::string path, std::string label = "", RunOptions options = {});
     ~ViewRun();
     ViewRun(const ViewRun&) = delete;
     ViewRun& operator=(const ViewRun&) = delete;
@@ -105,6 +105,7 @@ private:
     std::string m_id;
     std::string m_path;
     std::string m_label;
+    RunOptions m_options;
     RunContext m_context; // touched only on m_thread
 
     mutable std::mutex m_lock;

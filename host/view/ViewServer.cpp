@@ -108,7 +108,7 @@ std::vector<std::string> RunIdentifiers(const std::vector<std::string>& runPaths
 }
 
 ViewServer::ViewServer(const std::vector<std::string>& runPaths, std::vector<std::string> allowedHosts,
-                       std::vector<std::string> libraryPaths)
+                       std::vector<std::string> libraryPaths, const RunOptions& runOptions)
     : m_libraries(std::move(libraryPaths)), m_allowedHosts(std::move(allowedHosts)),
       m_hostCheck(0, m_allowedHosts) {
     // The files the engine writes (exports, printed pages) before they are sent: removed when the server
@@ -119,7 +119,7 @@ ViewServer::ViewServer(const std::vector<std::string>& runPaths, std::vector<std
     std::vector<std::string> ids = RunIdentifiers(runPaths);
     std::vector<std::string> labels = RunLabels(runPaths);
     for (std::size_t i = 0; i < runPaths.size(); ++i)
-        m_runs.push_back(std::make_unique<ViewRun>(ids[i], runPaths[i], labels[i]));
+        m_runs.push_back(std::make_unique<ViewRun>(ids[i], runPaths[i], labels[i], runOptions));
     for (auto& run : m_runs)
         run->Start();
     m_libraries.Start();

@@ -22,8 +22,9 @@ public:
     // (host/view/HostHeader.h). The libraries (MGF, MSP) begin loading in the background too; the hits
     // of a spectrum are searched in them. Throws HostError when a folder for temporary files cannot be
     // made.
+    // Every run is opened with the reading options (backend, threads, ...).
     explicit ViewServer(const std::vector<std::string>& runPaths, std::vector<std::string> allowedHosts = {},
-                        std::vector<std::string> libraryPaths = {});
+                        std::vector<std::string> libraryPaths = {}, const RunOptions& runOptions = {});
     ~ViewServer();
     ViewServer(const ViewServer&) = delete;
     ViewServer& operator=(const ViewServer&) = delete;

@@ -6,11 +6,11 @@
 #include <limits>
 #include <unistd.h>
 
-#include "formats/CompositeExport.h"
 #include "formats/Documents.h"
 #include "formats/FormatTable.h"
 #include "formats/LibraryExport.h"
 #include "formats/OutputTargets.h"
+#include "formats/SpectrumExport.h"
 #include "python/src/EngineThread.h"
 #include "session/OutputFile.h"
 
@@ -18,18 +18,14 @@ namespace msnav::python {
 namespace {
 
 std::unique_ptr<session::RunSession> OpenSession(const std::string& path, const RunOptions& options) {
-    // Options of the run's own: runs opened side by side with different ones do not see each other's.
-    RawfileOptions rawfile = RawfileDefaultOptions();
-    rawfile.backend = options.backend == "reference" ? RawfileBackend::Reference : RawfileBackend::Fast;
-    if (options.threads)
-        rawfile.readerThreads = *options.threads;
     if (path.empty())
         throw session::UsageError("the run's path is empty");
-    session::OpenRun run = session::OpenRunFile(path, std::move(rawfile));
+    // Options of the run's own: runs opened side by side with different ones do not see each other's.
+    session::OpenRun run = session::OpenRunFile(path, options);
     // The session's application object must never become the thread's current one: the scope's thread
     // object is current while it is made (see EngineThread.h).
     ThreadScope scope(nullptr);
-    return std::make_unique<session::RunSession>(std::move(run), options.discovery);
+    return std::make_unique<session::RunSession>(std::move(run));
 }
 
 // The format named by format= (as the command line's --format: any case) or else by the output's
@@ -54,13 +50,6 @@ formats::Format CheckedOutput(const std::string& output, const std::string& run,
     formats::RefuseWritingOntoInputs(output, {run});
     session::CheckWritableDestination(output);
     return format->format;
-}
-
-// A session of the export's own, as the export command makes one; its application object must not
-// become the thread's current one either.
-std::unique_ptr<session::HostSession> ExportSession() {
-    ThreadScope scope(nullptr);
-    return std::make_unique<session::HostSession>();
 }
 
 SpectrumColumns ToColumns(session::SpectrumReport report) {
@@ -103,12 +92,10 @@ nlohmann::ordered_json SpectrumDocumentOf(const SpectrumColumns& spectrum) {
 
 RunHandle::RunHandle(const std::string& path, RunOptions options)
     : m_path(path), m_options(std::move(options)) {
-    if (m_options.backend != "fast" && m_options.backend != "reference")
-        throw session::UsageError("backend: must be 'fast' or 'reference', got " +
-                                  session::Quoted(m_options.backend));
-    if (m_options.threads && (*m_options.threads < 1 || *m_options.threads > kMaxRunThreads))
+    if (m_options.readerThreads &&
+        (*m_options.readerThreads < 1 || *m_options.readerThreads > kMaxRunThreads))
         throw session::UsageError("threads: must be from 1 to " + std::to_string(kMaxRunThreads) + ", got " +
-                                  std::to_string(*m_options.threads));
+                                  std::to_string(*m_options.readerThreads));
     try {
         m_session = OpenSession(path, m_options);
     } catch (const session::HostError& e) {
@@ -134,15 +121,8 @@ std::vector<std::string> RunHandle::TakeRunWarnings() {
     if (!m_session)
         return lines;
     const std::vector<RunWarning> warnings = m_session->Run().file->GetRunWarnings();
-    for (std::size_t i = m_runWarningsTaken; i < warnings.size(); ++i) {
-        const RunWarning& w = warnings[i];
-        std::string line = "run " + session::Quoted(m_path);
-        if (w.scanNumber != 0)
-            line += ", scan " + std::to_string(w.scanNumber);
-        if (!w.nativeId.empty())
-            line += " (" + w.nativeId + ")";
-        lines.push_back(line + ": " + w.message);
-    }
+    for (std::size_t i = m_runWarningsTaken; i < warnings.size(); ++i)
+        lines.push_back(session::RunWarningText(m_path, warnings[i]));
     m_runWarningsTaken = std::max(m_runWarningsTaken, warnings.size());
     return lines;
 }
@@ -352,19 +332,7 @@ void RunHandle::Export(const std::string& label, const std::string& output,
         throw session::UsageError("label: holds a NUL character");
     const formats::Format format = CheckedOutput(output, m_path, formatName);
     std::unique_lock<std::mutex> hold = LockForEngine();
-    const session::OpenRun& run = Session().Run();
-    std::unique_ptr<session::HostSession> session = ExportSession();
-    ThreadScope scope(&session->MainWindow());
-    session::RebuiltSpectrum spectrum = session::RebuildSpectrum(*session, run, label, m_options.discovery);
-    formats::CheckExportable(spectrum, label);
-    if (format == formats::Format::Mzml)
-        formats::WriteOutputFile(output, [&](const std::string& temp) {
-            return formats::WriteCompositeMzml(*session, run, spectrum, temp);
-        });
-    else
-        session::WriteOutput(output,
-                             formats::LibraryBlock(formats::LibraryFormatOf(format),
-                                                   formats::LibraryRecord(*session, run, spectrum, label)));
+    formats::ExportSpectrum(Session().Run(), session::DiscoveryOf(m_options), label, output, format);
 }
 
 std::size_t RunHandle::ExportAll(const std::string& output, const std::optional<std::string>& kind,
@@ -373,13 +341,7 @@ std::size_t RunHandle::ExportAll(const std::string& output, const std::optional<
         kind ? formats::SpectrumKinds::Parse(*kind, "kind") : formats::SpectrumKinds();
     const formats::Format format = CheckedOutput(output, m_path, formatName);
     std::unique_lock<std::mutex> hold = LockForEngine();
-    const session::OpenRun& run = Session().Run();
-    std::unique_ptr<session::HostSession> session = ExportSession();
-    ThreadScope scope(&session->MainWindow());
-    if (format == formats::Format::Mzml)
-        return formats::WriteRunMzml(output, *session, run, m_options.discovery, kinds);
-    return formats::WriteRunLibrary(output, formats::LibraryFormatOf(format), *session, run,
-                                    m_options.discovery, kinds);
+    return formats::ExportRunSpectra(Session().Run(), session::DiscoveryOf(m_options), output, format, kinds);
 }
 
 } // namespace msnav::python

@@ -18,6 +18,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "msnav/run_options.h"
 #include "rawfile/rawfile.h"
 #include "session/Discovery.h"
 #include "session/HostError.h"
@@ -41,12 +42,6 @@ public:
 };
 
 inline constexpr int kMaxRunThreads = kRawfileMaxReaderThreads;
-
-struct RunOptions {
-    session::DiscoveryOptions discovery; // tolerance, time and mass windows
-    std::string backend = "fast";        // "fast" or "reference"
-    std::optional<int> threads; // header-reading and scan-decoding threads; the reader's choice when unset
-};
 
 // A rebuilt spectrum with its peaks as two columns, as numpy arrays take them.
 struct SpectrumColumns {

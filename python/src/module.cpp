@@ -68,20 +68,19 @@ RunOptions ParseRunOptions(const py::object& tolerance, const py::object& time, 
     if (py::isinstance<py::str>(tolerance)) {
         // A text is read as the command line reads --tolerance: "0.02", and "10ppm" refused with the
         // m/z to give instead.
-        options.discovery.tolerance = session::ParseTolerance("tolerance", tolerance.cast<std::string>());
+        options.tolerance = session::ParseTolerance("tolerance", tolerance.cast<std::string>());
     } else if (!tolerance.is_none()) {
         if (py::isinstance<py::bool_>(tolerance) ||
             !(py::isinstance<py::int_>(tolerance) || py::isinstance<py::float_>(tolerance)))
             throw py::type_error("tolerance: expected a number of m/z or None, got " +
                                  py::repr(tolerance).cast<std::string>());
-        options.discovery.tolerance =
+        options.tolerance =
             session::ParseTolerance("tolerance", formats::ShortestNumber(tolerance.cast<double>()));
     }
     if (auto text = WindowText("time", time))
-        options.discovery.time = session::ParseTimeWindow("time", *text);
+        options.time = session::ParseTimeWindow("time", *text);
     if (auto text = WindowText("mass", mass))
-        options.discovery.mass = session::ParseMassWindow("mass", *text);
-    options.backend = backend;
+        options.mass = session::ParseMassWindow("mass", *text);
     if (!threads.is_none()) {
         if (py::isinstance<py::bool_>(threads) || !py::isinstance<py::int_>(threads))
             throw py::type_error("threads: expected a whole number or None, got " +
@@ -91,8 +90,11 @@ RunOptions ParseRunOptions(const py::object& tolerance, const py::object& time, 
         if (overflow != 0 || count < 1 || count > kMaxRunThreads)
             throw py::value_error("threads: must be from 1 to " + std::to_string(kMaxRunThreads) + ", got " +
                                   py::repr(threads).cast<std::string>());
-        options.threads = (int)count;
+        options.readerThreads = (int)count;
     }
+    if (backend != "fast" && backend != "reference")
+        throw session::UsageError("backend: must be 'fast' or 'reference', got " + session::Quoted(backend));
+    options.backend = backend == "reference" ? ReaderBackend::Reference : ReaderBackend::Fast;
     return options;
 }
 
@@ -528,7 +530,7 @@ PYBIND11_MODULE(_core, m) {
     run.def(
            py::init([](const std::filesystem::path& path, const py::object& tolerance, const py::object& time,
                        const py::object& mass, const std::string& backend, const py::object& threads) {
-               RunOptions options = ParseRunOptions(tolerance, time, mass, backend, threads);
+               msnav::RunOptions options = ParseRunOptions(tolerance, time, mass, backend, threads);
                std::string text = PathText(path);
                std::unique_ptr<RunHandle> handle;
                {

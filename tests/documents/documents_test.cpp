@@ -9,6 +9,7 @@
 
 using namespace msnav::session;
 using namespace msnav::formats;
+using msnav::RunOptions;
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -231,14 +232,14 @@ TEST(RunDocuments, FiltersAndInfo) {
 }
 
 TEST(RunDocuments, WindowsThatHoldNoMsnScanAreNamedWithTheRunsRange) {
-    DiscoveryOptions late;
+    RunOptions late;
     late.time = Window{5.0, 6.0};
-    DiscoveryOptions light;
+    RunOptions light;
     light.mass = Window{100.0, 200.0};
-    DiscoveryOptions inside;
+    RunOptions inside;
     inside.time = Window{0.0, 0.25};
     const std::string run = "'" + TestRun() + "'";
-    auto WarningsOf = [](const DiscoveryOptions& options) {
+    auto WarningsOf = [](const RunOptions& options) {
         RunSession later(TestRun(), options, RunSession::Discovery::WhenNeeded);
         EXPECT_TRUE(later.Warnings().empty()) << "before discovery";
         later.Discover();
@@ -257,7 +258,7 @@ TEST(RunDocuments, WindowsThatHoldNoMsnScanAreNamedWithTheRunsRange) {
     survey.scans = {fixtures::Ms1Scan(0.1, {{300.0, 1.0}}), fixtures::Ms1Scan(0.2, {{300.0, 2.0}})};
     std::string surveyPath = fixtures::TempPath("survey only.mzML");
     ASSERT_TRUE(fixtures::WriteRun(survey, surveyPath));
-    for (const DiscoveryOptions& options : {DiscoveryOptions{}, late}) {
+    for (const RunOptions& options : {RunOptions{}, late}) {
         RunSession session(surveyPath, options);
         EXPECT_EQ(session.Warnings(),
                   std::vector<std::string>{"run '" + surveyPath + "' holds no MSn scan" +

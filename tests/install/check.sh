@@ -2,7 +2,8 @@
 # Installs the build folder into a fresh prefix, then checks what a user of the installed tree sees:
 # the program runs from a copy of the prefix (nothing taken from the build folder) and finds its
 # bundled sample; an outside project builds and runs against the library with find_package and with
-# pkg-config; the libraries export the classes a host needs and none of the raw-file layer's insides.
+# pkg-config, and so does the C++ API's example (examples/cpp); the libraries export the classes a host
+# needs and none of the raw-file layer's insides, the API's library msnav::Run alone.
 # Usage: check.sh BUILD_DIR SOURCE_DIR CXX [CXXFLAGS]   (the flags of a sanitizer build, say)
 set -euo pipefail
 build=$1 source=$2 cxx=$3 cxxflags=${4:-}
@@ -35,6 +36,26 @@ flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs msnav
 "$work/outside-pc" "$prefix/share/msnav/sample.mzML" | grep -q "Composite spectrum" ||
   fail "the pkg-config build does not list composite spectra"
 
+# The C++ API's example: open the sample, print its tree, rebuild a spectrum by label, write an MGF.
+[ -f "$prefix/include/msnav/run.h" ] || fail "no msnav/run.h"
+label="Composite spectrum MS3 788.90,650.40"
+cmake -S "$source/examples/cpp" -B "$work/example" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null || fail "the example's find_package(msnav) failed"
+cmake --build "$work/example" >/dev/null || fail "the C++ example does not build with find_package"
+# shellcheck disable=SC2086
+"$cxx" $cxxflags -std=c++20 "$source/examples/cpp/main.cpp" -o "$work/example-pc" $flags ||
+  fail "the C++ example does not build with pkg-config"
+for example in "$work/example/tree_and_spectrum" "$work/example-pc"; do
+  listing=$("$example" "$prefix/share/msnav/sample.mzML" "$label" "$work/example.mgf") ||
+    fail "$example failed: $listing"
+  grep -q "^    Composite spectrum MS3 788.90,650.40  \[3.0.1\]$" <<<"$listing" ||
+    fail "$example does not print the tree: $listing"
+  grep -q "^$label: composite, 449 peaks from 6 scans" <<<"$listing" || fail "$example printed: $listing"
+  grep -q "^TITLE=$label (run sample.mzML)$" "$work/example.mgf" || fail "$example wrote no MGF record"
+  rm "$work/example.mgf"
+done
+! ldd "$work/example-pc" | grep -q "$build" || fail "the example reaches into the build folder"
+
 # What the libraries export: CMSnData from libmsnav, the raw-file classes, nothing of the readers.
 exported() { nm -DC --defined-only "$prefix/lib/$1" | awk '{ $1 = ""; $2 = ""; print }'; }
 engine=$(exported libmsnav.so)
@@ -45,4 +66,7 @@ grep -q "CRawfile::CRawfile" <<<"$raw" || fail "librawfile does not export CRawf
 # Of its namespace only the encodings and status-log texts that include/rawfile/ declares.
 insides=$(grep "msnav::rawfile::" <<<"$raw" | grep -vE "msnav::rawfile::(Base64|Sha1|XmlNumber|XmlAttribute|CvParam|StatusLogValue)" || true)
 [ -z "$insides" ] || fail "librawfile exports its insides: $(head -5 <<<"$insides")"
+# From the API's library msnav::Run and the errors it throws, none of the session inside it.
+api=$(exported libmsnav-run.so | grep -vE "^ *msnav::Run::|msnav::session::(HostError|UsageError|RunError|OutputError|NotFoundError)$" || true)
+[ -z "$api" ] || fail "libmsnav-run exports more than msnav::Run: $(head -5 <<<"$api")"
 echo "install checks passed"

@@ -1,6 +1,6 @@
-#include "python/src/EngineThread.h"
+#include "session/EngineThread.h"
 
-namespace msnav::python {
+namespace msnav::session {
 
 ThreadScope::ThreadScope(CWnd* mainWindow) {
     m_thread = AfxGetThread();
@@ -17,4 +17,4 @@ ThreadScope::~ThreadScope() {
     m_thread->m_pMainWnd = m_savedMainWindow;
 }
 
-} // namespace msnav::python
+} // namespace msnav::session
