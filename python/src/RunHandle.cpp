@@ -120,10 +120,11 @@ std::vector<std::string> RunHandle::TakeRunWarnings() {
     std::vector<std::string> lines;
     if (!m_session)
         return lines;
-    const std::vector<RunWarning> warnings = m_session->Run().file->GetRunWarnings();
-    for (std::size_t i = m_runWarningsTaken; i < warnings.size(); ++i)
-        lines.push_back(session::RunWarningText(m_path, warnings[i]));
-    m_runWarningsTaken = std::max(m_runWarningsTaken, warnings.size());
+    // Only the new ones: the list holds up to ten thousand, and this runs at every scan read.
+    for (const RunWarning& warning : m_session->Run().file->GetRunWarningsFrom(m_runWarningsTaken)) {
+        lines.push_back(session::RunWarningText(m_path, warning));
+        ++m_runWarningsTaken;
+    }
     return lines;
 }
 

@@ -78,6 +78,10 @@ std::vector<RunWarning> CRawfile::GetRunWarnings() const {
     return m_run ? m_run->warnings.List() : std::vector<RunWarning>{};
 }
 
+std::vector<RunWarning> CRawfile::GetRunWarningsFrom(std::size_t first) const {
+    return m_run ? m_run->warnings.ListFrom(first) : std::vector<RunWarning>{};
+}
+
 std::size_t CRawfile::GetDroppedRunWarnings() const {
     return m_run ? m_run->warnings.Dropped() : 0;
 }

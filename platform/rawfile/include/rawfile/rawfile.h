@@ -419,6 +419,9 @@ public:
     // since (a scan whose arrays cannot be decoded reads as empty and is listed here). Empty for a
     // file opened for writing or one that did not open.
     std::vector<RunWarning> GetRunWarnings() const;
+    // Those from position first of the list on: the ones noticed since a reader took the first ones
+    // (without a copy of the whole list at every scan read).
+    std::vector<RunWarning> GetRunWarningsFrom(std::size_t first) const;
     // Warnings noticed beyond the ones listed (RunWarnings::kMaxKept).
     std::size_t GetDroppedRunWarnings() const;
     // Why this file, opened for writing, could not be created or written; empty when it was written.
