@@ -1,26 +1,18 @@
 #!/usr/bin/env bash
-# Builds the Debian package (cpack -G DEB) from a Release build and checks it as far as this machine
-# allows without installing it into the system: its files, that every package it depends on is a
-# Debian 12 package apt knows, and that the program unpacked from it runs on the bundled sample.
+# Builds the Debian packages (msnav, libmsnav0, libmsnav-dev, python3-msnav; cpack, one per install
+# component) from the Release build and checks them without installing them into the system
+# (tests/install/check-packages.sh: unpacked into a clean root, the program, the module and the -dev
+# files used from there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The package is made from the plain Release build that `scripts/test.sh --release` makes (same folder,
-# same options), so that CI compiles that configuration once; the tests are not installed, so they stay
-# out of the package.
+# The packages are made from the plain Release build that `scripts/test.sh --release` makes (same
+# folder, same options), so that CI compiles that configuration once; the tests are not installed, so
+# they stay out of the packages. It is configured for the prefix /usr, where the packages install:
+# the libraries then go into the multiarch folder (lib/<triplet>) and the module into the folder of
+# Debian's python3.
 build=build-release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMSNAV_WERROR=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMSNAV_WERROR=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build "$build"
-(cd "$build" && rm -f msnav_*.deb && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/msnav_*.deb)
-echo "package: $deb"
-dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -E "^\./usr/(bin/msnav|lib/libmsnav\.so$|include/msnav/MSnData\.h|share/msnav/sample\.mzML|share/man/man1/msnav\.1)" |
-  sort | tee /dev/stderr | wc -l | grep -qx 5 || { echo "FAIL: files missing from the package" >&2; exit 1; }
-for dep in $(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*//; s/ //g'); do
-  apt-cache show "$dep" >/dev/null 2>&1 || { echo "FAIL: $dep is not a package apt knows" >&2; exit 1; }
-done
-root=$(mktemp -d "${TMPDIR:-/tmp}/msnav-deb-XXXXXX")
-trap 'rm -rf "$root"' EXIT
-dpkg-deb -x "$deb" "$root"
-env -u MSNAV_SAMPLE_RUN "$root/usr/bin/msnav" tree | grep -q "MS2 precursor" ||
-  { echo "FAIL: the unpacked program does not show the sample's tree" >&2; exit 1; }
-echo "package checks passed"
+(cd "$build" && rm -f ./*.deb && cpack >/dev/null)
+ls "$build"/*.deb
+./tests/install/check-packages.sh "$build" "$PWD" "$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")"

@@ -12,6 +12,7 @@ packages=(
   python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-mypy snakemake
   slurm-wlm munge
   libcpp-httplib-dev chromium chromium-driver
+  lintian groff-base
 )
 # msnav view's page is built with npm packages; Debian's Node.js only where none is installed.
 command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -2,8 +2,9 @@
 # Builds msnav and runs its tests. With --sanitize, in an address + undefined-behaviour sanitizer build;
 # with --threads, the raw-file tests of threads (the fast reader's, runs opened on two threads, scans
 # read ahead), the spectra that read ahead and the Python module's tests of threads and bulk reads
-# under the thread sanitizer; with --release, in a plain Release build
-# as a user makes it (warnings stay warnings there).
+# under the thread sanitizer; with --release, in a plain Release build as a user or a distribution
+# makes it (warnings stay warnings there; configured for the prefix /usr, so that
+# scripts/check-package.sh packs the same build).
 # Every other build treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 if [ "${1:-}" = "--release" ]; then
   build=build-release
-  flags=(-DCMAKE_BUILD_TYPE=Release -DMSNAV_WERROR=OFF)
+  flags=(-DCMAKE_BUILD_TYPE=Release -DMSNAV_WERROR=OFF -DCMAKE_INSTALL_PREFIX=/usr)
 fi
 if [ "${1:-}" = "--threads" ]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMSNAV_SANITIZE_THREADS=ON -DMSNAV_WERROR=ON \

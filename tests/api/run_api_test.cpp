@@ -9,33 +9,15 @@
 
 #include "tests/fixtures/RunBuilder.h"
 #include "tests/support/Files.h"
+#include "tests/support/SmallMsnRun.h"
 
 namespace fs = std::filesystem;
 using msnavtest::ReadWholeFile;
 
 namespace {
 
-// MS1 (1), MS2 445.12 (2, 4), MS3 445.12/300.10 (3), a lone MS2 scan of 520.30 (5), profile MS1 (6).
 const std::string& TestRun() {
-    static const std::string path = [] {
-        fixtures::RunSpec run;
-        run.massResolution = 0.3;
-        run.instrumentModel = "Test Trap";
-        run.scans = {
-            fixtures::Ms1Scan(0.10, {{350.0, 1000.0}, {445.125, 5000.0}}),
-            fixtures::MsnScan(0.20, {445.12}, {{150.5, 100.0}, {445.125, 300.0}}),
-            fixtures::MsnScan(0.30, {445.12, 300.10}, {{120.25, 50.0}, {300.125, 400.0}}),
-            fixtures::MsnScan(0.40, {445.12}, {{150.5, 300.0}, {445.125, 500.0}}),
-            fixtures::MsnScan(0.50, {520.30}, {{200.5, 40.0}, {520.25, 80.0}}),
-            fixtures::Ms1Scan(0.60, {{350.0, 10.0}, {350.5, 20.0}, {351.0, 10.0}}),
-        };
-        run.scans.back().profile = true;
-        std::string p = fixtures::TempPath("api run.mzML");
-        if (!fixtures::WriteRun(run, p))
-            throw std::runtime_error("cannot write " + p);
-        return p;
-    }();
-    return path;
+    return msnavtest::SmallMsnRun("api run.mzML");
 }
 
 // The test run with one character of scan 4's m/z array outside the base64 alphabet.

@@ -11,17 +11,18 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/msnav-install-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 # A copy elsewhere: an RPATH into the build folder or the first prefix would still be followed.
 cp -a "$work/prefix" "$work/moved"
 prefix=$work/moved
 libs=$(ldd "$prefix/bin/msnav")
 ! grep -q "not found" <<<"$libs" || fail "the program misses libraries: $libs"
-grep -q "$prefix/bin/../lib/libmsnav.so" <<<"$libs" || fail "libmsnav is not taken from the prefix: $libs"
+grep -q "$prefix/bin/../$libdir/libmsnav.so" <<<"$libs" || fail "libmsnav is not taken from the prefix: $libs"
 ! grep -q "$build" <<<"$libs" || fail "the program reaches into the build folder: $libs"
 summary=$(env -u MSNAV_SAMPLE_RUN "$prefix/bin/msnav" tree) || fail "msnav tree without a run failed"
 grep -q "MS2 precursor" <<<"$summary" || fail "msnav tree without a run printed: $summary"
-[ -f "$prefix/share/man/man1/msnav.1" ] || fail "no manual page"
+gzip -t "$prefix/share/man/man1/msnav.1.gz" 2>/dev/null || fail "no gzipped manual page"
 
 cmake -S "$source/tests/install" -B "$work/outside" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null || fail "find_package(msnav) failed"
@@ -29,11 +30,12 @@ cmake --build "$work/outside" >/dev/null || fail "the outside project does not b
 "$work/outside/outside" "$prefix/share/msnav/sample.mzML" | grep -q "Composite spectrum" ||
   fail "the find_package build does not list composite spectra"
 
-flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs msnav) || fail "no msnav.pc"
+flags=$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --cflags --libs msnav) || fail "no msnav.pc"
+# The .pc file names no RPATH: the program finds the libraries as the user says (here LD_LIBRARY_PATH).
 # shellcheck disable=SC2086
 "$cxx" $cxxflags -std=c++20 "$source/tests/install/main.cpp" -o "$work/outside-pc" $flags ||
   fail "the outside program does not build with pkg-config"
-"$work/outside-pc" "$prefix/share/msnav/sample.mzML" | grep -q "Composite spectrum" ||
+LD_LIBRARY_PATH="$prefix/$libdir" "$work/outside-pc" "$prefix/share/msnav/sample.mzML" | grep -q "Composite spectrum" ||
   fail "the pkg-config build does not list composite spectra"
 
 # The C++ API's example: open the sample, print its tree, rebuild a spectrum by label, write an MGF.
@@ -46,7 +48,7 @@ cmake --build "$work/example" >/dev/null || fail "the C++ example does not build
 "$cxx" $cxxflags -std=c++20 "$source/examples/cpp/main.cpp" -o "$work/example-pc" $flags ||
   fail "the C++ example does not build with pkg-config"
 for example in "$work/example/tree_and_spectrum" "$work/example-pc"; do
-  listing=$("$example" "$prefix/share/msnav/sample.mzML" "$label" "$work/example.mgf") ||
+  listing=$(LD_LIBRARY_PATH="$prefix/$libdir" "$example" "$prefix/share/msnav/sample.mzML" "$label" "$work/example.mgf") ||
     fail "$example failed: $listing"
   grep -q "^    Composite spectrum MS3 788.90,650.40  \[3.0.1\]$" <<<"$listing" ||
     fail "$example does not print the tree: $listing"
@@ -54,10 +56,10 @@ for example in "$work/example/tree_and_spectrum" "$work/example-pc"; do
   grep -q "^TITLE=$label (run sample.mzML)$" "$work/example.mgf" || fail "$example wrote no MGF record"
   rm "$work/example.mgf"
 done
-! ldd "$work/example-pc" | grep -q "$build" || fail "the example reaches into the build folder"
+! LD_LIBRARY_PATH="$prefix/$libdir" ldd "$work/example-pc" | grep -q "$build" || fail "the example reaches into the build folder"
 
 # What the libraries export: CMSnData from libmsnav, the raw-file classes, nothing of the readers.
-exported() { nm -DC --defined-only "$prefix/lib/$1" | awk '{ $1 = ""; $2 = ""; print }'; }
+exported() { nm -DC --defined-only "$prefix/$libdir/$1" | awk '{ $1 = ""; $2 = ""; print }'; }
 engine=$(exported libmsnav.so)
 raw=$(exported libmsnav-rawfile.so)
 others=$(grep -v "CMSnData" <<<"$engine" || true)
