@@ -1,6 +1,7 @@
 // The phases of `msnav tree` one by one, with the wall time, the peak and the resident memory after each:
 // tree_phases RUN [--scans]. The calls are those the command makes (open, discovery, the processing
 // filters, the host's tree, the summary text), so the figures say where its time goes.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -17,21 +18,31 @@ namespace {
 
 struct Engine : CMSnData {
     using CMSnData::CMSnData;
-    using CMSnData::CreateTreeOutput;
+    using CMSnData::CreateTreeOutputUtf8;
     using CMSnData::m_pExperiments;
 };
 
-// The resident size now (the peak alone hides what a phase frees again, such as the mapped file).
-long ResidentMegabytes() {
+// A figure of /proc/self/status in megabytes ("VmRSS": the resident size; "RssFile": the part of it
+// that is pages of mapped files, the run's included).
+long StatusMegabytes(const char* field) {
     long kilobytes = 0;
     if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
         char line[256];
+        const std::size_t length = std::strlen(field);
         while (std::fgets(line, sizeof line, status) != nullptr)
-            if (std::sscanf(line, "VmRSS: %ld kB", &kilobytes) == 1)
+            if (std::strncmp(line, field, length) == 0 && line[length] == ':' &&
+                std::sscanf(line + length + 1, "%ld", &kilobytes) == 1)
                 break;
         std::fclose(status);
     }
     return kilobytes / 1024;
+}
+
+// What the heap holds now (small blocks in the arenas and large ones mapped on their own): the part of
+// the resident size that the program's own records take.
+long HeapMegabytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return (long)((info.uordblks + info.hblkhd) / (1024 * 1024));
 }
 
 class Phases {
@@ -40,9 +51,9 @@ public:
         const auto now = std::chrono::steady_clock::now();
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::printf("%-22s %8.3f s  peak %6ld MB  resident %6ld MB\n", phase,
+        std::printf("%-22s %8.3f s  peak %6ld MB  resident %6ld MB (files %5ld MB)  heap %6ld MB\n", phase,
                     std::chrono::duration<double>(now - m_last).count(), usage.ru_maxrss / 1024,
-                    ResidentMegabytes());
+                    StatusMegabytes("VmRSS"), StatusMegabytes("RssFile"), HeapMegabytes());
         m_last = now;
     }
 
@@ -79,11 +90,9 @@ int main(int argc, char** argv) {
     else
         engine->FillTree();
     phases.Mark("host's tree");
-    CString summary;
-    engine->CreateTreeOutput(summary);
-    phases.Mark("summary");
-    const std::string text = summary.ToUtf8();
-    phases.Mark("summary to UTF-8");
+    std::string text; // as msnav tree writes it: UTF-8, line feeds alone
+    engine->CreateTreeOutputUtf8(text);
+    phases.Mark("summary (UTF-8)");
     std::printf("%d experiments, %u items, %d filters, %zu bytes of summary\n",
                 engine->m_pExperiments->GetSize(), tree.GetCount(),
                 (int)engine->GetProcessingFilters()->GetSize(), text.size());

@@ -17,7 +17,7 @@ class CVirtualMS;
 class CrawDisplaySet;
 class CImageList;
 namespace msnav {
-class MassTree;
+class TreeCaches;
 }
 
 #define MSNAV_EXPORT __attribute__((visibility("default")))
@@ -145,10 +145,10 @@ protected:
     MSnSpectrumType m_eSpectrumType;
 
 private:
-    // The tree by mass of the experiments as they are now: worked out once for every fill and
-    // hidden tree that needs it, and again whenever the experiments, their scans or the tolerance
-    // changed (they are compared by a digest of everything the tree is made from).
-    const msnav::MassTree& CurrentMassTree();
-    std::unique_ptr<const msnav::MassTree> m_pMassTree;
-    std::uint64_t m_nMassTreeDigest = 0;
+    // What the tree code keeps between calls (the tree by mass, the look-up indexes of the trees, the
+    // summary's clock), made by the tree code on first use. The engine only holds it: the deleter it
+    // was made with frees it, so that the engine needs none of the tree's headers.
+    msnav::TreeCaches& TreeCaches();
+    using TreeCachesHolder = std::unique_ptr<msnav::TreeCaches, void (*)(msnav::TreeCaches*)>;
+    TreeCachesHolder m_pTreeCaches{nullptr, nullptr};
 };

@@ -1,5 +1,6 @@
 #include "engine/MassIndex.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace msnav {
@@ -12,8 +13,8 @@ void ChainIndex::Reset(double tolerance) {
     // itself then decides.
     m_width = std::isfinite(tolerance) && tolerance > 0.0 ? 2.0 * tolerance : 1.0;
     m_next.clear();
-    m_chains.clear();
-    m_unbucketed.clear();
+    m_chains.Clear();
+    m_unbucketed.Clear();
 }
 
 std::uint64_t ChainIndex::KeyOf(int order, const long long* keys, int depth) {
@@ -44,9 +45,31 @@ bool ChainIndex::SpanOf(double mass, Span& span) const {
            span.high - span.low <= kMaxSpan;
 }
 
-void ChainIndex::Link(std::unordered_map<std::uint64_t, Chain>& chains, std::uint64_t key) {
+ChainIndex::Chain& ChainIndex::ChainTable::At(std::uint64_t key) {
+    if (4 * (m_used + 1) > 3 * m_slots.size()) {
+        std::vector<Slot> old(std::max<std::size_t>(16, 2 * m_slots.size()));
+        old.swap(m_slots);
+        for (const Slot& slot : old)
+            if (slot.chain.head >= 0) {
+                std::size_t at = PlaceOf(slot.key);
+                while (m_slots[at].chain.head >= 0)
+                    at = (at + 1) & (m_slots.size() - 1);
+                m_slots[at] = slot;
+            }
+    }
+    std::size_t at = PlaceOf(key);
+    for (; m_slots[at].chain.head >= 0; at = (at + 1) & (m_slots.size() - 1))
+        if (m_slots[at].key == key)
+            return m_slots[at].chain;
+    // A new key: the caller gives its chain a head at once, which marks the slot used.
+    ++m_used;
+    m_slots[at].key = key;
+    return m_slots[at].chain;
+}
+
+void ChainIndex::Link(ChainTable& chains, std::uint64_t key) {
     const int index = (int)m_next.size() - 1;
-    Chain& chain = chains[key];
+    Chain& chain = chains.At(key);
     if (chain.tail < 0)
         chain.head = index;
     else

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace msnav {
@@ -65,11 +64,11 @@ public:
                 keys[j] = spans[j].low + rest % width;
                 rest /= width;
             }
-            if (auto found = m_chains.find(KeyOf(order, keys, depth)); found != m_chains.end())
-                visit(found->second.head);
+            if (const Chain* found = m_chains.Find(KeyOf(order, keys, depth)))
+                visit(found->head);
         }
-        if (auto found = m_unbucketed.find((std::uint64_t)(unsigned)order); found != m_unbucketed.end())
-            visit(found->second.head);
+        if (const Chain* found = m_unbucketed.Find((std::uint64_t)(unsigned)order))
+            visit(found->head);
         return best == INT_MAX ? -1 : best;
     }
 
@@ -82,6 +81,40 @@ private:
     struct Chain {
         int head = -1, tail = -1;
     };
+    // Chains by key in one array, probed in turn from the key's place (a look-up reads one or two
+    // slots where a node-based map reads a bucket and then a node elsewhere: discovery and the tree by
+    // mass make millions of them). A slot whose chain has no head is free; at most three in four are used.
+    class ChainTable {
+    public:
+        const Chain* Find(std::uint64_t key) const {
+            if (m_slots.empty())
+                return nullptr;
+            for (std::size_t at = PlaceOf(key);; at = (at + 1) & (m_slots.size() - 1)) {
+                const Slot& slot = m_slots[at];
+                if (slot.chain.head < 0)
+                    return nullptr;
+                if (slot.key == key)
+                    return &slot.chain;
+            }
+        }
+        // The chain of the key, made empty (no head) when the key is new.
+        Chain& At(std::uint64_t key);
+        void Clear() {
+            m_slots.clear();
+            m_used = 0;
+        }
+
+    private:
+        struct Slot {
+            std::uint64_t key = 0;
+            Chain chain;
+        };
+        std::size_t PlaceOf(std::uint64_t key) const {
+            return (std::size_t)((key * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
+        }
+        std::vector<Slot> m_slots; // a power of two of them, or none
+        std::size_t m_used = 0;
+    };
     static constexpr long long kMaxSpan = 64;
     static constexpr long long kMaxCombinations = 64;
 
@@ -90,15 +123,15 @@ private:
     bool Bucket(double mass, long long& key) const;
     // The buckets of [mass - T, mass + T]; false when they cannot be told or are too many.
     bool SpanOf(double mass, Span& span) const;
-    void Link(std::unordered_map<std::uint64_t, Chain>& chains, std::uint64_t key);
+    void Link(ChainTable& chains, std::uint64_t key);
 
     bool m_built = false;
     double m_tolerance = 0.0;
     double m_width = 1.0;
     std::vector<int> m_next; // the next record of the same chain, or -1
-    std::unordered_map<std::uint64_t, Chain> m_chains;
+    ChainTable m_chains;
     // Records with a leading mass non-finite or out of range, by order: tried by every look-up of it.
-    std::unordered_map<std::uint64_t, Chain> m_unbucketed;
+    ChainTable m_unbucketed;
 };
 
 } // namespace msnav

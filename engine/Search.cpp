@@ -5,7 +5,6 @@
 #include "engine/MSnData.h"
 #include "engine/MSnExperiment.h"
 #include "rawfile/rawfile.h"
-#include "tree/MassTree.h"
 
 namespace {
 
@@ -125,23 +124,4 @@ bool CMSnData::Search() {
         scan = next;
     }
     return true;
-}
-
-void CMSnData::RetrieveMSnInfo(CRawfile* pRawfile) {
-    // A null file has no stream: the tolerance takes the resolution query's fallback, and Search then
-    // uses the path, if one was set, or reports that it cannot start.
-    m_fMassTolerance = (float)GetAnalysisResolution(pRawfile);
-    SetAnalysisInfo(pRawfile, m_fMassTolerance, 0, 0.0, 0.0);
-    if (!Search())
-        return;
-    // Only the processing filters of a hidden tree by mass are wanted here: they are taken from the tree
-    // worked out as data, with no control filled and torn down. A hidden tree gets a window only under
-    // a main window; without one it would take no item and collect no filter.
-    m_ProcessingFilters.RemoveAll();
-    CWinThread* thread = AfxGetThread();
-    CWnd* main = thread != nullptr ? thread->m_pMainWnd : nullptr;
-    if (main == nullptr || main->GetSafeHwnd() == nullptr || m_pExperiments->GetSize() == 0)
-        return;
-    const msnav::MassTree& model = CurrentMassTree();
-    model.AppendFilters(m_ProcessingFilters);
 }

@@ -10,7 +10,7 @@
 #include "msnspectra/FilterTexts.h"
 #include "rawfile/rawfile.h"
 #include "tree/Labels.h"
-#include "tree/PrecursorChildren.h"
+#include "tree/TreeCaches.h"
 
 using namespace msnav::labels;
 
@@ -60,7 +60,7 @@ CRawScan* CMSnData::CompositeSpectra(CRawfile* pRawfile, double* const pdMasses,
     bool firstOnly = target == 0.0 || level - 2 >= kMaxLabelMasses;
     HTREEITEM parent = TVI_ROOT;
     while (m_pTree != nullptr) {
-        const msnav::PrecursorStep step = msnav::FindPrecursorChild(
+        const msnav::PrecursorStep step = TreeCaches().precursors.FindPrecursorChild(
             *m_pTree, parent, level, target - m_fMassTolerance, target + m_fMassTolerance, firstOnly);
         if (step.orderRead)
             order = *step.orderRead;

@@ -5,6 +5,7 @@
 #include "engine/MSnData.h"
 #include "msnspectra/SelectionSearch.h"
 #include "tree/Labels.h"
+#include "tree/TreeCaches.h"
 
 using namespace msnav::labels;
 using msnav::selection::FindCorrespondingItem;
@@ -26,12 +27,13 @@ namespace {
 // each group's average lists its own scans.
 class LabelSearch {
 public:
-    LabelSearch(CTreeCtrl* pHostTree, HTREEITEM hSelected, CTreeCtrl* pHidden, const CString& label)
+    LabelSearch(msnav::LabelIndex& index, CTreeCtrl* pHostTree, HTREEITEM hSelected, CTreeCtrl* pHidden,
+                const CString& label)
         : m_hidden(pHidden), m_tree(pHidden ? pHidden : pHostTree) {
         if (m_tree != nullptr && IsProvisionalAverage(label))
             m_match = pHidden ? FindCorrespondingItem(*pHostTree, hSelected, *pHidden) : hSelected;
         if (m_tree != nullptr && m_match == nullptr)
-            m_match = FindItemByLabel(*m_tree, label);
+            m_match = FindItemByLabel(index, *m_tree, label);
         if (m_match != nullptr)
             m_text = m_tree->GetItemText(m_match);
     }
@@ -74,7 +76,7 @@ MSnSpectrumType CMSnData::ParseSelectedForScans(HTREEITEM hItem, int& nScan, dou
     if (label.IsEmpty() || StartsWith(label, kPrecursor))
         return MSnSpectrumNone;
 
-    const LabelSearch search(m_pTree, hItem,
+    const LabelSearch search(TreeCaches().labels, m_pTree, hItem,
                              m_bIncludeSingleScan ? nullptr : CreateTemporaryTreeControl(true), label);
     if (!search.Found())
         return MSnSpectrumNone;
@@ -109,7 +111,7 @@ MSnSpectrumType CMSnData::ParseSelectedForScans(HTREEITEM hItem, CMSnSpectra* pL
     if (label.IsEmpty())
         return MSnSpectrumNone;
 
-    const LabelSearch search(m_pTree, hItem,
+    const LabelSearch search(TreeCaches().labels, m_pTree, hItem,
                              m_bIncludeSingleScan ? nullptr : CreateTemporaryTreeControl(true), label);
     if (!search.Found())
         return MSnSpectrumNone;

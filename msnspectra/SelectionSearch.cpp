@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "afx/treewalk.h"
-#include "tree/LabelIndex.h"
 #include "tree/Labels.h"
 
 namespace msnav::selection {
@@ -30,8 +29,9 @@ double LastStageMass(const double* pdMasses, int nOrder) {
     return pdMasses[nOrder - 2];
 }
 
-HTREEITEM FindItemByLabel(const CTreeCtrl& tree, const CString& label) {
-    return FirstItemWithLabel(tree, std::wstring_view(label.GetString(), (std::size_t)label.GetLength()));
+HTREEITEM FindItemByLabel(LabelIndex& index, const CTreeCtrl& tree, const CString& label) {
+    return index.FirstItemWithLabel(tree,
+                                    std::wstring_view(label.GetString(), (std::size_t)label.GetLength()));
 }
 
 bool IsProvisionalAverage(const CString& label) {

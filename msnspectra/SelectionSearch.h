@@ -4,6 +4,7 @@
 #include "afx/string.h"
 #include "afx/treectrl.h"
 #include "engine/MSnExperiment.h"
+#include "tree/LabelIndex.h"
 
 namespace msnav::selection {
 
@@ -20,8 +21,8 @@ void ReadSingleLabel(const CString& label, int& nOrder, double* pdMasses, int& n
 // the nine masses that a label carries.
 double LastStageMass(const double* pdMasses, int nOrder);
 
-// The first item in pre-order whose whole label equals the text, or null.
-HTREEITEM FindItemByLabel(const CTreeCtrl& tree, const CString& label);
+// The first item in pre-order whose whole label equals the text, or null, found through the index.
+HTREEITEM FindItemByLabel(LabelIndex& index, const CTreeCtrl& tree, const CString& label);
 
 // Whether the label is a provisional average label ("Average spectrum MS%d (x-x)"): the one label
 // that several groups of a tree can carry, so that it does not tell which group it stands for.

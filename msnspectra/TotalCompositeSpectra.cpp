@@ -11,7 +11,7 @@
 #include "msnspectra/ScanWindow.h"
 #include "rawfile/rawfile.h"
 #include "tree/Labels.h"
-#include "tree/PrecursorChildren.h"
+#include "tree/TreeCaches.h"
 
 using namespace msnav::labels;
 
@@ -66,10 +66,11 @@ Member ComputeMember(CMSnData& engine, CRawfile* pRawfile, Selection& selection,
 // MS2 member of every top-level MS2 item within tolerance; pass 2 walks in pre-order from the first
 // such item and gives every average and single spectrum until a total composite item.
 template <class OnMember>
-void WalkMembers(const CTreeCtrl& tree, double dMass, float fTolerance, OnMember&& onMember) {
+void WalkMembers(msnav::PrecursorChildren& precursors, const CTreeCtrl& tree, double dMass, float fTolerance,
+                 OnMember&& onMember) {
     HTREEITEM firstMatch = nullptr;
     for (HTREEITEM top :
-         msnav::PrecursorChildrenWithin(tree, TVI_ROOT, 2, dMass - fTolerance, dMass + fTolerance)) {
+         precursors.PrecursorChildrenWithin(tree, TVI_ROOT, 2, dMass - fTolerance, dMass + fTolerance)) {
         if (firstMatch == nullptr)
             firstMatch = top;
         for (HTREEITEM child = tree.GetChildItem(top); child != nullptr;
@@ -99,10 +100,10 @@ void WalkMembers(const CTreeCtrl& tree, double dMass, float fTolerance, OnMember
 }
 
 // The members of the total composite in the order they are summed, each read from its label once.
-std::vector<Selection> SelectMembers(CMSnData& engine, const CTreeCtrl& tree, double dMass,
-                                     float fTolerance) {
+std::vector<Selection> SelectMembers(CMSnData& engine, msnav::PrecursorChildren& precursors,
+                                     const CTreeCtrl& tree, double dMass, float fTolerance) {
     std::vector<Selection> members;
-    WalkMembers(tree, dMass, fTolerance, [&](HTREEITEM hItem, MemberKind kind, bool firstPass) {
+    WalkMembers(precursors, tree, dMass, fTolerance, [&](HTREEITEM hItem, MemberKind kind, bool firstPass) {
         members.push_back(SelectMember(engine, hItem, kind, firstPass));
     });
     return members;
@@ -160,7 +161,8 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, double dMass, MSnP
     };
     // Without a tree there are no members: the result stays empty, still labelled and described.
     if (m_pTree != nullptr) {
-        std::vector<Selection> members = SelectMembers(*this, *m_pTree, dMass, m_fMassTolerance);
+        std::vector<Selection> members =
+            SelectMembers(*this, TreeCaches().precursors, *m_pTree, dMass, m_fMassTolerance);
         CScanReadAheadScope ahead(stream, ReadsOf(stream, members));
         for (Selection& selection : members)
             onMember(selection);
@@ -224,7 +226,8 @@ CRawScan* CMSnData::TotalCompositeSpectra(CRawfile* pRawfile, CString& strFilter
             sum.Add(*scan, centroid, true);
     };
     {
-        std::vector<Selection> members = SelectMembers(*this, *hidden, dMass, m_fMassTolerance);
+        std::vector<Selection> members =
+            SelectMembers(*this, TreeCaches().precursors, *hidden, dMass, m_fMassTolerance);
         CScanReadAheadScope ahead(stream, ReadsOf(stream, members));
         for (Selection& selection : members)
             onMember(selection);

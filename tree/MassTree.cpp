@@ -155,8 +155,21 @@ private:
 
 MassTree::MassTree(const CMSnExperiment& experiments) {
     Build(experiments);
-    OrderSiblings();
-    FixLabels();
+    // The mass that "%lf" reads back from each precursor label, which the order and the labels follow.
+    std::vector<double> readBack(m_nodes.size());
+    for (std::size_t i = 0; i < m_nodes.size(); ++i)
+        readBack[i] = labels::ReadBackMass(m_nodes[i].mass);
+    OrderSiblings(readBack);
+    FixLabels(experiments, readBack);
+}
+
+template <class Visit>
+void MassTree::EachScan(const CMSnExperiment& experiments, const Node& node, Visit&& visit) const {
+    for (std::uint32_t k = 0; k < node.memberCount; ++k) {
+        const CMSnSpectra& spectra = experiments.GetAt((int)m_members[node.firstMember + k])->Spectra;
+        for (int s = 0; s < spectra.GetSize(); ++s)
+            visit(*spectra.GetAt(s));
+    }
 }
 
 namespace {
@@ -179,11 +192,11 @@ bool StandsBefore(double massA, int dataA, double massB, int dataB) {
 
 } // namespace
 
-void MassTree::OrderSiblings() {
+void MassTree::OrderSiblings(const std::vector<double>& readBack) {
     auto order = [&](std::vector<std::uint32_t>& list) {
         std::stable_sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return StandsBefore(m_nodes[a].readBack, m_nodes[a].itemData, m_nodes[b].readBack,
-                                m_nodes[b].itemData);
+            return StandsBefore(readBack[a], labels::PrecursorItemData(m_nodes[a].mass), readBack[b],
+                                labels::PrecursorItemData(m_nodes[b].mass));
         });
     };
     order(m_tops);
@@ -224,15 +237,10 @@ void MassTree::Build(const CMSnExperiment& experiments) {
                 own[(std::size_t)e] = found;
                 continue;
             }
-            const double mass = masses[i];
             const auto index = static_cast<std::uint32_t>(m_nodes.size());
             Node& node = m_nodes.emplace_back();
-            Writer label(m_text); // kPrecursorFormat
-            label.Put("MS").Number(order).Put(" precursor ").Mass(mass);
-            node.label = label.Done();
-            node.readBack = labels::ReadBackMass(mass);
+            node.mass = masses[i];
             node.order = order;
-            node.itemData = labels::PrecursorItemData(mass);
             const std::uint32_t parent = i == 0 ? kNoNode : levels.Find(order - 1, masses, order - 2);
             if (parent == kNoNode) {
                 m_tops.push_back(index);
@@ -259,25 +267,22 @@ void MassTree::Build(const CMSnExperiment& experiments) {
             found != kNoNode)
             own[(std::size_t)e] = found;
     }
-    // The scans of every node, in the order of the experiments and of their scan lists.
+    // The experiments of every node, in their order.
     for (int e = 0; e < count; ++e)
         if (own[(std::size_t)e] != kNone)
-            m_nodes[own[(std::size_t)e]].scanCount += (std::uint32_t)experiments.GetAt(e)->Spectra.GetSize();
+            ++m_nodes[own[(std::size_t)e]].memberCount;
     std::uint32_t offset = 0;
     for (Node& node : m_nodes) {
-        node.firstScan = offset;
-        offset += node.scanCount;
-        node.scanCount = 0;
+        node.firstMember = offset;
+        offset += node.memberCount;
+        node.memberCount = 0;
     }
-    m_scans.resize(offset);
+    m_members.resize(offset);
     for (int e = 0; e < count; ++e) {
         if (own[(std::size_t)e] == kNone)
             continue;
         Node& node = m_nodes[own[(std::size_t)e]];
-        const CMSnSpectra& spectra = experiments.GetAt(e)->Spectra;
-        for (int s = 0; s < spectra.GetSize(); ++s)
-            m_scans[node.firstScan + node.scanCount++] = {spectra.GetAt(s)->nScanNumber,
-                                                          spectra.GetAt(s)->dRetentionTime};
+        m_members[node.firstMember + node.memberCount++] = (std::uint32_t)e;
     }
 }
 
@@ -302,7 +307,7 @@ struct Fixer {
 
 } // namespace
 
-void MassTree::FixLabels() {
+void MassTree::FixLabels(const CMSnExperiment& experiments, const std::vector<double>& readBack) {
     // Item states: a summary item is provisional until it is labelled or deleted.
     enum class State : std::uint8_t { Provisional, Labelled, Deleted };
     struct Items {
@@ -388,7 +393,7 @@ void MassTree::FixLabels() {
                 // "MS%d precursor %lf" of the label gives its order and the mass read back from it.
                 if (HoldsOrder(node.order)) {
                     f.order = node.order;
-                    f.masses[node.order - 2] = node.readBack;
+                    f.masses[node.order - 2] = readBack[index];
                 }
                 f.composite = f.average = kNone;
                 if (f.order == 2) {
@@ -424,8 +429,8 @@ void MassTree::FixLabels() {
             f.lowestScan = INT_MAX;
             f.highestScan = INT_MIN;
             f.scanCount = 0;
-            for (std::uint32_t k = 0; k < node.scanCount; ++k) {
-                const int scan = m_scans[node.firstScan + k].number;
+            EachScan(experiments, node, [&](const MSnSpectraInfo& info) {
+                const int scan = info.nScanNumber;
                 if (f.scanCount == 0) {
                     f.firstScanNode = index;
                     f.firstScanNumber = scan;
@@ -433,7 +438,7 @@ void MassTree::FixLabels() {
                 f.lowestScan = scan < f.lowestScan ? scan : f.lowestScan;
                 f.highestScan = scan > f.highestScan ? scan : f.highestScan;
                 ++f.scanCount;
-            }
+            });
             close();
             stack.pop_back();
         }
@@ -467,21 +472,13 @@ const wchar_t* MassTree::Widen(Run run, std::wstring& buffer) const {
     return buffer.c_str();
 }
 
-const wchar_t* MassTree::ScanText(const Scan& scan, std::vector<char>& narrow, std::wstring& buffer) const {
-    // kScanFormat, "%d at %.2f mins", written without a CString of its own for each of the many scans.
-    narrow.clear();
-    Writer(narrow).Number(scan.number).Put(" at ").Mass(scan.time).Put(" mins");
-    buffer.assign(narrow.begin(), narrow.end());
-    return buffer.c_str();
-}
-
 void MassTree::AppendFilters(CStringArray& filters) const {
     std::wstring text;
     for (Run run : m_filters)
-        filters.Add(CString(Widen(run, text)));
+        filters.Add(std::wstring_view(Widen(run, text), run.length));
 }
 
-void MassTree::Insert(CTreeCtrl& tree, bool bIncludeScans) const {
+void MassTree::Insert(CTreeCtrl& tree, const CMSnExperiment& experiments, bool bIncludeScans) const {
     struct Frame {
         std::uint32_t node;
         HTREEITEM item;
@@ -490,6 +487,11 @@ void MassTree::Insert(CTreeCtrl& tree, bool bIncludeScans) const {
     std::vector<Frame> stack;
     std::wstring text;
     std::vector<char> scratch;
+    // A label written into the scratch text (the precursor and scan formats), as wide characters.
+    auto widened = [&]() {
+        text.assign(scratch.begin(), scratch.end());
+        return text.c_str();
+    };
     for (std::uint32_t top : m_tops) {
         stack.push_back({top, nullptr, kNone});
         HTREEITEM parent = TVI_ROOT;
@@ -499,10 +501,12 @@ void MassTree::Insert(CTreeCtrl& tree, bool bIncludeScans) const {
             if (frame.item == nullptr) {
                 parent = stack.size() > 1 ? stack[stack.size() - 2].item : TVI_ROOT;
                 const int image = labels::PrecursorImage(node.order);
-                frame.item = tree.InsertItem(Widen(node.label, text), image, image, parent, TVI_LAST);
+                scratch.clear(); // kPrecursorFormat
+                Writer(scratch).Put("MS").Number(node.order).Put(" precursor ").Mass(node.mass);
+                frame.item = tree.InsertItem(widened(), image, image, parent, TVI_LAST);
                 if (frame.item == nullptr)
                     return; // the control takes nothing more (no window)
-                tree.SetItemData(frame.item, (DWORD_PTR)(LPARAM)node.itemData);
+                tree.SetItemData(frame.item, (DWORD_PTR)(LPARAM)labels::PrecursorItemData(node.mass));
                 frame.child = node.firstChild;
             } else {
                 frame.child = m_nodes[frame.child].next;
@@ -517,16 +521,23 @@ void MassTree::Insert(CTreeCtrl& tree, bool bIncludeScans) const {
                 tree.InsertItem(Widen(node.summary, text), image, image, item, TVI_LAST);
             if (!node.average.Empty())
                 tree.InsertItem(Widen(node.average, text), image, image, item, TVI_LAST);
-            for (std::uint32_t k = 0; k < node.scanCount; ++k) {
-                if (k == 0 && !node.single.Empty()) {
+            bool first = true;
+            EachScan(experiments, node, [&](const MSnSpectraInfo& scan) {
+                if (first && !node.single.Empty()) {
                     tree.InsertItem(Widen(node.single, text), image, image, item, TVI_LAST);
-                    continue;
+                } else if (bIncludeScans) {
+                    // kScanFormat, "%d at %.2f mins", written without a CString of its own for each of
+                    // the many scans.
+                    scratch.clear();
+                    Writer(scratch)
+                        .Number(scan.nScanNumber)
+                        .Put(" at ")
+                        .Mass(scan.dRetentionTime)
+                        .Put(" mins");
+                    tree.InsertItem(widened(), image, image, item, TVI_LAST);
                 }
-                if (!bIncludeScans)
-                    continue;
-                const Scan& scan = m_scans[node.firstScan + k];
-                tree.InsertItem(ScanText(scan, scratch, text), image, image, item, TVI_LAST);
-            }
+                first = false;
+            });
             stack.pop_back();
         }
     }

@@ -9,35 +9,7 @@
 #include "tree/Labels.h"
 
 namespace msnav {
-namespace {
-
-struct Precursor {
-    int order = 0;
-    double mass = 0.0;
-    std::uint32_t position = 0; // among the siblings
-    HTREEITEM item = nullptr;
-    bool hasChildren = false;
-};
-
-// The precursor items of one list of siblings.
-struct SiblingList {
-    std::vector<Precursor> byOrderAndMass; // then by position; NaN masses left out: no window holds them
-    std::optional<int> lastOrder;          // of the last precursor item in sibling order
-    std::optional<Precursor> first;        // the list's first item, when it is a precursor item
-    std::optional<int> firstOrder;         // the order read from the first item
-};
-
-// What was read of one tree state. Each thread keeps its own, as engines on different threads read
-// their own trees.
-struct Index {
-    const CTreeCtrl* tree = nullptr;
-    std::uint64_t state = 0;
-    std::unordered_map<HTREEITEM, SiblingList> lists;
-};
-
-thread_local Index t_index;
-
-SiblingList ReadList(const CTreeCtrl& tree, HTREEITEM parent) {
+PrecursorChildren::SiblingList PrecursorChildren::ReadList(const CTreeCtrl& tree, HTREEITEM parent) {
     SiblingList list;
     std::uint32_t position = 0;
     HTREEITEM child = parent == nullptr ? tree.GetRootItem() : tree.GetChildItem(parent);
@@ -70,24 +42,24 @@ SiblingList ReadList(const CTreeCtrl& tree, HTREEITEM parent) {
     return list;
 }
 
-const SiblingList& ListOf(const CTreeCtrl& tree, HTREEITEM parent) {
+const PrecursorChildren::SiblingList& PrecursorChildren::ListOf(const CTreeCtrl& tree, HTREEITEM parent) {
     if (parent == TVI_ROOT)
         parent = nullptr;
-    Index& index = t_index;
-    if (index.tree != &tree || index.state != tree.GetChangeCount()) {
-        index.lists.clear();
-        index.tree = &tree;
-        index.state = tree.GetChangeCount();
+    if (m_tree != &tree || m_state != tree.GetChangeCount()) {
+        m_lists.clear();
+        m_tree = &tree;
+        m_state = tree.GetChangeCount();
     }
-    auto found = index.lists.find(parent);
-    if (found == index.lists.end())
-        found = index.lists.emplace(parent, ReadList(tree, parent)).first;
+    auto found = m_lists.find(parent);
+    if (found == m_lists.end())
+        found = m_lists.emplace(parent, ReadList(tree, parent)).first;
     return found->second;
 }
 
 // The list's precursor items of the order within [low, high], by mass.
 template <class Visit>
-void EachWithin(const SiblingList& list, int order, double low, double high, Visit&& visit) {
+void PrecursorChildren::EachWithin(const SiblingList& list, int order, double low, double high,
+                                   Visit&& visit) {
     if (!(low <= high)) // also a NaN bound: no mass lies within
         return;
     auto it =
@@ -99,10 +71,8 @@ void EachWithin(const SiblingList& list, int order, double low, double high, Vis
         visit(*it);
 }
 
-} // namespace
-
-PrecursorStep FindPrecursorChild(const CTreeCtrl& tree, HTREEITEM parent, int order, double low, double high,
-                                 bool firstOnly) {
+PrecursorStep PrecursorChildren::FindPrecursorChild(const CTreeCtrl& tree, HTREEITEM parent, int order,
+                                                    double low, double high, bool firstOnly) {
     const SiblingList& list = ListOf(tree, parent);
     PrecursorStep step;
     if (firstOnly) {
@@ -126,8 +96,8 @@ PrecursorStep FindPrecursorChild(const CTreeCtrl& tree, HTREEITEM parent, int or
     return step;
 }
 
-std::vector<HTREEITEM> PrecursorChildrenWithin(const CTreeCtrl& tree, HTREEITEM parent, int order, double low,
-                                               double high) {
+std::vector<HTREEITEM> PrecursorChildren::PrecursorChildrenWithin(const CTreeCtrl& tree, HTREEITEM parent,
+                                                                  int order, double low, double high) {
     const SiblingList& list = ListOf(tree, parent);
     std::vector<const Precursor*> within;
     EachWithin(list, order, low, high, [&](const Precursor& p) { within.push_back(&p); });

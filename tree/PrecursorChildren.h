@@ -8,7 +8,9 @@
 // writes) are never found, and leave the order last read as it was.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "afx/treectrl.h"
@@ -24,13 +26,44 @@ struct PrecursorStep {
     std::optional<int> orderRead;
 };
 
-// parent: TVI_ROOT (or null) for the top level. firstOnly: only the list's first item is looked at.
-PrecursorStep FindPrecursorChild(const CTreeCtrl& tree, HTREEITEM parent, int order, double low, double high,
-                                 bool firstOnly = false);
+// The precursor items of the sibling lists read in one tree state (a tree and its change count); a
+// look-up in another tree, or in the same tree after a change, reads its lists again. An engine object
+// keeps one (tree/TreeCaches.h).
+class PrecursorChildren {
+public:
+    // parent: TVI_ROOT (or null) for the top level. firstOnly: only the list's first item is looked at.
+    PrecursorStep FindPrecursorChild(const CTreeCtrl& tree, HTREEITEM parent, int order, double low,
+                                     double high, bool firstOnly = false);
 
-// Every precursor item among the children of parent of the MS order with low <= mass <= high, with or
-// without children, in sibling order.
-std::vector<HTREEITEM> PrecursorChildrenWithin(const CTreeCtrl& tree, HTREEITEM parent, int order, double low,
-                                               double high);
+    // Every precursor item among the children of parent of the MS order with low <= mass <= high, with
+    // or without children, in sibling order.
+    std::vector<HTREEITEM> PrecursorChildrenWithin(const CTreeCtrl& tree, HTREEITEM parent, int order,
+                                                   double low, double high);
+
+private:
+    struct Precursor {
+        int order = 0;
+        double mass = 0.0;
+        std::uint32_t position = 0; // among the siblings
+        HTREEITEM item = nullptr;
+        bool hasChildren = false;
+    };
+    // The precursor items of one list of siblings.
+    struct SiblingList {
+        std::vector<Precursor> byOrderAndMass; // then by position; NaN masses left out: no window holds them
+        std::optional<int> lastOrder;          // of the last precursor item in sibling order
+        std::optional<Precursor> first;        // the list's first item, when it is a precursor item
+        std::optional<int> firstOrder;         // the order read from the first item
+    };
+
+    static SiblingList ReadList(const CTreeCtrl& tree, HTREEITEM parent);
+    const SiblingList& ListOf(const CTreeCtrl& tree, HTREEITEM parent);
+    template <class Visit>
+    static void EachWithin(const SiblingList& list, int order, double low, double high, Visit&& visit);
+
+    const CTreeCtrl* m_tree = nullptr;
+    std::uint64_t m_state = 0;
+    std::unordered_map<HTREEITEM, SiblingList> m_lists;
+};
 
 } // namespace msnav

@@ -3,7 +3,6 @@
 #include "tree/TreeOutput.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -19,16 +18,14 @@
 #include "afx/treewalk.h"
 #include "engine/MSnData.h"
 #include "tree/Labels.h"
+#include "tree/TreeCaches.h"
 
 namespace msnav {
 namespace {
 
-std::atomic<SummaryClock> g_clock{nullptr};
-
 // The moment of the date line: the clock a test set, else SOURCE_DATE_EPOCH (in UTC, so that the
 // same sources give the same text everywhere), else now in local time.
-bool DateNow(std::tm& date) {
-    SummaryClock clock = g_clock.load();
+bool DateNow(SummaryClock clock, std::tm& date) {
     if (clock == nullptr) {
         if (std::optional<std::time_t> fixed = msnav::SourceDateEpoch())
             return gmtime_r(&*fixed, &date) != nullptr;
@@ -39,23 +36,19 @@ bool DateNow(std::tm& date) {
 
 // The local date, as the run-time library's current locale names weekdays and months; empty when
 // it cannot be formatted.
-CString DateLine() {
+CString DateLine(SummaryClock clock) {
     constexpr size_t kDateCapacity = 128;
     std::tm local{};
     wchar_t date[kDateCapacity];
-    if (!DateNow(local) || std::wcsftime(date, kDateCapacity, L"%A, %B %d, %Y", &local) == 0)
+    if (!DateNow(clock, local) || std::wcsftime(date, kDateCapacity, L"%A, %B %d, %Y", &local) == 0)
         return CString();
     return CString(date);
 }
 
-bool StartsWith(std::wstring_view label, std::wstring_view prefix) {
-    return label.substr(0, prefix.size()) == prefix;
-}
-
-bool IsSummary(std::wstring_view label) {
+bool IsSummary(const CTreeItemText& label) {
     using namespace labels;
-    return StartsWith(label, kTotalCompositeShort) || StartsWith(label, kComposite) ||
-           StartsWith(label, kAverage) || StartsWith(label, kSingle);
+    return label.StartsWith(kTotalCompositeShort) || label.StartsWith(kComposite) ||
+           label.StartsWith(kAverage) || label.StartsWith(kSingle);
 }
 
 // The highest MS order a scan event can carry (a signed byte). Labels of higher orders come from no
@@ -64,23 +57,23 @@ bool IsSummary(std::wstring_view label) {
 constexpr int kMaxConnectorOrder = 127;
 
 // The order of a precursor label as "MS%d precursor %lf" reads it; false when no order converts.
-bool ReadOrder(std::wstring_view label, int& order) {
+bool ReadOrder(const CTreeItemText& label, int& order) {
     std::size_t at = 2; // after "MS"
-    while (at < label.size() && std::iswspace(label[at]))
+    while (at < label.GetLength() && std::iswspace(label[at]))
         ++at;
     const std::size_t sign = at;
-    if (at < label.size() && (label[at] == L'+' || label[at] == L'-'))
+    if (at < label.GetLength() && (label[at] == L'+' || label[at] == L'-'))
         ++at;
     std::size_t digits = 0;
     long long value = 0;
-    while (at + digits < label.size() && label[at + digits] >= L'0' && label[at + digits] <= L'9' &&
+    while (at + digits < label.GetLength() && label[at + digits] >= L'0' && label[at + digits] <= L'9' &&
            digits < 10)
         value = value * 10 + (label[at + digits++] - L'0');
     if (digits == 0)
         return false;
     if (digits >= 10 || value > INT_MAX) {
         // Numbers that a plain int cannot hold: read as the run-time library reads them.
-        const std::wstring text(label);
+        const std::wstring text = label.ToWide();
         double mass = 0.0;
         return std::swscanf(text.c_str(), labels::kPrecursorScan, &order, &mass) >= 1;
     }
@@ -89,9 +82,22 @@ bool ReadOrder(std::wstring_view label, int& order) {
 }
 
 // Appends the text as CString::ToUtf8 converts it: a lone surrogate becomes U+FFFD.
-void AppendUtf8Text(std::string& out, std::wstring_view text) {
-    for (wchar_t wc : text) {
-        const auto cp = (std::uint32_t)wc;
+void AppendUtf8Text(std::string& out, const CTreeItemText& text) {
+    if (const unsigned char* narrow = text.Narrow()) {
+        // Character codes below 256, each one byte or, from 128 on, two.
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < text.GetLength(); ++i) {
+            if (narrow[i] < 0x80)
+                continue;
+            out.append(reinterpret_cast<const char*>(narrow) + from, i - from);
+            AfxAppendUtf8(out, (char32_t)narrow[i]);
+            from = i + 1;
+        }
+        out.append(reinterpret_cast<const char*>(narrow) + from, text.GetLength() - from);
+        return;
+    }
+    for (std::size_t i = 0; i < text.GetLength(); ++i) {
+        const auto cp = (std::uint32_t)text[i];
         if (cp < 0x80)
             out += (char)cp;
         else
@@ -116,13 +122,13 @@ public:
 
     std::size_t Length() {
         std::size_t length = 0;
-        Walk([&](int repeats, std::wstring_view label) {
-            length += (repeats < 0 ? 0 : 3 * (std::size_t)repeats + 3) + label.size() + 2;
+        Walk([&](int repeats, const CTreeItemText& label) {
+            length += (repeats < 0 ? 0 : 3 * (std::size_t)repeats + 3) + label.GetLength() + 2;
         });
         return length;
     }
     void Write(wchar_t* out) {
-        Walk([&](int repeats, std::wstring_view label) {
+        Walk([&](int repeats, const CTreeItemText& label) {
             for (int i = 0; i < repeats; ++i) {
                 *out++ = L'|';
                 *out++ = L' ';
@@ -133,7 +139,7 @@ public:
                 *out++ = L'_';
                 *out++ = L'_';
             }
-            out = std::copy(label.begin(), label.end(), out);
+            out = label.CopyTo(out);
             *out++ = L'\r';
             *out++ = L'\n';
         });
@@ -141,7 +147,7 @@ public:
 
     // The lines as UTF-8, ended by carriage return and line feed as in Write.
     void AppendUtf8(std::string& out) {
-        Walk([&](int repeats, std::wstring_view label) {
+        Walk([&](int repeats, const CTreeItemText& label) {
             for (int i = 0; i < repeats; ++i)
                 out += "|  ";
             if (repeats >= 0)
@@ -164,8 +170,8 @@ private:
             if (depth < previousDepth)
                 order = order > INT_MIN + (previousDepth - depth) ? order - (previousDepth - depth) : INT_MIN;
             previousDepth = depth;
-            const std::wstring_view label = m_tree.GetItemTextView(item);
-            if (StartsWith(label, labels::kPrecursor)) {
+            const CTreeItemText label = m_tree.GetItemTextView(item);
+            if (label.StartsWith(labels::kPrecursor)) {
                 int parsed = 0;
                 if (ReadOrder(label, parsed))
                     order = std::min(parsed, kMaxConnectorOrder);
@@ -194,15 +200,11 @@ private:
 
 } // namespace
 
-void SetSummaryClock(SummaryClock clock) {
-    g_clock.store(clock);
-}
-
 } // namespace msnav
 
 void CMSnData::CreateTreeOutput(CString& strOutput) {
     using namespace msnav;
-    strOutput += DateLine();
+    strOutput += DateLine(TreeCaches().summaryClock);
     strOutput += L"\r\n\r\n";
     if (m_pTree == nullptr)
         return;
@@ -220,7 +222,8 @@ void CMSnData::CreateTreeOutput(CString& strOutput) {
 void CMSnData::CreateTreeOutputUtf8(std::string& strOutput) {
     using namespace msnav;
     const std::size_t start = strOutput.size();
-    AppendUtf8Text(strOutput, std::wstring_view(DateLine().GetString()));
+    AppendUtf8Text(strOutput,
+                   CTreeItemText(std::wstring_view(DateLine(TreeCaches().summaryClock).GetString())));
     strOutput += "\r\n\r\n";
     if (m_pTree != nullptr) {
         Summary summary(*m_pTree);

@@ -5,8 +5,7 @@
 
 namespace msnav {
 
-// The time source; null (the default) reads the system clock. Tests set a fixed time.
+// A time source; an engine object's tree caches hold the one its summaries use (tree/TreeCaches.h).
 using SummaryClock = std::time_t (*)();
-void SetSummaryClock(SummaryClock clock);
 
 } // namespace msnav

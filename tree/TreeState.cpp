@@ -2,7 +2,7 @@
 // losing the open branches, and look-up of an item by its label.
 #include "afx/treewalk.h"
 #include "engine/MSnData.h"
-#include "tree/LabelIndex.h"
+#include "tree/TreeCaches.h"
 
 void CMSnData::ExpandTree() {
     if (m_pTree == nullptr)
@@ -55,6 +55,6 @@ void CMSnData::SetExpandedBranches(CString& strBranches) {
 HTREEITEM CMSnData::MatchStringToTreeItem(CString* pstrText) {
     if (m_pTree == nullptr || pstrText == nullptr)
         return nullptr;
-    return msnav::FirstItemWithLabel(
+    return TreeCaches().labels.FirstItemWithLabel(
         *m_pTree, std::wstring_view(pstrText->GetString(), (std::size_t)pstrText->GetLength()));
 }

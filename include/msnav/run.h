@@ -29,19 +29,10 @@
 #include <utility>
 #include <vector>
 
+#include "errors.h"
 #include "run_options.h"
-#include "session/HostError.h"
 
 namespace msnav {
-
-// The hosts' errors: Error is every failure, its Kind() what went wrong and Position() the argument
-// or line it is about where known; the subclasses let a caller catch one kind.
-using Error = session::HostError;
-using ErrorKind = session::ErrorKind;
-using UsageError = session::UsageError;       // an argument or option the call cannot take
-using RunError = session::RunError;           // a run that cannot be opened or read as a run
-using OutputError = session::OutputError;     // an output that cannot be written
-using NotFoundError = session::NotFoundError; // what the call names does not exist
 
 // The two arrangements of the tree.
 enum class TreeView {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "afx/afx.h"
 
@@ -118,4 +122,71 @@ TEST(CStringArray, CopyReplacesTheContent) {
     b.Copy(a);
     ASSERT_EQ(b.GetSize(), 2);
     EXPECT_EQ(b[1], L"two");
+}
+
+// The texts are kept in pools, one byte a character where they can be: every change must leave each
+// element what a plain list of strings holds, whatever characters the texts carry, through the pools'
+// compaction, and indexes out of range are refused.
+TEST(CStringArray, FollowsAPlainListThroughEveryChange) {
+    const std::wstring kinds[] = {L"Composite spectrum MS3 445.12,300.10",
+                                  L"caf\u00e9 \u00ff",
+                                  L"\u0100",
+                                  L"\u4e2d\u6587",
+                                  std::wstring(1, (wchar_t)0xD800),
+                                  L""};
+    std::mt19937 rng(7);
+    auto text = [&] { return kinds[rng() % 6] + std::to_wstring(rng() % 1000); };
+    CStringArray array, other;
+    std::vector<std::wstring> plain;
+    for (int step = 0; step < 20000; ++step) {
+        const int action = (int)(rng() % 9);
+        const int at = plain.empty() ? 0 : (int)(rng() % plain.size());
+        if (action < 3 || plain.empty()) {
+            const std::wstring t = text();
+            array.Add(t);
+            plain.push_back(t);
+        } else if (action == 3) {
+            const std::wstring t = text();
+            array.SetAt(at, t.c_str());
+            plain[(size_t)at] = t;
+        } else if (action == 4) {
+            const std::wstring t = text();
+            const int count = (int)(rng() % 3);
+            array.InsertAt(at, CString(t), count);
+            plain.insert(plain.begin() + at, (size_t)count, t);
+        } else if (action == 5) {
+            const int count = std::min<int>((int)(rng() % 3), (int)plain.size() - at);
+            array.RemoveAt(at, count);
+            plain.erase(plain.begin() + at, plain.begin() + at + count);
+        } else if (action == 6) {
+            const int size = (int)(rng() % (plain.size() + 3));
+            array.SetSize(size);
+            plain.resize((size_t)size);
+        } else if (action == 7 && rng() % 50 == 0 && plain.size() < 1000) {
+            other.Copy(array);
+            other.Append(other);
+            array.Copy(other);
+            const std::vector<std::wstring> copy = plain;
+            plain.insert(plain.end(), copy.begin(), copy.end());
+        } else if (rng() % 100 == 0) {
+            array.FreeExtra();
+        }
+        if (step % 500 == 0 || step == 19999) {
+            ASSERT_EQ(array.GetSize(), (int)plain.size()) << "step " << step;
+            for (int i = 0; i < array.GetSize(); ++i) {
+                ASSERT_EQ(array.GetAt(i).str(), plain[(size_t)i]) << "step " << step << ", element " << i;
+                ASSERT_EQ(array.GetLengthAt(i), (int)plain[(size_t)i].size());
+            }
+        }
+    }
+    for (int bad : {-1, array.GetSize()}) {
+        try {
+            array.SetAt(bad, L"x");
+            ADD_FAILURE() << "index " << bad << " was accepted";
+        } catch (CInvalidArgException* e) {
+            e->Delete();
+        }
+    }
+    array.RemoveAll();
+    EXPECT_TRUE(array.IsEmpty());
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <random>
 
@@ -208,4 +210,41 @@ TEST_F(TreeFixture, HandlesOfAnotherTreeOrOfAnEmptiedTreeAreRefused) {
     EXPECT_EQ(tree.GetItemText(again), L"again");
     EXPECT_EQ(tree.GetItemText(TVI_ROOT), L"");
     EXPECT_EQ(tree.GetItemText(TVI_LAST), L"");
+}
+
+// Texts whose characters all lie below 256 are kept one byte a character, others wide: either kind
+// comes back as it went in, through renames from one kind to the other and the pools' compaction,
+// and a view of one compares equal to the same text in wide characters.
+TEST_F(TreeFixture, TextsOfEveryCharacterRangeComeBackAsTheyWent) {
+    const std::wstring texts[] = {L"MS2 precursor 445.12",
+                                  L"caf\u00e9 \u00ff",
+                                  L"\u0100 just above",
+                                  L"\u4e2d\u6587",
+                                  std::wstring(1, (wchar_t)0xD800) + L" lone surrogate",
+                                  std::wstring(1, (wchar_t)0x110000) + L" beyond Unicode",
+                                  L""};
+    const std::size_t kinds = std::size(texts);
+    // Items that keep their first text, and items renamed again and again, each time to the next kind,
+    // so that dead texts pile up and the pools are compacted under the kept ones.
+    std::vector<HTREEITEM> kept, renamed;
+    for (const std::wstring& text : texts) {
+        kept.push_back(tree.InsertItem(text.c_str()));
+        renamed.push_back(tree.InsertItem(text.c_str()));
+    }
+    for (std::size_t round = 0; round < 400; ++round)
+        for (std::size_t i = 0; i < kinds; ++i)
+            ASSERT_TRUE(tree.SetItemText(renamed[i], (texts[(i + round) % kinds] + L" ....").c_str()));
+    for (std::size_t i = 0; i < kinds; ++i) {
+        for (const auto& [item, expected] :
+             {std::pair{kept[i], texts[i]}, std::pair{renamed[i], texts[(i + 399) % kinds] + L" ...."}}) {
+            EXPECT_EQ(tree.GetItemText(item).str(), expected) << i;
+            const CTreeItemText view = tree.GetItemTextView(item);
+            EXPECT_EQ(view, CTreeItemText(expected)) << i;
+            EXPECT_EQ(view.ToWide(), expected) << i;
+            const bool byteEach = std::all_of(expected.begin(), expected.end(),
+                                              [](wchar_t c) { return (std::uint32_t)c < 256; });
+            EXPECT_EQ(view.Narrow() != nullptr, byteEach) << i;
+        }
+    }
+    EXPECT_NE(tree.GetItemTextView(kept[1]), CTreeItemText(std::wstring_view(L"caf\u00e9")));
 }

@@ -69,6 +69,6 @@ grep -q "CRawfile::CRawfile" <<<"$raw" || fail "librawfile does not export CRawf
 insides=$(grep "msnav::rawfile::" <<<"$raw" | grep -vE "msnav::rawfile::(Base64|Sha1|XmlNumber|XmlAttribute|CvParam|StatusLogValue)" || true)
 [ -z "$insides" ] || fail "librawfile exports its insides: $(head -5 <<<"$insides")"
 # From the API's library msnav::Run and the errors it throws, none of the session inside it.
-api=$(exported libmsnav-run.so | grep -vE "^ *msnav::Run::|msnav::session::(HostError|UsageError|RunError|OutputError|NotFoundError)$" || true)
+api=$(exported libmsnav-run.so | grep -vE "^ *msnav::Run::|msnav::(Error|UsageError|RunError|OutputError|NotFoundError)$" || true)
 [ -z "$api" ] || fail "libmsnav-run exports more than msnav::Run: $(head -5 <<<"$api")"
 echo "install checks passed"

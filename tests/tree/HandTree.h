@@ -5,11 +5,11 @@
 #include <initializer_list>
 #include <vector>
 
+#include "TreeTestSupport.h"
 #include "afx/afx.h"
 #include "engine/MSnData.h"
 #include "engine/MSnExperiment.h"
 #include "tree/Labels.h"
-#include "tree/TreeOutput.h"
 
 namespace tree_test {
 
@@ -114,10 +114,9 @@ inline const wchar_t kExampleLines[] = L"MS2 precursor 445.12\r\n"
                                        L"|__Total composite spectrum for 445.12\r\n"
                                        L"|__Average spectrum MS2 445.12 (3-10)\r\n";
 
-// Sets the summary's clock to the fixed time for the life of the object.
+// Sets the engine's summary clock to the fixed time.
 struct FixedClock {
-    FixedClock() { msnav::SetSummaryClock(&FixedTime); }
-    ~FixedClock() { msnav::SetSummaryClock(nullptr); }
+    explicit FixedClock(CMSnData& engine) { MSnDataTestAccess::SetSummaryClock(engine, &FixedTime); }
 };
 
 } // namespace tree_test

@@ -12,6 +12,7 @@
 #include "afx/treewalk.h"
 #include "engine/MSnData.h"
 #include "tests/support/ExperimentBuilders.h"
+#include "tree/TreeCaches.h"
 
 struct MSnDataTestAccess {
     static CMSnExperiment* Experiments(CMSnData& d) { return d.m_pExperiments; }
@@ -27,6 +28,9 @@ struct MSnDataTestAccess {
         return d.MatchStringToTreeItem(&s);
     }
     static int& TreeMode(CMSnData& d) { return d.m_nTreeMode; }
+    static void SetSummaryClock(CMSnData& d, msnav::SummaryClock clock) {
+        d.TreeCaches().summaryClock = clock;
+    }
 };
 
 namespace treetest {

@@ -28,6 +28,7 @@ TEST(FirstItemWithLabel, AgreesWithAWalkThroughEveryChange) {
         ASSERT_TRUE(trees[t].Create(TVS_HASLINES, CRect(0, 0, 1, 1), &frame, 10 + t));
     std::vector<HTREEITEM> items[2];
     std::mt19937 rng(11);
+    msnav::LabelIndex index;
     auto label = [&] { return L"label " + std::to_wstring(rng() % 60); }; // many alike
     for (int step = 0; step < 6000; ++step) {
         const int t = (int)(rng() % 2);
@@ -37,8 +38,31 @@ TEST(FirstItemWithLabel, AgreesWithAWalkThroughEveryChange) {
             // Several look-ups in a row, so that the index is made and used.
             for (int k = 0; k < 12; ++k) {
                 const std::wstring text = rng() % 10 == 0 ? L"absent" : label();
-                ASSERT_EQ(msnav::FirstItemWithLabel(tree, text), WalkFor(tree, text)) << "step " << step;
+                ASSERT_EQ(index.FirstItemWithLabel(tree, text), WalkFor(tree, text)) << "step " << step;
             }
         }
     }
+}
+
+// Once the index is made, a label is found whatever characters it carries: the tree keeps labels of
+// characters below 256 one byte a character and others wide, and the query comes in wide characters.
+TEST(FirstItemWithLabel, FindsLabelsOfEveryCharacterRangeFromItsIndex) {
+    CFrameWnd frame;
+    ASSERT_TRUE(frame.Create(nullptr, L"main"));
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(TVS_HASLINES, CRect(0, 0, 1, 1), &frame, 10));
+    const std::wstring labels[] = {L"Average spectrum MS2 445.12 (3-10)", L"caf\u00e9", L"\u4e2d\u6587",
+                                   std::wstring(1, (wchar_t)0xD800), L""};
+    for (int copy = 0; copy < 2; ++copy)
+        for (const std::wstring& label : labels)
+            tree.InsertItem(label.c_str());
+    msnav::LabelIndex index;
+    for (int round = 0; round < 3; ++round) // the first look-ups walk, the later ones use the index
+        for (const std::wstring& label : labels) {
+            const HTREEITEM found = index.FirstItemWithLabel(tree, label);
+            ASSERT_EQ(found, WalkFor(tree, label)) << "round " << round;
+            ASSERT_NE(found, nullptr);
+        }
+    EXPECT_EQ(index.FirstItemWithLabel(tree, L"caf"), nullptr);
+    EXPECT_EQ(index.FirstItemWithLabel(tree, L"caf\u00e9 "), nullptr);
 }

@@ -59,7 +59,7 @@ Walk ReadEveryLabel(const CTreeCtrl& tree, const double* masses, float tolerance
 }
 
 // The same walk through the index.
-Walk Indexed(const CTreeCtrl& tree, const double* masses, float tolerance) {
+Walk Indexed(msnav::PrecursorChildren& index, const CTreeCtrl& tree, const double* masses, float tolerance) {
     Walk walk;
     int level = 2;
     double target = masses[0];
@@ -67,7 +67,7 @@ Walk Indexed(const CTreeCtrl& tree, const double* masses, float tolerance) {
     HTREEITEM parent = TVI_ROOT;
     for (;;) {
         const msnav::PrecursorStep step =
-            msnav::FindPrecursorChild(tree, parent, level, target - tolerance, target + tolerance, firstOnly);
+            index.FindPrecursorChild(tree, parent, level, target - tolerance, target + tolerance, firstOnly);
         if (step.orderRead)
             walk.order = *step.orderRead;
         if (step.hit == nullptr)
@@ -109,6 +109,7 @@ TEST(PrecursorChildren, AgreeWithReadingEveryLabelThroughEveryChange) {
         ASSERT_TRUE(trees[t].Create(TVS_HASLINES, CRect(0, 0, 1, 1), &frame, 10 + t));
     std::vector<HTREEITEM> items[2];
     std::mt19937 rng(5);
+    msnav::PrecursorChildren index; // one for both trees, as an engine keeps it
     // Few distinct masses, so that equal masses and windows holding several items are common; 0.00 too.
     auto mass = [&] { return rng() % 30 == 0 ? 0.0 : 400.0 + (double)(rng() % 12) * 0.25; };
     auto label = [&]() -> std::wstring {
@@ -138,15 +139,15 @@ TEST(PrecursorChildren, AgreeWithReadingEveryLabelThroughEveryChange) {
                 for (int i = 0; i < stages; ++i)
                     chain[i] = mass();
                 const float tolerance = (float)(rng() % 4) * 0.25f; // 0 too: one mass exactly
-                ASSERT_EQ(Indexed(tree, chain, tolerance), ReadEveryLabel(tree, chain, tolerance))
+                ASSERT_EQ(Indexed(index, tree, chain, tolerance), ReadEveryLabel(tree, chain, tolerance))
                     << "step " << step;
                 const double low = chain[0] - tolerance, high = chain[0] + tolerance;
-                ASSERT_EQ(msnav::PrecursorChildrenWithin(tree, TVI_ROOT, 2, low, high),
+                ASSERT_EQ(index.PrecursorChildrenWithin(tree, TVI_ROOT, 2, low, high),
                           TopMs2Within(tree, low, high))
                     << "step " << step;
             }
-            EXPECT_TRUE(msnav::PrecursorChildrenWithin(tree, TVI_ROOT, 2, std::nan(""), 500.0).empty());
-            EXPECT_TRUE(msnav::PrecursorChildrenWithin(tree, TVI_ROOT, 2, 410.0, 400.0).empty());
+            EXPECT_TRUE(index.PrecursorChildrenWithin(tree, TVI_ROOT, 2, std::nan(""), 500.0).empty());
+            EXPECT_TRUE(index.PrecursorChildrenWithin(tree, TVI_ROOT, 2, 410.0, 400.0).empty());
         }
     }
 }

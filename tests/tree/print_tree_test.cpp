@@ -55,9 +55,9 @@ std::vector<CString> ExampleTextLines(const CString& title) {
 }
 
 struct PrintFixture : ::testing::Test {
-    FixedClock clock;
     HandTree hand;
     SummaryEngine engine{&hand.tree};
+    FixedClock clock{engine};
     std::shared_ptr<CDCRecorder> recorder = std::make_shared<CDCRecorder>();
     bool confirm = true;
     int dialogsShown = 0;

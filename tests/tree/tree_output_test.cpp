@@ -15,8 +15,8 @@ namespace {
 const CString kDate = L"Monday, March 03, 2008\r\n\r\n";
 
 CString Summary(CTreeCtrl* tree, CString start = CString()) {
-    FixedClock clock;
     SummaryEngine engine(tree);
+    FixedClock clock(engine);
     engine.CreateTreeOutput(start);
     return start;
 }
@@ -32,8 +32,8 @@ TEST(TreeOutput, TheExampleTreeGivesTheExampleTextCharacterForCharacter) {
 TEST(TreeOutput, AFilledTreeOfTheExamplesExperimentsPrintsAsTheExample) {
     for (bool scans : {false, true}) {
         HandTree hand;
-        FixedClock clock;
         SummaryEngine engine(&hand.tree);
+        FixedClock clock(engine);
         engine.SetAnalysisInfo(static_cast<CRawfile*>(nullptr), 0.5f, 0, 0.0, 0.0);
         using treetest::Experiment;
         engine.Experiments()->Add(Experiment(2, {445.12}, {{3, 1.0}, {4, 1.1}, {10, 2.0}}));
@@ -65,8 +65,8 @@ TEST(TreeOutput, TheUtf8SummaryIsTheWideOneWithLineFeedsAlone) {
                                  L"Composite spectrum MS3 \xD800 x", L"Total composite spectrum for a\r\nb",
                                  L"Average spectrum MS2 end\r", L"Average spectrum MS2 \r\r\n"})
         hand.tree.InsertItem(label, top);
-    FixedClock clock;
     SummaryEngine engine(&hand.tree);
+    FixedClock clock(engine);
     CString wide = L"Title\r\n";
     engine.CreateTreeOutput(wide);
     std::string expected;

@@ -72,31 +72,59 @@ std::uint32_t CTreeCtrl::ParentFor(HTREEITEM hParent, bool& found) const {
 void CTreeCtrl::SetText(Item& item, const wchar_t* text) {
     m_deadText += item.textLength;
     item.textLength = 0;
-    const std::size_t length = text != nullptr ? std::wcslen(text) : 0;
-    // Texts replaced or deleted are reclaimed once they are most of the pool (before the new text
+    std::size_t length = 0;
+    bool wide = false;
+    if (text != nullptr)
+        for (; text[length] != L'\0'; ++length)
+            wide = wide || (std::uint32_t)text[length] > 0xFF;
+    // Texts replaced or deleted are reclaimed once they are most of the pools (before the new text
     // goes in: the item may not count as live yet).
-    if ((m_deadText > 4096 && m_deadText > m_texts.size() / 2) || m_texts.size() + length > UINT32_MAX)
+    const std::size_t held = m_texts.size() + m_wideTexts.size();
+    const std::size_t pool = wide ? m_wideTexts.size() : m_texts.size();
+    if ((m_deadText > 4096 && m_deadText > held / 2) || pool + length > UINT32_MAX)
         CompactTexts();
-    if (m_texts.size() + length > UINT32_MAX)
+    if ((wide ? m_wideTexts.size() : m_texts.size()) + length > UINT32_MAX)
         AfxThrowMemoryException();
-    const auto offset = (std::uint32_t)m_texts.size();
-    m_texts.insert(m_texts.end(), text, text + length);
-    item.textOffset = offset;
+    if (wide) {
+        item.textOffset = (std::uint32_t)m_wideTexts.size();
+        m_wideTexts.insert(m_wideTexts.end(), text, text + length);
+    } else {
+        item.textOffset = (std::uint32_t)m_texts.size();
+        m_texts.resize(m_texts.size() + length);
+        unsigned char* out = m_texts.data() + item.textOffset;
+        for (std::size_t i = 0; i < length; ++i)
+            out[i] = (unsigned char)text[i];
+    }
+    item.wide = wide;
     item.textLength = (std::uint32_t)length;
 }
 
 void CTreeCtrl::CompactTexts() {
-    std::vector<wchar_t> texts;
-    texts.reserve(m_texts.size() - m_deadText);
+    std::size_t narrowLive = 0, wideLive = 0;
+    for (const Item& item : m_items)
+        if (item.live)
+            (item.wide ? wideLive : narrowLive) += item.textLength;
+    std::vector<unsigned char> texts;
+    std::vector<wchar_t> wideTexts;
+    texts.reserve(narrowLive);
+    wideTexts.reserve(wideLive);
     for (Item& item : m_items) {
         if (!item.live)
             continue;
-        const std::uint32_t offset = (std::uint32_t)texts.size();
-        texts.insert(texts.end(), m_texts.begin() + item.textOffset,
-                     m_texts.begin() + item.textOffset + item.textLength);
-        item.textOffset = offset;
+        if (item.wide) {
+            const std::uint32_t offset = (std::uint32_t)wideTexts.size();
+            wideTexts.insert(wideTexts.end(), m_wideTexts.begin() + item.textOffset,
+                             m_wideTexts.begin() + item.textOffset + item.textLength);
+            item.textOffset = offset;
+        } else {
+            const std::uint32_t offset = (std::uint32_t)texts.size();
+            texts.insert(texts.end(), m_texts.begin() + item.textOffset,
+                         m_texts.begin() + item.textOffset + item.textLength);
+            item.textOffset = offset;
+        }
     }
     m_texts.swap(texts);
+    m_wideTexts.swap(wideTexts);
     m_deadText = 0;
 }
 
@@ -216,6 +244,7 @@ BOOL CTreeCtrl::DeleteAllItems() {
     m_items.assign(1, Item{});
     m_free.clear();
     m_texts.clear();
+    m_wideTexts.clear();
     m_deadText = 0;
     m_count = 0;
     Changed();
@@ -227,16 +256,23 @@ UINT CTreeCtrl::GetCount() const {
 }
 
 CString CTreeCtrl::GetItemText(HTREEITEM hItem) const {
-    const std::wstring_view text = GetItemTextView(hItem);
-    return CString(text.data(), (int)text.size());
+    const CTreeItemText text = GetItemTextView(hItem);
+    CString copy;
+    if (text.IsEmpty())
+        return copy;
+    text.CopyTo(copy.GetBuffer((int)text.GetLength()));
+    copy.ReleaseBuffer((int)text.GetLength());
+    return copy;
 }
 
-std::wstring_view CTreeCtrl::GetItemTextView(HTREEITEM hItem) const {
+CTreeItemText CTreeCtrl::GetItemTextView(HTREEITEM hItem) const {
     const std::uint32_t slot = Find(hItem);
     if (slot == 0)
         return {};
     const Item& item = m_items[slot];
-    return {m_texts.data() + item.textOffset, item.textLength};
+    if (item.wide)
+        return std::wstring_view(m_wideTexts.data() + item.textOffset, item.textLength);
+    return CTreeItemText(m_texts.data() + item.textOffset, item.textLength);
 }
 
 BOOL CTreeCtrl::SetItemText(HTREEITEM hItem, const wchar_t* text) {

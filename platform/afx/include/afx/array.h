@@ -2,6 +2,8 @@
 // invalid-argument exception, as the class library does.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "afx/exception.h"
@@ -90,9 +92,69 @@ private:
     std::vector<TYPE> m_data;
 };
 
-class CStringArray : public CArray<CString, const CString&> {
+// An array of texts kept in a pool of characters rather than as a CString each: a text whose
+// characters all lie below 256 takes one byte a character, any other four, so that a list of hundreds
+// of thousands of labels costs a fraction of as many strings. An element is therefore no CString in
+// place: GetAt and [] give a copy, SetAt replaces one.
+class CStringArray : public CObject {
 public:
-    // The class library's Add takes a text as well as a CString.
-    int Add(const wchar_t* text) { return CArray::Add(CString(text)); }
-    int Add(const CString& text) { return CArray::Add(text); }
+    CStringArray() = default;
+    CStringArray(const CStringArray&) = delete;
+    CStringArray& operator=(const CStringArray&) = delete;
+
+    int GetSize() const { return (int)m_entries.size(); }
+    int GetCount() const { return (int)m_entries.size(); }
+    int GetUpperBound() const { return (int)m_entries.size() - 1; }
+    bool IsEmpty() const { return m_entries.empty(); }
+
+    void SetSize(int newSize, int growBy = -1);
+    void RemoveAll();
+    void FreeExtra();
+
+    CString GetAt(int index) const;
+    CString operator[](int index) const { return GetAt(index); }
+    // The length of an element, without a copy of it.
+    int GetLengthAt(int index) const { return (int)m_entries[Checked(index)].length; }
+    void SetAt(int index, std::wstring_view text);
+    void SetAt(int index, const wchar_t* text) { SetAt(index, View(text)); }
+    void SetAt(int index, const CString& text) { SetAt(index, View(text)); }
+    void SetAtGrow(int index, std::wstring_view text);
+    void SetAtGrow(int index, const wchar_t* text) { SetAtGrow(index, View(text)); }
+    void SetAtGrow(int index, const CString& text) { SetAtGrow(index, View(text)); }
+
+    int Add(const wchar_t* text) { return Add(View(text)); }
+    int Add(const CString& text) { return Add(View(text)); }
+    int Add(const std::wstring& text) { return Add(std::wstring_view(text)); }
+    int Add(std::wstring_view text);
+    void RemoveAt(int index, int count = 1);
+    void InsertAt(int index, std::wstring_view text, int count = 1);
+    void InsertAt(int index, const wchar_t* text, int count = 1) { InsertAt(index, View(text), count); }
+    void InsertAt(int index, const CString& text, int count = 1) { InsertAt(index, View(text), count); }
+    void Copy(const CStringArray& source);
+    int Append(const CStringArray& source);
+
+private:
+    // Eight bytes an element: a pool holds at most 2^32 characters, an element at most 2^31 - 1.
+    struct Entry {
+        std::uint32_t offset = 0; // in m_narrow, or in m_wide when wide
+        std::uint32_t length : 31 = 0;
+        std::uint32_t wide : 1 = 0;
+    };
+    size_t Checked(int index) const {
+        if (index < 0 || (size_t)index >= m_entries.size())
+            AfxThrowInvalidArgException();
+        return (size_t)index;
+    }
+    static std::wstring_view View(const wchar_t* text) { return text != nullptr ? text : L""; }
+    static std::wstring_view View(const CString& text) {
+        return {text.GetString(), (size_t)text.GetLength()};
+    }
+    Entry Store(std::wstring_view text);
+    void Forget(const Entry& entry);
+    void Compact();
+
+    std::vector<Entry> m_entries;
+    std::vector<unsigned char> m_narrow;
+    std::vector<wchar_t> m_wide;
+    std::size_t m_dead = 0; // characters of the pools that no element uses any more
 };

@@ -5,13 +5,17 @@
 // deleted; handles of deleted or foreign items are refused. Without a window, insertions fail and
 // look-ups find nothing, as with the real control.
 //
-// Items are slots of one array and their texts runs of one character pool, so a tree of a million
-// items costs two growing blocks rather than millions of small ones. A handle names its slot, the
-// slot's generation (counted up whenever the slot is freed) and the tree, so that checking it takes a
-// few comparisons.
+// Items are slots of one array and their texts runs of a character pool, so a tree of a million
+// items costs a few growing blocks rather than millions of small ones. A text whose characters all lie
+// below 256 (every label the engine writes) is kept one byte a character, any other text four bytes a
+// character in a pool of its own: the wide interface converts on the way in and out. A handle names its slot,
+// the slot's generation (counted up whenever the slot is freed) and the tree, so that checking it takes a few
+// comparisons.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +49,57 @@ class CImageList;
 #define TVSIL_NORMAL 0
 #define TVSIL_STATE 2
 
+// An item's text where the tree keeps it, without a copy: one byte a character (the character codes
+// 0 to 255) or the wide characters themselves. A wide text converts to one, so that texts of either
+// kind compare and look alike. Valid until the tree next changes.
+class CTreeItemText {
+public:
+    CTreeItemText() = default;
+    CTreeItemText(std::wstring_view wide) : m_wide(wide.data()), m_length(wide.size()) {}
+    CTreeItemText(const unsigned char* narrow, std::size_t length) : m_narrow(narrow), m_length(length) {}
+
+    std::size_t GetLength() const { return m_length; }
+    bool IsEmpty() const { return m_length == 0; }
+    wchar_t operator[](std::size_t index) const {
+        return m_narrow != nullptr ? (wchar_t)m_narrow[index] : m_wide[index];
+    }
+    // The bytes of a text kept one byte a character (each the character's code), or null.
+    const unsigned char* Narrow() const { return m_narrow; }
+    bool StartsWith(std::wstring_view prefix) const {
+        if (prefix.size() > m_length)
+            return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i)
+            if ((*this)[i] != prefix[i])
+                return false;
+        return true;
+    }
+    std::wstring ToWide() const {
+        std::wstring text(m_length, L'\0');
+        CopyTo(text.data());
+        return text;
+    }
+    // Writes the characters at out; returns the end of what it wrote.
+    wchar_t* CopyTo(wchar_t* out) const {
+        for (std::size_t i = 0; i < m_length; ++i)
+            *out++ = (*this)[i];
+        return out;
+    }
+    friend bool operator==(const CTreeItemText& a, const CTreeItemText& b) {
+        if (a.m_length != b.m_length)
+            return false;
+        for (std::size_t i = 0; i < a.m_length; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+    friend bool operator!=(const CTreeItemText& a, const CTreeItemText& b) { return !(a == b); }
+
+private:
+    const unsigned char* m_narrow = nullptr;
+    const wchar_t* m_wide = nullptr;
+    std::size_t m_length = 0;
+};
+
 typedef int (*PFNTVCOMPARE)(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
 
 struct TVSORTCB {
@@ -73,7 +128,7 @@ public:
 
     CString GetItemText(HTREEITEM hItem) const;
     // The item's text without a copy; empty for an unknown item. Valid until the tree next changes.
-    std::wstring_view GetItemTextView(HTREEITEM hItem) const;
+    CTreeItemText GetItemTextView(HTREEITEM hItem) const;
     BOOL SetItemText(HTREEITEM hItem, const wchar_t* text);
     BOOL GetItemImage(HTREEITEM hItem, int& image, int& selectedImage) const;
     BOOL SetItemImage(HTREEITEM hItem, int image, int selectedImage);
@@ -107,12 +162,13 @@ private:
     struct Item {
         std::uint32_t parent = 0, firstChild = 0, lastChild = 0, prev = 0, next = 0; // 0: none (or the root)
         std::uint32_t generation = 0;
-        std::uint32_t textOffset = 0, textLength = 0;
+        std::uint32_t textOffset = 0, textLength = 0; // in m_texts, or in m_wideTexts when wide
         int image = 0;
         int selectedImage = 0;
         DWORD_PTR data = 0;
         UINT state = 0;
         bool live = false;
+        bool wide = false; // a character of the text lies above 255
     };
     // The slot of a handle of this tree's live item, or 0; ParentFor also takes TVI_ROOT and null.
     std::uint32_t Find(HTREEITEM hItem) const;
@@ -125,8 +181,9 @@ private:
 
     std::vector<Item> m_items{1}; // slot 0 is the invisible root
     std::vector<std::uint32_t> m_free;
-    std::vector<wchar_t> m_texts;
-    std::size_t m_deadText = 0; // characters of m_texts that no item uses any more
+    std::vector<unsigned char> m_texts; // texts one byte a character
+    std::vector<wchar_t> m_wideTexts;   // the other texts
+    std::size_t m_deadText = 0;         // characters of the two pools that no item uses any more
     std::uint32_t m_count = 0;
     std::uint32_t m_firstGeneration = 1; // of slots made from now on: above every generation handed out
     std::uint32_t m_tag = 0;             // this tree's mark in its handles
