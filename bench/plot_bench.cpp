@@ -12,8 +12,8 @@
 
 namespace {
 
-using msnav::session::PlotData;
-using msnav::session::PlotFormat;
+using msnav::formats::PlotData;
+using msnav::formats::PlotFormat;
 
 PlotData Spectrum(long points, bool profile, bool gaps) {
     std::mt19937 random(1);
@@ -41,7 +41,7 @@ void Draw(benchmark::State& state, bool profile, bool gaps, PlotFormat format, c
     const std::string path =
         (std::filesystem::temp_directory_path() / (std::string("msnav-plot-bench") + extension)).string();
     for (auto _ : state)
-        msnav::session::RenderPlot(plot, path, format);
+        msnav::formats::RenderPlot(plot, path, format);
     std::filesystem::remove(path);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

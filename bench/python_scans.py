@@ -4,10 +4,14 @@
     PYTHONPATH=build-bench/python bench/python_scans.py RUN.mzML [ROUNDS] [--cxx build-bench/bin/rawfile_bench]
 
 Each round iterates every spectrum of the run once, touching its peak columns (the first and the last
-peak of both, as the C++ pass folds them) and, in a second pass, only the object itself. The run is
-opened once (its open and discovery are not timed). With --cxx the C++ pass (EveryScansPeaksAhead on
-every processor: the same scans, decoded ahead on worker threads, taken one by one on the calling
-thread) runs after each round, as a process of its own, and the ratios are taken pair by pair.
+peak of both, as the C++ pass folds them) and, in a second pass, only the object itself; with
+--attributes a third pass also reads every metadata attribute (the precursor dicts, the member scans
+and their ids, the texts). The run is opened once (its open and discovery are not timed). With --cxx
+the C++ pass (EveryScansPeaksAhead on every processor: the same scans, decoded ahead on worker
+threads, taken one by one on the calling thread) runs after each round, as a process of its own, and
+the ratios are taken pair by pair. Beside each pass's wall time is the interpreter thread's own CPU
+time (time.thread_time): what the binding costs a spectrum on that thread, whatever the reading
+threads behind it do.
 """
 
 import argparse
@@ -39,12 +43,23 @@ def objects_only(run):
     return count, 0.0
 
 
-def timed(fn, run, rounds):
+def attributes(run):
+    count = 0
+    for s in run.scans():
+        s.mz, s.intensity, s.label, s.filter, s.kind, s.first_time, s.centroid, s.ms_level, s.polarity
+        s.precursors, s.member_scans, s.native_ids
+        count += 1
+    return count, 0.0
+
+
+def timed(fn, run, rounds, cpu=None):
     times = []
     for _ in range(rounds):
-        start = time.perf_counter()
+        start, start_cpu = time.perf_counter(), time.thread_time()
         count, _ = fn(run)
         times.append(time.perf_counter() - start)
+        if cpu is not None:
+            cpu.append(time.thread_time() - start_cpu)
     return count, times
 
 
@@ -67,24 +82,32 @@ def main():
     parser.add_argument("rounds", nargs="?", type=int, default=3)
     parser.add_argument("--cxx", help="rawfile_bench, to time the C++ read-ahead in the same session")
     parser.add_argument("--threads", type=int, default=None, help="the run's reader threads")
+    parser.add_argument("--attributes", action="store_true", help="a pass that reads every attribute too")
     args = parser.parse_args()
 
-    columns, objects, cxx, loads = [], [], [], []
+    passes = [("Run.scans(), columns touched", touch_columns), ("Run.scans(), objects only", objects_only)]
+    if args.attributes:
+        passes.append(("Run.scans(), every attribute", attributes))
+    walls = {name: [] for name, _ in passes}
+    cpus = {name: [] for name, _ in passes}
+    cxx, loads = [], []
     with msnav.Run(args.run, threads=args.threads) as run:
         # Pairs, one after the other, so that a ratio compares runs under the same load.
         for _ in range(args.rounds):
             loads.append(os.getloadavg()[0])
-            count, times = timed(touch_columns, run, 1)
-            columns += times
-            _, times = timed(objects_only, run, 1)
-            objects += times
+            for name, fn in passes:
+                count, times = timed(fn, run, 1, cpus[name])
+                walls[name] += times
             if args.cxx:
                 cxx.append(cxx_pass(args.cxx, args.run))
+    columns = walls[passes[0][0]]
     print(f"load average {min(loads):.1f} to {max(loads):.1f}, {count} spectra, {args.rounds} rounds")
-    for name, times in (("Run.scans(), columns touched", columns), ("Run.scans(), objects only", objects)):
+    for name, _ in passes:
+        times, cpu = walls[name], statistics.median(cpus[name])
         median = statistics.median(times)
         print(f"{name}: median {median:.3f} s (min {min(times):.3f}, max {max(times):.3f}),"
-              f" {median / count * 1e6:.2f} us a spectrum")
+              f" {median / count * 1e6:.2f} us a spectrum; the interpreter's thread {cpu:.3f} s of CPU,"
+              f" {cpu / count * 1e6:.2f} us a spectrum")
     if cxx:
         ratios = [p / c for p, c in zip(columns, cxx)]
         print(f"C++ read-ahead, every processor: median {statistics.median(cxx):.3f} s "

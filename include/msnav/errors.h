@@ -64,7 +64,7 @@ struct ErrorPosition {
 class Error : public std::runtime_error {
 public:
     explicit Error(const std::string& message, ErrorKind kind = ErrorKind::Failure,
-                       ErrorPosition position = {})
+                   ErrorPosition position = {})
         : std::runtime_error(message), m_kind(kind), m_position(std::move(position)) {}
 
     ErrorKind Kind() const { return m_kind; }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <limits>
+#include <unistd.h>
 
 #include "formats/Documents.h"
 #include "formats/FormatTable.h"
@@ -119,25 +120,64 @@ std::vector<std::string> RunHandle::TakeRunWarnings() {
     std::vector<std::string> lines;
     if (!m_session)
         return lines;
-    const std::vector<RunWarning> warnings = m_session->Run().file->GetRunWarnings();
-    for (std::size_t i = m_runWarningsTaken; i < warnings.size(); ++i)
-        lines.push_back(session::RunWarningText(m_path, warnings[i]));
-    m_runWarningsTaken = std::max(m_runWarningsTaken, warnings.size());
+    // Only the new ones: the list holds up to ten thousand, and this runs at every scan read.
+    for (const RunWarning& warning : m_session->Run().file->GetRunWarningsFrom(m_runWarningsTaken)) {
+        lines.push_back(session::RunWarningText(m_path, warning));
+        ++m_runWarningsTaken;
+    }
     return lines;
 }
 
 void RunHandle::Close() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (m_session) {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_session)
+            return;
         ThreadScope scope(&m_session->Session().MainWindow());
-        m_session.reset();
+        m_session.reset(); // the stream, and its read-ahead with it
+        m_aheadNamed = 0;
         m_closed.store(true, std::memory_order_release);
     }
+    std::lock_guard<std::mutex> hold(m_watchersLock);
+    for (const auto& [id, onClose] : m_closeWatchers)
+        onClose();
+}
+
+std::uint64_t RunHandle::WatchClose(std::function<void()> onClose) {
+    std::lock_guard<std::mutex> hold(m_watchersLock);
+    m_closeWatchers.emplace(++m_lastWatcher, std::move(onClose));
+    return m_lastWatcher;
+}
+
+void RunHandle::ForgetClose(std::uint64_t id) {
+    std::lock_guard<std::mutex> hold(m_watchersLock);
+    m_closeWatchers.erase(id);
+}
+
+std::unique_lock<std::mutex> RunHandle::LockForEngine() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    DropReadAhead();
+    return hold;
+}
+
+void RunHandle::DropReadAhead() {
+    if (m_aheadNamed == 0)
+        return;
+    // A child made by fork has none of its parent's read-ahead: there is nothing to drop.
+    if (m_session && m_aheadProcess == getpid())
+        m_session->Run().file->GetVirtualMS()->EndReadAhead();
+    m_aheadNamed = 0;
+}
+
+void RunHandle::EndReadAhead(const ReadAheadList& ahead) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (ahead.id != 0 && m_aheadNamed == ahead.id)
+        DropReadAhead();
 }
 
 std::vector<session::HitRow> RunHandle::Search(const search::SpectralLibrary& library,
                                                const session::RunSearchRequest& request) {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold = LockForEngine();
     session::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
     return session::SearchRun(session, library, request);
@@ -150,21 +190,21 @@ session::RunSession& RunHandle::Session() {
 }
 
 nlohmann::ordered_json RunHandle::Tree(session::TreeView view, bool scans) {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold = LockForEngine();
     session::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
     return formats::TreeDocument(session, view, scans);
 }
 
 nlohmann::ordered_json RunHandle::Filters() {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold = LockForEngine();
     session::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
     return formats::FiltersDocument(session);
 }
 
 nlohmann::ordered_json RunHandle::Info() {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold = LockForEngine();
     session::RunSession& session = Session();
     if (!m_info)
         m_info = formats::InfoDocument(session::SummarizeRun(session.Run()));
@@ -175,7 +215,7 @@ SpectrumColumns RunHandle::SpectrumOfLabel(const std::string& label, bool normal
     // The engine reads labels as C strings: a label with a NUL would name the item before it.
     if (label.find('\0') != std::string::npos)
         throw session::UsageError("label: holds a NUL character");
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold = LockForEngine();
     session::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
     return ToColumns(session.SpectrumOfLabel(label, normalize));
@@ -183,7 +223,7 @@ SpectrumColumns RunHandle::SpectrumOfLabel(const std::string& label, bool normal
 
 SpectrumColumns RunHandle::SpectrumOfItem(session::TreeView view, const std::string& path,
                                           const std::string& label, bool normalize) {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold = LockForEngine();
     session::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
     return ToColumns(session.SpectrumOfPath(view, path, normalize, label));
@@ -210,7 +250,7 @@ SpectrumColumns RunHandle::SpectrumOfScanLocked(long long scan) {
 }
 
 SpectrumColumns RunHandle::SpectrumOfScan(long long scan) {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold = LockForEngine();
     return SpectrumOfScanLocked(scan);
 }
 
@@ -229,25 +269,45 @@ std::vector<int> RunHandle::ScanNumbers() {
     return scans;
 }
 
-std::vector<ScanRead> RunHandle::ReadScans(const std::vector<long long>& scans, std::size_t maxBytes) {
+std::vector<ScanRead> RunHandle::ReadScans(const std::vector<long long>& scans, std::size_t maxBytes,
+                                           ReadAheadList* ahead) {
     // A scan's peaks as read, and as the two columns they are laid out in.
     constexpr std::size_t kBytesPerPeak = sizeof(DataPeak) + 2 * sizeof(double);
     std::size_t bytes = 0;
     std::lock_guard<std::mutex> hold(m_lock);
     session::RunSession& session = Session();
     ThreadScope scope(&session.Session().MainWindow());
+    const CVirtualMS* stream = session.Run().file->GetVirtualMS();
+    std::optional<CScanReadAheadScope> own;
+    if (ahead) {
+        // Named once, and again only after another call dropped it (or in a child made by fork).
+        if (m_aheadNamed != ahead->id || ahead->id == 0 || m_aheadProcess != getpid()) {
+            DropReadAhead();
+            if (ahead->id == 0)
+                ahead->id = ++m_lastAheadId;
+            const std::size_t from = std::min(ahead->next, ahead->scans.size());
+            if (stream)
+                stream->ReadAhead(
+                    std::vector<int>(ahead->scans.begin() + (std::ptrdiff_t)from, ahead->scans.end()),
+                    /*withNativeIds=*/true);
+            m_aheadNamed = ahead->id;
+            m_aheadProcess = getpid();
+        }
+    } else {
+        DropReadAhead();
+        // The reads end at the first number no scan can have, so the list named ahead ends there too.
+        std::vector<int> named;
+        for (long long scan : scans) {
+            if (scan < std::numeric_limits<int>::min() || scan > std::numeric_limits<int>::max())
+                break;
+            named.push_back((int)scan);
+        }
+        // Named here and ended with this call: other calls on the run, between two of these, read as
+        // they would without it.
+        own.emplace(stream, std::move(named));
+    }
     std::vector<ScanRead> reads;
     reads.reserve(scans.size());
-    // The reads end at the first number no scan can have, so the list named ahead ends there too.
-    std::vector<int> named;
-    for (long long scan : scans) {
-        if (scan < std::numeric_limits<int>::min() || scan > std::numeric_limits<int>::max())
-            break;
-        named.push_back((int)scan);
-    }
-    // Named here and ended with this call: other calls on the run, between two of these, read as
-    // they would without it.
-    CScanReadAheadScope ahead(session.Run().file->GetVirtualMS(), std::move(named));
     for (long long scan : scans) {
         ScanRead& read = reads.emplace_back();
         try {
@@ -262,6 +322,8 @@ std::vector<ScanRead> RunHandle::ReadScans(const std::vector<long long>& scans, 
         if (read.error || bytes >= maxBytes)
             break;
     }
+    if (ahead)
+        ahead->next += reads.size();
     return reads;
 }
 
@@ -270,7 +332,7 @@ void RunHandle::Export(const std::string& label, const std::string& output,
     if (label.find('\0') != std::string::npos)
         throw session::UsageError("label: holds a NUL character");
     const formats::Format format = CheckedOutput(output, m_path, formatName);
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold = LockForEngine();
     formats::ExportSpectrum(Session().Run(), session::DiscoveryOf(m_options), label, output, format);
 }
 
@@ -279,7 +341,7 @@ std::size_t RunHandle::ExportAll(const std::string& output, const std::optional<
     const formats::SpectrumKinds kinds =
         kind ? formats::SpectrumKinds::Parse(*kind, "kind") : formats::SpectrumKinds();
     const formats::Format format = CheckedOutput(output, m_path, formatName);
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold = LockForEngine();
     return formats::ExportRunSpectra(Session().Run(), session::DiscoveryOf(m_options), output, format, kinds);
 }
 

@@ -8,11 +8,14 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "msnav/run_options.h"
@@ -64,6 +67,14 @@ struct ScanRead {
     void LayOut();
 };
 
+// The scans a bulk read goes through in order, a part at a time (RunHandle::ReadScans), named to the
+// run's read-ahead once for all of its parts, so that the decoding workers never wait between two.
+struct ReadAheadList {
+    std::vector<int> scans; // in the order they are read, up to the first number no scan can have
+    std::size_t next = 0;   // the position of the next scan ReadScans reads
+    std::uint64_t id = 0;   // the run's name for the list, given at its first part
+};
+
 class RunHandle {
 public:
     // Opens the run and discovers its MSn experiments. Throws RunNotFound for a missing run, UsageError
@@ -107,7 +118,18 @@ public:
     // worker threads (the run's reader threads). Ends after the first scan that fails, and after the
     // scan that brings the peaks read to maxBytes (each read as the scan holds it and as two columns),
     // so that a batch of large scans is held a part at a time.
-    std::vector<ScanRead> ReadScans(const std::vector<long long>& scans, std::size_t maxBytes = SIZE_MAX);
+    // With ahead, the scans are the next ones of that list (from ahead->next on), which stays named
+    // between calls; another call on the run drops it first, so that it reads as it would without
+    // it, and the next part names the rest of the list again.
+    std::vector<ScanRead> ReadScans(const std::vector<long long>& scans, std::size_t maxBytes = SIZE_MAX,
+                                    ReadAheadList* ahead = nullptr);
+    // Drops the list from the run's read-ahead, if it is still named there.
+    void EndReadAhead(const ReadAheadList& ahead);
+
+    // Calls onClose, on the closing thread, once the run is closed (a bulk read waiting for its
+    // reader ends its threads with it). Returns the id to forget it by.
+    std::uint64_t WatchClose(std::function<void()> onClose);
+    void ForgetClose(std::uint64_t id);
 
     // Writes the composite or total composite of label as the command line's export does: a one-scan
     // mzML run, or an MGF or MSP library entry, by the format named (the table's export names) or else
@@ -125,6 +147,9 @@ public:
 
 private:
     session::RunSession& Session();
+    // The lock for a call that reads through the engine: a bulk read's list is dropped first.
+    std::unique_lock<std::mutex> LockForEngine();
+    void DropReadAhead();                       // with the lock held
     std::vector<std::string> TakeRunWarnings(); // NewRunWarnings with the lock held
     session::HostError NoScanLocked(const std::string& number);
     SpectrumColumns SpectrumOfScanLocked(long long scan);
@@ -137,6 +162,12 @@ private:
     std::unique_ptr<session::RunSession> m_session;
     std::atomic<bool> m_closed{false};            // m_session is gone
     std::optional<nlohmann::ordered_json> m_info; // the walk over the scans is done once
+    std::uint64_t m_aheadNamed = 0;               // the bulk read's list named to the read-ahead, 0: none
+    pid_t m_aheadProcess = 0;                     // the process that named it (a child has none)
+    std::uint64_t m_lastAheadId = 0;
+    std::mutex m_watchersLock; // never taken with m_lock held, nor m_lock with it
+    std::map<std::uint64_t, std::function<void()>> m_closeWatchers;
+    std::uint64_t m_lastWatcher = 0;
 };
 
 } // namespace msnav::python

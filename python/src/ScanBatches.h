@@ -1,14 +1,15 @@
-// The spectra of a list of scans in batches, for Run.scans. Three batches are worked on at once: while
-// the caller hands out one, the next has its peaks laid out as columns on a thread of its own and the
-// one after it is read (RunHandle::ReadScans, the engine's share) on another, so that the engine, the
-// copying of the peaks and the interpreter's objects run side by side. Free of Python.
+// The spectra of a list of scans in batches, for Run.scans. Two threads of its own run for the whole
+// iteration: a reader goes through the list in order, a batch at a time under the run's lock
+// (RunHandle::ReadScans, the engine's share), with the whole list named to the run's read-ahead once
+// so that the decoding workers never wait between two batches; a layer copies each batch's peaks into
+// columns and frees the batches handed out before. The caller takes the laid-out batches in order.
+// At most kAhead batches are read or being read ahead of the caller's. Free of Python.
 #pragma once
 
 #include <cstddef>
-#include <exception>
-#include <functional>
+#include <cstdint>
+#include <memory>
 #include <sys/types.h>
-#include <thread>
 #include <vector>
 
 #include "python/src/RunHandle.h"
@@ -17,47 +18,39 @@ namespace msnav::python {
 
 class ScanBatches {
 public:
+    // Batches read ahead of the one the caller holds, the one being read included. A batch holds at
+    // most `batch` scans and ends early at kBatchBytes of peaks (each counted as read and as columns).
+    static constexpr std::size_t kAhead = 3;
+    static constexpr std::size_t kBatchBytes = std::size_t(32) << 20;
+
     // handle must outlive this object (the module's iterator keeps its run alive).
     ScanBatches(RunHandle& handle, std::vector<long long> scans, std::size_t batch);
-    // Waits for the batches being worked on.
+    // Ends the threads (a batch being read is finished first) and drops what they held.
     ~ScanBatches();
     ScanBatches(const ScanBatches&) = delete;
     ScanBatches& operator=(const ScanBatches&) = delete;
 
     // The next batch in order, as ReadScans gives it, laid out (ScanRead::LayOut); empty once every
-    // scan was read or a read failed. Throws what ReadScans throws (a closed run). spent is the batch
-    // handed out before, freed away from the caller's thread.
+    // scan was read or after a read that failed. Throws what ReadScans throws (a closed run), after the
+    // batches read before it, and again at every later call. spent is the batch handed out before,
+    // freed away from the caller's thread.
     std::vector<ScanRead> Next(std::vector<ScanRead> spent = {});
 
 private:
-    struct Job {
-        std::thread thread;
-        pid_t process = 0;     // the process that started the thread
-        std::size_t start = 0; // the batch's first position in the list
-        std::vector<ScanRead> reads;
-        std::vector<ScanRead> spent; // a batch handed out, to be freed by the job
-        std::exception_ptr error;
-    };
-    // Runs work on a thread of its own; false when no thread could be started.
-    bool Launch(Job& job, std::function<void(Job&)> work);
-    // Waits for the job and takes its batch (one left to it without a thread too); false when it
-    // holds none. Rethrows what it threw.
-    bool Finish(Job& job, std::vector<ScanRead>& out);
-    // The scans of the batch from position start on.
-    std::vector<long long> BatchAt(std::size_t start) const;
-    // The next batch read: by the read job, else here; empty at the end. start: its first position.
-    std::vector<ScanRead> TakeRead(std::size_t& start);
-    // A child made by fork: the threads are its parent's, and their batches are read again.
-    void LeaveParentsJobs();
+    struct Pipeline;
+    // Starts the threads on the list from position `from` on.
+    void Start(std::size_t from);
+    // A child made by fork: the threads are its parent's; the batches not handed out are read again.
+    void LeaveParentsPipeline();
+    // The pipelines a parent process was running when it forked, kept where a leak checker sees them
+    // held: in the child their threads are not there to join, and their locks may be held by them.
+    static std::vector<Pipeline*>& LeftByFork();
 
     RunHandle& m_handle;
     const std::vector<long long> m_scans;
     const std::size_t m_batch;
-    std::size_t m_nextRead = 0;  // the first position no read has been started for
-    bool m_ended = false;        // a read failed: nothing after it is read
-    std::exception_ptr m_failed; // a read job's error, thrown at the next batch asked for
-    Job m_layingOut;             // the batch to hand out next
-    Job m_reading;               // the batch after it
+    std::size_t m_handedOut = 0; // the first position not handed out yet
+    std::unique_ptr<Pipeline> m_pipeline;
 };
 
 } // namespace msnav::python

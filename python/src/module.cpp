@@ -2,6 +2,7 @@
 // held; the work runs in RunHandle with the interpreter released, so that other Python threads go on
 // while a run is read or a spectrum is rebuilt.
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -151,11 +152,30 @@ py::list LabelList(const session::SpectrumReport& report) {
 }
 
 // The precursor chain as dicts of mz, charge, activation and energy (None where not known), as the JSON
-// document holds it.
+// document holds them (and to_dict gives them: the keys sorted, texts decoded as ToPython decodes
+// them). Made here directly: through the document they cost 3 us a spectrum.
 py::list PrecursorList(const session::SpectrumReport& report) {
-    session::SpectrumReport facts;
-    facts.facts = report.facts;
-    return ToPython(formats::SpectrumDocument(facts)["precursors"]);
+    py::list list;
+    for (const session::StageFacts& stage : report.facts.precursors) {
+        py::dict one;
+        if (stage.activation.empty())
+            one["activation"] = py::none();
+        else {
+            PyObject* text = PyUnicode_DecodeUTF8(stage.activation.data(),
+                                                  (Py_ssize_t)stage.activation.size(), "surrogateescape");
+            if (text == nullptr)
+                throw py::error_already_set();
+            one["activation"] = py::reinterpret_steal<py::str>(text);
+        }
+        one["charge"] = stage.charge > 0 ? py::object(py::int_(stage.charge)) : py::object(py::none());
+        // Energies the run does not give read as 0.
+        one["energy"] = std::isfinite(stage.energy) && stage.energy > 0.0
+                            ? py::object(py::float_(stage.energy))
+                            : py::object(py::none());
+        one["mz"] = std::isfinite(stage.mz) ? py::object(py::float_(stage.mz)) : py::object(py::none());
+        list.append(std::move(one));
+    }
+    return list;
 }
 
 // The command line's JSON document of the spectrum, as a dict.
@@ -212,8 +232,8 @@ py::dict TreeItemDict(const TreeItem& item) {
     return dict;
 }
 
-// The spectra of many scans, read in batches with the interpreter released (ScanBatches: the next
-// two batches are worked on while this one is handed out), each decoded ahead on worker threads
+// The spectra of many scans, read in batches with the interpreter released (ScanBatches: a reader and
+// a layer of its own work ahead while this batch is handed out), each decoded ahead on worker threads
 // (RunHandle::ReadScans). Keeps its run alive; a run closed meanwhile raises at the next spectrum.
 struct ScanIterator {
     static constexpr std::size_t kBatch = 512;
@@ -488,8 +508,12 @@ PYBIND11_MODULE(_core, m) {
                 throw py::stop_iteration();
         }
         // The next batch may have been read before the run was closed.
-        if (it.handle->Closed())
+        if (it.handle->Closed()) {
+            std::vector<ScanRead> dropped = std::move(it.ready);
+            it.next = 0;
+            it.ready.clear();
             throw RunClosed(it.handle->Path());
+        }
         // A read that failed is the last of its batch, and the batches end with it.
         ScanRead& read = it.ready[it.next++];
         for (const std::string& line : read.warnings)

@@ -1,6 +1,9 @@
 """Run.scans, the bulk read: the same spectra and warnings as spectrum(scan=N) one by one, in the order
 asked for, on one thread or many; a scan the run lacks, a closed run and numbers that are not integers."""
 
+import gc
+import os
+import time
 import warnings
 
 import pytest
@@ -20,6 +23,9 @@ def test_every_scan_reads_as_it_does_alone(msnav, sample, threads):
         for spectrum in spectra:
             assert same_spectrum(spectrum, alone.spectrum(scan=spectrum.first_scan))
             assert spectrum.kind == "single" and spectrum.scans == 1
+            # The attributes made directly hold what the document holds, keys in the same order.
+            doc = spectrum.to_dict()
+            assert [list(p.items()) for p in spectrum.precursors] == [list(p.items()) for p in doc["precursors"]]
 
 
 def test_scans_come_in_the_order_asked_for_repeats_and_all(msnav, sample):
@@ -147,3 +153,55 @@ def test_closing_or_dropping_with_batches_in_flight(msnav, many_batches):
             next(it)
             del it  # its batches are waited for, and the run reads on
         assert run.spectrum(scan=2999).first_scan == 2999
+
+
+def iteration_threads():
+    """The threads of this process that work for a Run.scans iteration (its reader and its layer)."""
+    names = []
+    for task in os.listdir("/proc/self/task"):
+        try:
+            with open(f"/proc/self/task/{task}/comm") as comm:
+                names.append(comm.read().strip())
+        except FileNotFoundError:  # a thread that ended meanwhile
+            pass
+    return sorted(n for n in names if n.startswith("msnav-scan"))
+
+
+def test_the_iterations_threads_end_with_it(msnav, many_batches):
+    with msnav.Run(many_batches) as run:
+        it = run.scans()
+        next(it)
+        assert iteration_threads() == ["msnav-scan-lay", "msnav-scan-read"]
+        del it  # given up half way
+        gc.collect()
+        assert iteration_threads() == []
+        assert len(list(run.scans(range(1, 1200)))) == 1199  # read to its end
+        assert iteration_threads() == []
+        it = run.scans()
+        next(it)
+        time.sleep(0.2)  # the reader is ahead, waiting for room
+    assert iteration_threads() == []  # the run closed under an iterator still held
+    with pytest.raises(ValueError, match="is closed"):
+        next(it)
+
+
+def test_other_calls_between_spectra_read_as_they_do_alone(msnav, many_batches):
+    """A spectrum, a second iteration or a composite between two spectra of an iteration read what
+    they read alone, and the iteration goes on with the spectra it gives alone."""
+    with msnav.Run(many_batches) as alone:
+        expected = [s.to_dict() for s in alone.scans(range(1, 2001))]
+        composite = next(t for t in alone.filters() if t.startswith("Composite"))
+        composite_alone = alone.spectrum(composite).to_dict()
+    with msnav.Run(many_batches) as run:
+        it = run.scans(range(1, 2001))
+        got = []
+        for i, spectrum in enumerate(it):
+            got.append(spectrum.to_dict())
+            if i % 600 == 5:
+                assert run.spectrum(scan=2000 - i).to_dict() == expected[1999 - i]
+                other = run.scans([7, 8])
+                assert next(other).to_dict() == expected[6]
+                if i == 5:
+                    assert run.spectrum(composite).to_dict() == composite_alone
+                assert next(other).to_dict() == expected[7]
+        assert got == expected

@@ -188,3 +188,30 @@ def test_a_forked_child_computes_composites_and_reads_scans(msnav, tmp_path, lar
                 os._exit(code)
         assert wait_for_child(pid, 60) == 0
         assert json.loads(out.read_text()) == json.loads(json.dumps(work()))
+
+
+def test_a_forked_child_goes_on_with_an_iteration_begun_before(msnav, tmp_path, large_run_writer):
+    """A fork in the middle of Run.scans, its reader at work: the child reads the batches its parent was
+    working on again, on threads of its own, and both get every spectrum that comes after."""
+    if "libtsan" in os.environ.get("LD_PRELOAD", ""):
+        pytest.skip("the thread sanitizer ends a child that starts threads after a fork of a process with threads")
+    path = tmp_path / "large.mzML"
+    subprocess.run([str(large_run_writer), str(path), "3000"], check=True)
+    out = tmp_path / "child.json"
+    with msnav.Run(path, threads=4) as run:
+        for taken in (700, 1):  # the reader busy with the batches ahead, or just started
+            it = run.scans()
+            head = [next(it).first_scan for _ in range(taken)]
+            assert head == list(range(1, taken + 1))
+            pid = os.fork()
+            if pid == 0:  # the child: never back into pytest
+                code = 1
+                try:
+                    out.write_text(json.dumps([s.to_dict() for s in it]))
+                    code = 0
+                finally:
+                    os._exit(code)
+            rest = [s.to_dict() for s in it]
+            assert wait_for_child(pid, 60) == 0
+            assert len(rest) == 3000 - taken
+            assert json.loads(out.read_text()) == json.loads(json.dumps(rest))

@@ -1,7 +1,8 @@
 // Scans decoded ahead on worker threads (CVirtualMS::ReadAhead) read exactly as scans read on the
-// calling thread alone: the same peaks to the bit, the same index entries and filters, and the run
-// warnings of damaged scans added at the same read, in the same order, whatever order the reader
-// takes the scans in compared with the list it named.
+// calling thread alone: the same peaks to the bit, the same index entries and filters, the same
+// native ids (read by the workers for a list named with them), and the run warnings of damaged scans
+// added at the same read, in the same order, whatever order the reader takes the scans in compared
+// with the list it named.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -112,8 +113,9 @@ struct Reading {
 };
 
 // The steps on a fresh open of the run; with names false, the lists are not named (the reads alone).
+// Each read is followed by the native id of the number read, as a reader that reports them asks it.
 Reading Follow(const std::string& path, const RawfileOptions& options, const std::vector<Step>& steps,
-               bool names) {
+               bool names, bool withIds = false) {
     Reading reading;
     CRawfile file(CString(path.c_str()), 0, options);
     CVirtualMS* ms = file.GetVirtualMS();
@@ -127,12 +129,12 @@ Reading Follow(const std::string& path, const RawfileOptions& options, const std
             if (step.scans.empty())
                 ms->EndReadAhead();
             else
-                ms->ReadAhead(step.scans);
+                ms->ReadAhead(step.scans, withIds);
             continue;
         }
         for (int scan : step.scans) {
             std::unique_ptr<CRawScan> s(ms->GetScan(scan));
-            reading.reads.push_back(Dump(*s, file));
+            reading.reads.push_back(Dump(*s, file) + " id " + ms->GetNativeId(scan));
         }
     }
     reading.warnings = WarningsText(file);
@@ -188,14 +190,16 @@ TEST(ReadAhead, EveryWayOfReadingGivesWhatOneThreadGives) {
     };
     for (const Case& c : cases) {
         const Reading expected = Follow(file.path, Threads(1), c.steps, false);
-        for (int threads : {1, 3, 8}) {
-            const Reading got = Follow(file.path, Threads(threads), c.steps, true);
-            ASSERT_EQ(got.reads.size(), expected.reads.size()) << c.what;
-            for (std::size_t i = 0; i < got.reads.size(); ++i)
-                ASSERT_EQ(got.reads[i], expected.reads[i])
-                    << c.what << ", " << threads << " threads, read " << i;
-            EXPECT_EQ(got.warnings, expected.warnings) << c.what << ", " << threads << " threads";
-        }
+        for (int threads : {1, 3, 8})
+            for (bool withIds : {false, true}) {
+                const Reading got = Follow(file.path, Threads(threads), c.steps, true, withIds);
+                const std::string how = std::string(c.what) + ", " + std::to_string(threads) + " threads" +
+                                        (withIds ? ", with ids" : "");
+                ASSERT_EQ(got.reads.size(), expected.reads.size()) << how;
+                for (std::size_t i = 0; i < got.reads.size(); ++i)
+                    ASSERT_EQ(got.reads[i], expected.reads[i]) << how << ", read " << i;
+                EXPECT_EQ(got.warnings, expected.warnings) << how;
+            }
     }
     // The damage the run holds is seen (else the comparison above would show little).
     const Reading once = Follow(file.path, Threads(1), {{false, all}}, false);
@@ -203,6 +207,8 @@ TEST(ReadAhead, EveryWayOfReadingGivesWhatOneThreadGives) {
         once.warnings.find("7 controllerType=0 controllerNumber=1 scan=7: the m/z array is not valid base64"),
         std::string::npos)
         << once.warnings;
+    EXPECT_NE(once.reads[6].find(" id controllerType=0 controllerNumber=1 scan=7"), std::string::npos)
+        << once.reads[6];
     EXPECT_NE(once.warnings.find("50 "), std::string::npos) << once.warnings;
     EXPECT_NE(once.warnings.find("30 "), std::string::npos) << once.warnings;
     EXPECT_NE(once.warnings.find("31 "), std::string::npos) << once.warnings;
@@ -319,7 +325,17 @@ TEST(ReadAhead, TheWindowHandsOverNamedScansAndPassesOverSkippedOnes) {
             ASSERT_TRUE(ahead->Take(scan, got)) << scan;
             same(scan, got);
         }
+        // Named with ids: the scan taken last gives its id, read by the worker, and no other does.
+        std::string id;
+        EXPECT_FALSE(ahead->TakenId(50, id)); // taken from a list named without them
+        ahead->Name({12, 13, 14}, true);
+        ASSERT_TRUE(ahead->Take(13, got));
+        EXPECT_TRUE(ahead->TakenId(13, id));
+        EXPECT_EQ(id, run->peaks->NativeId(run->Find(13)->fileIndex));
+        EXPECT_EQ(id, "controllerType=0 controllerNumber=1 scan=13");
+        EXPECT_FALSE(ahead->TakenId(12, id));
         ahead->Name({});
+        EXPECT_FALSE(ahead->TakenId(13, id));
         EXPECT_FALSE(ahead->Take(3, got));
         ahead->Name(Range(1, kScans));
     } // ended with a whole list named and never taken
@@ -388,7 +404,7 @@ TEST(ReadAhead, AForkedChildReadsWithWorkersOfItsOwn) {
         ms->ReadAhead(all);
         for (int scan : all) {
             std::unique_ptr<CRawScan> s(ms->GetScan(scan));
-            reads.push_back(Dump(*s, *raw));
+            reads.push_back(Dump(*s, *raw) + " id " + ms->GetNativeId(scan));
         }
         ms->ReadAhead(Range(1, 20)); // and a list left named when the run closes
         return reads;

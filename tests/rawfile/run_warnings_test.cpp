@@ -21,6 +21,14 @@ TEST(RunWarnings, KeepsOneEntryPerScanAndReasonInTheOrderNoticed) {
     EXPECT_EQ(list[1].scanNumber, 3);
     EXPECT_EQ(list[2].message, "2 peaks with a non-finite value left out");
     EXPECT_EQ(warnings.Dropped(), 0u);
+    // The entries noticed since a reader took the first ones, and none past the end.
+    for (std::size_t first : {0u, 1u, 2u, 3u, 9u}) {
+        const std::vector<RunWarning> since = warnings.ListFrom(first);
+        ASSERT_EQ(since.size(), first < 3 ? 3 - first : 0u) << first;
+        for (std::size_t i = 0; i < since.size(); ++i)
+            EXPECT_EQ(since[i].message + since[i].nativeId,
+                      list[first + i].message + list[first + i].nativeId);
+    }
 }
 
 TEST(RunWarnings, ARunDamagedThroughoutKeepsABoundedListAndCountsTheRest) {

@@ -78,6 +78,10 @@ std::vector<RunWarning> CRawfile::GetRunWarnings() const {
     return m_run ? m_run->warnings.List() : std::vector<RunWarning>{};
 }
 
+std::vector<RunWarning> CRawfile::GetRunWarningsFrom(std::size_t first) const {
+    return m_run ? m_run->warnings.ListFrom(first) : std::vector<RunWarning>{};
+}
+
 std::size_t CRawfile::GetDroppedRunWarnings() const {
     return m_run ? m_run->warnings.Dropped() : 0;
 }
@@ -112,6 +116,9 @@ std::vector<std::string> CVirtualMS::SoftwareNames() const {
 }
 
 std::string CVirtualMS::GetNativeId(int scan) const {
+    std::string id;
+    if (m_readAhead && m_readAhead->OfThisProcess() && m_readAhead->TakenId(scan, id))
+        return id;
     const msnav::rawfile::ScanRecord* record = m_run ? m_run->Find(scan) : nullptr;
     return record && m_run->peaks ? m_run->peaks->NativeId(record->fileIndex) : std::string();
 }
@@ -178,7 +185,7 @@ std::size_t ReadAheadWorkers(const RawfileOptions& options) {
 
 } // namespace
 
-void CVirtualMS::ReadAhead(std::vector<int> scans) const {
+void CVirtualMS::ReadAhead(std::vector<int> scans, bool withNativeIds) const {
     if (!m_run || !m_run->peaks || !m_run->peaks->ConcurrentReads())
         return;
     if (scans.size() < kFewestScansAhead) {
@@ -197,7 +204,7 @@ void CVirtualMS::ReadAhead(std::vector<int> scans) const {
             return; // no threads or no memory for them: the scans are read on this thread, as without a list
         }
     }
-    m_readAhead->Name(std::move(scans));
+    m_readAhead->Name(std::move(scans), withNativeIds);
 }
 
 void CVirtualMS::EndReadAhead() const {

@@ -323,8 +323,10 @@ public:
     // Threads follow the run's options (readerThreads); a run whose reader cannot decode on several
     // threads, a single thread, or a list too short to gain from threads reads on the calling thread.
     // A new list replaces the last, EndReadAhead drops it; the workers, started by the first list,
-    // wait for the next one until the stream ends.
-    void ReadAhead(std::vector<int> scans) const;
+    // wait for the next one until the stream ends. With withNativeIds the workers read each scan's
+    // native id as well, and GetNativeId of the scan handed over last gives it without a read of its
+    // own (for a reader that reports every scan's id).
+    void ReadAhead(std::vector<int> scans, bool withNativeIds = false) const;
     void EndReadAhead() const;
     const CGenericDataHeader& GetStatusLogHeader() const;
     // Which reader read the run: "fast" or "reference"; empty for a stream that is being written.
@@ -418,6 +420,9 @@ public:
     // since (a scan whose arrays cannot be decoded reads as empty and is listed here). Empty for a
     // file opened for writing or one that did not open.
     std::vector<RunWarning> GetRunWarnings() const;
+    // Those from position first of the list on: the ones noticed since a reader took the first ones
+    // (without a copy of the whole list at every scan read).
+    std::vector<RunWarning> GetRunWarningsFrom(std::size_t first) const;
     // Warnings noticed beyond the ones listed (RunWarnings::kMaxKept).
     std::size_t GetDroppedRunWarnings() const;
     // Why this file, opened for writing, could not be created or written; empty when it was written.

@@ -24,8 +24,9 @@ public:
     static constexpr std::size_t kMaxKept = 10000;
 
     void Add(int scanNumber, std::string nativeId, std::string message);
-    // The kept entries, in the order they were noticed.
+    // The kept entries, in the order they were noticed; those from position first on.
     std::vector<RunWarning> List() const;
+    std::vector<RunWarning> ListFrom(std::size_t first) const;
     // Entries noticed beyond the kept ones.
     std::size_t Dropped() const;
     bool Empty() const;

@@ -306,17 +306,26 @@ std::string FastPeakSource::NativeId(std::size_t index) const {
     if (index >= m_places.size())
         return {};
     const SpectrumPlace& place = m_places[index];
-    // The start tag of a spectrum is short; its id is among its first attributes.
-    const std::size_t size = (std::size_t)std::min<std::uint64_t>(place.end - place.start, 4096);
-    std::string bytes(size, '\0');
-    if (size == 0 || !m_file->ReadAt(place.start, size, bytes.data()))
-        return {};
-    Cursor c(bytes.data(), bytes.data() + size);
-    Tag tag;
-    if (!c.Next(tag) || !tag.Is("spectrum"))
-        return {};
-    std::string_view raw = tag.Get("id");
-    return NeedsUnescape(raw) ? Unescape(raw) : std::string(raw);
+    // The start tag of a spectrum is short; its id is among its first attributes. Most tags end
+    // within the first few hundred bytes: those are read first, the 4 KB only for a tag cut off there.
+    for (const std::size_t most : {std::size_t(512), std::size_t(4096)}) {
+        const std::uint64_t length = place.end - place.start;
+        const std::size_t size = (std::size_t)std::min<std::uint64_t>(length, most);
+        char bytes[4096];
+        if (size == 0 || !m_file->ReadAt(place.start, size, bytes))
+            return {};
+        Cursor c(bytes, bytes + size);
+        Tag tag;
+        if (c.Next(tag)) {
+            if (!tag.Is("spectrum"))
+                return {};
+            std::string_view raw = tag.Get("id");
+            return NeedsUnescape(raw) ? Unescape(raw) : std::string(raw);
+        }
+        if (size == length)
+            break; // the whole element was read
+    }
+    return {};
 }
 
 std::string FastPeakSource::Read(std::size_t index, std::vector<DataPeak>& peaks, Buffers& b) const {

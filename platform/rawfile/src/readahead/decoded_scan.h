@@ -17,7 +17,8 @@ struct DecodedScan {
     bool failed = false;     // the arrays could not be decoded: the scan reads as empty
     std::string problem;     // why, when failed
     std::size_t dropped = 0; // peaks left out for a value that is not a finite number
-    std::size_t Bytes() const { return count * sizeof(DataPeak) + problem.size(); }
+    std::string nativeId;    // read beside the peaks when the reader asked for the ids
+    std::size_t Bytes() const { return count * sizeof(DataPeak) + problem.size() + nativeId.size(); }
 };
 
 // Decodes the record's peaks. Safe on several threads at once when the run's peak source says so

@@ -58,8 +58,11 @@ ScanReadAhead::ScanReadAhead(std::shared_ptr<const RunData> run, std::size_t wor
       m_wakeRoom(std::max<std::size_t>(m_window / 4, 1)), m_slots(m_window), m_forks(ForksSoFar()) {
     workers = std::max<std::size_t>(workers, 1);
     try {
-        for (std::size_t i = 0; i < workers; ++i)
+        for (std::size_t i = 0; i < workers; ++i) {
             m_threads.emplace_back([this] { Work(); });
+            // Named here, before the stream's first list is taken: not after the thread that made it.
+            pthread_setname_np(m_threads.back().native_handle(), "msnav-decode");
+        }
     } catch (...) {
         Stop();
         throw;
@@ -92,6 +95,7 @@ void ScanReadAhead::Work() {
     for (;;) {
         int scanNumber;
         std::size_t position;
+        bool withId;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             while (!Claimable()) {
@@ -103,6 +107,7 @@ void ScanReadAhead::Work() {
                 return;
             position = m_claimed++;
             scanNumber = m_scans[position];
+            withId = m_withIds;
             ++m_decoding;
         }
         DecodedScan scan;
@@ -110,6 +115,8 @@ void ScanReadAhead::Work() {
         if (const ScanRecord* record = m_run->Find(scanNumber)) {
             try {
                 scan = DecodeScan(*m_run, *record);
+                if (withId && m_run->peaks)
+                    scan.nativeId = m_run->peaks->NativeId(record->fileIndex);
                 decoded = true;
             } catch (const std::bad_alloc&) {
                 // Left to the reader, which decodes it itself and meets the shortage there.
@@ -134,7 +141,7 @@ void ScanReadAhead::Work() {
     }
 }
 
-void ScanReadAhead::Name(std::vector<int> scans) {
+void ScanReadAhead::Name(std::vector<int> scans, bool withIds) {
     std::vector<int> old;
     std::size_t wake = 0;
     {
@@ -143,6 +150,8 @@ void ScanReadAhead::Name(std::vector<int> scans) {
         m_quiet.wait(lock, [&] { return m_decoding == 0; });
         old.swap(m_scans);
         m_scans = std::move(scans);
+        m_withIds = withIds && !m_scans.empty();
+        m_hasTakenId = false;
         for (Slot& slot : m_slots)
             slot = Slot{};
         m_claimed = m_next = m_bytes = 0;
@@ -184,6 +193,11 @@ bool ScanReadAhead::Take(int scan, DecodedScan& out) {
             decoded = slot.decoded;
             if (decoded)
                 out = std::move(slot.scan);
+            m_hasTakenId = decoded && m_withIds;
+            if (m_hasTakenId) {
+                m_takenScan = scan;
+                m_takenId.swap(out.nativeId);
+            }
         }
         Drop();
         // A sleeping worker is woken once a quarter of the window is free to claim, so that it
@@ -196,6 +210,14 @@ bool ScanReadAhead::Take(int scan, DecodedScan& out) {
             break;
     }
     return decoded;
+}
+
+bool ScanReadAhead::TakenId(int scan, std::string& id) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_hasTakenId || m_takenScan != scan)
+        return false;
+    id = m_takenId;
+    return true;
 }
 
 std::size_t ScanReadAhead::Position() const {

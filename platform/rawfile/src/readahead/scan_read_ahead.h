@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,12 +37,15 @@ public:
 
     // Replaces the named list (an empty list names none): waits for the scans of the last list being
     // decoded, drops what waits of it, and has the workers start on the new one. The reader's thread.
-    void Name(std::vector<int> scans);
+    // withIds: each scan's native id is read with its peaks.
+    void Name(std::vector<int> scans, bool withIds = false);
 
     // The decoded peaks of scan when it is among the next named scans within the window: the named
     // scans before it are passed over. False when it is not (the reader decodes it itself); the
     // window then stays where it was.
     bool Take(int scan, DecodedScan& out);
+    // The native id of scan when it is the scan taken last, of a list named with ids.
+    bool TakenId(int scan, std::string& id) const;
 
     // The positions of the named list taken or passed over so far (for tests).
     std::size_t Position() const;
@@ -70,7 +74,11 @@ private:
     const std::size_t m_window, m_windowBytes;
     const std::size_t m_wakeRoom; // free positions of the window that are worth a worker's wake-up
     std::vector<int> m_scans;
+    bool m_withIds = false;
     std::vector<Slot> m_slots;
+    int m_takenScan = 0; // the scan taken last, with its id, of a list named with ids
+    bool m_hasTakenId = false;
+    std::string m_takenId;
     mutable std::mutex m_mutex;
     std::condition_variable m_room;  // a worker may claim a position
     std::condition_variable m_ready; // a position was decoded

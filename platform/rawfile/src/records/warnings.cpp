@@ -18,6 +18,13 @@ std::vector<RunWarning> RunWarnings::List() const {
     return m_list;
 }
 
+std::vector<RunWarning> RunWarnings::ListFrom(std::size_t first) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (first >= m_list.size())
+        return {};
+    return std::vector<RunWarning>(m_list.begin() + (std::ptrdiff_t)first, m_list.end());
+}
+
 std::size_t RunWarnings::Dropped() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_dropped;
