@@ -21,10 +21,13 @@ std::unique_ptr<HostSession> ExportSession() {
 } // namespace
 
 void ExportSpectrum(const OpenRun& run, const DiscoveryOptions& options, const std::string& label,
-                    const std::string& output, Format format, const std::function<void()>& beforeWriting) {
+                    const std::string& output, Format format, const std::function<void()>& beforeWriting,
+                    const std::function<void(const RebuiltSpectrum&)>& rebuilt) {
     std::unique_ptr<HostSession> session = ExportSession();
     ThreadScope scope(&session->MainWindow());
     RebuiltSpectrum spectrum = RebuildSpectrum(*session, run, label, options);
+    if (rebuilt)
+        rebuilt(spectrum);
     CheckExportable(spectrum, label);
     if (beforeWriting)
         beforeWriting();
@@ -33,7 +36,7 @@ void ExportSpectrum(const OpenRun& run, const DiscoveryOptions& options, const s
             return WriteCompositeMzml(*session, run, spectrum, temp);
         });
     else
-        WriteOutput(output,
+        WriteOutput(IsStandardOutput(output) ? std::string() : output,
                     LibraryBlock(LibraryFormatOf(format), LibraryRecord(*session, run, spectrum, label)));
 }
 
@@ -42,9 +45,10 @@ std::size_t ExportRunSpectra(const OpenRun& run, const DiscoveryOptions& options
                              const std::function<void()>& beforePlacing) {
     std::unique_ptr<HostSession> session = ExportSession();
     ThreadScope scope(&session->MainWindow());
+    const std::string path = IsStandardOutput(output) ? std::string() : output;
     if (format == Format::Mzml)
-        return WriteRunMzml(output, *session, run, options, kinds, beforePlacing);
-    return WriteRunLibrary(output, LibraryFormatOf(format), *session, run, options, kinds, beforePlacing);
+        return WriteRunMzml(path, *session, run, options, kinds, beforePlacing);
+    return WriteRunLibrary(path, LibraryFormatOf(format), *session, run, options, kinds, beforePlacing);
 }
 
 } // namespace msnav::formats

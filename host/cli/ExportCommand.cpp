@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
-#include "formats/CompositeExport.h"
 #include "formats/FormatTable.h"
 #include "formats/LibraryExport.h"
 #include "formats/OutputTargets.h"
+#include "formats/SpectrumExport.h"
 #include "host/cli/Commands.h"
 #include "host/cli/RunWarnings.h"
 #include "session/HostError.h"
@@ -63,39 +63,20 @@ void RunExport(ExportArgs args) {
     if (!IsStandardOutput(args.output))
         CheckWritableDestination(args.output);
 
-    // A library's text, to a file or ("-") standard output.
-    const std::string libraryOutput = args.output == "-" ? std::string() : args.output;
-    const LibraryFormat libraryFormat = LibraryFormatOf(format);
+    // The warnings come before anything is written, so that --strict leaves nothing.
     OpenRun run = OpenRunFile(path, runOptions);
-    HostSession session;
     if (args.all) {
-        // The warnings come before the file is put in place, so that --strict leaves none.
-        const auto warn = [&] { ReportRunWarnings(run); };
-        if (format == Format::Mzml)
-            WriteRunMzml(libraryOutput, session, run, options, kinds.value_or(SpectrumKinds()), warn);
-        else
-            WriteRunLibrary(libraryOutput, libraryFormat, session, run, options,
-                            kinds.value_or(SpectrumKinds()), warn);
+        ExportRunSpectra(run, options, args.output, format, kinds.value_or(SpectrumKinds()),
+                         [&] { ReportRunWarnings(run); });
         return;
     }
-    RebuiltSpectrum spectrum = RebuildSpectrum(session, run, args.text, options);
-    ReportRunWarnings(run);
-    const std::optional<SpectrumKind> kind = KindOfSpectrum(spectrum.kind);
-    if (kinds && !(kind && kinds->Has(*kind)))
-        throw HostError(Quoted(args.text) + " gives " + (spectrum.kind == MSnSpectrumAverage ? "an " : "a ") +
-                        KindName(spectrum.kind) + " spectrum, not a " + kinds->Describe() + " one (--kind " +
-                        args.kind + ")");
-    CheckExportable(spectrum, args.text);
-    if (format != Format::Mzml) {
-        WriteOutput(libraryOutput,
-                    LibraryBlock(libraryFormat, LibraryRecord(session, run, spectrum, args.text)));
-        return;
-    }
-
-    // The export renames its file into place itself; it is given a temporary path of ours all the same,
-    // so that a device or pipe named as the output is written into rather than replaced.
-    WriteOutputFile(args.output, [&](const std::string& temp) {
-        return WriteCompositeMzml(session, run, spectrum, temp);
+    ExportSpectrum(run, options, args.text, args.output, format, {}, [&](const RebuiltSpectrum& spectrum) {
+        ReportRunWarnings(run);
+        const std::optional<SpectrumKind> kind = KindOfSpectrum(spectrum.kind);
+        if (kinds && !(kind && kinds->Has(*kind)))
+            throw HostError(Quoted(args.text) + " gives " +
+                            (spectrum.kind == MSnSpectrumAverage ? "an " : "a ") + KindName(spectrum.kind) +
+                            " spectrum, not a " + kinds->Describe() + " one (--kind " + args.kind + ")");
     });
 }
 
