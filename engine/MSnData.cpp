@@ -1,7 +1,6 @@
 // Construction, settings and accessors of the engine object.
 #include "engine/MSnData.h"
 #include "engine/MSnExperiment.h"
-#include "msnspectra/AverageCache.h"
 
 #include <algorithm>
 

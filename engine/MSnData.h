@@ -169,5 +169,8 @@ private:
     using TreeCachesHolder = std::unique_ptr<msnav::TreeCaches, void (*)(msnav::TreeCaches*)>;
     TreeCachesHolder m_pTreeCaches{nullptr, nullptr};
     // The averages of a pass (ShareAverages); null when none runs.
-    std::unique_ptr<msnav::spectra::AverageCache> m_pSharedAverages;
+    // Made and freed by the spectra code (msnspectra/AverageCache.h), which the engine does not include.
+    using AverageCacheHolder =
+        std::unique_ptr<msnav::spectra::AverageCache, void (*)(msnav::spectra::AverageCache*)>;
+    AverageCacheHolder m_pSharedAverages{nullptr, nullptr};
 };

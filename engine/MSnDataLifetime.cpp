@@ -3,7 +3,6 @@
 #include "afx/imagelist.h"
 #include "engine/MSnData.h"
 #include "engine/MSnExperiment.h"
-#include "msnspectra/AverageCache.h"
 
 CMSnData::~CMSnData() {
     delete m_pExperiments;

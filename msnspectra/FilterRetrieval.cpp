@@ -76,7 +76,8 @@ void CMSnData::ShareAverages(bool bShare) {
     if (!bShare)
         m_pSharedAverages.reset();
     else if (m_pSharedAverages == nullptr)
-        m_pSharedAverages = std::make_unique<msnav::spectra::AverageCache>();
+        m_pSharedAverages = AverageCacheHolder(new msnav::spectra::AverageCache(),
+                                               [](msnav::spectra::AverageCache* cache) { delete cache; });
 }
 
 void CMSnData::AppendReadsOf(CRawfile* pRawfile, const CString& strFilter, std::vector<int>& reads) {
