@@ -1,9 +1,6 @@
 // msnav export [RUN] TEXT -o OUT.mzML: the spectrum of TEXT as a one-scan run; with OUT.mgf or OUT.msp
 // as a spectral-library entry, and with --all every composite and total composite of the run (or every
 // spectrum of --kind) into one library file or one mzML run.
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -21,6 +18,7 @@ namespace msnav::cli {
 
 using namespace session;
 using namespace formats;
+
 namespace {
 
 struct ExportArgs {
